@@ -1,0 +1,60 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+
+namespace korrimand {
+
+std::vector<std::string> split_windows_command_line(std::string_view line) {
+  std::vector<std::string> args;
+  std::string current;
+  bool in_argument = false;
+  bool quoted = false;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (c == '\\') {
+      const std::size_t run_start = at;
+      while (at < line.size() && line[at] == '\\') ++at;
+      const std::size_t run = at - run_start;
+      in_argument = true;
+      if (at < line.size() && line[at] == '"') {
+        current.append(run / 2, '\\');
+        if (run % 2 == 1) {
+          current.push_back('"');
+          ++at;
+        }
+        // With an even run the quote itself is handled on the next turn, as a toggle.
+      } else {
+        current.append(run, '\\');
+      }
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+      in_argument = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_argument) args.push_back(std::move(current));
+      current.clear();
+      in_argument = false;
+    } else {
+      current.push_back(c);
+      in_argument = true;
+    }
+    ++at;
+  }
+  if (in_argument) args.push_back(std::move(current));
+  return args;
+}
+
+bool force_flag(std::span<const std::string> args) {
+  return std::ranges::any_of(args, [](const std::string& arg) { return arg == "--all" || arg == "--force"; });
+}
+
+std::optional<std::size_t> first_positional(std::span<const std::string> args, std::size_t from) {
+  for (std::size_t index = from; index < args.size(); ++index) {
+    if (!args[index].starts_with('-')) return index;
+  }
+  return std::nullopt;
+}
+
+}  // namespace korrimand

@@ -1,0 +1,23 @@
+#pragma once
+// The argument list: splitting a Windows command line, the force flag and positional arguments.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korrimand {
+
+/// Splits a whole command line by the Windows rules: spaces and tabs separate arguments outside
+/// double quotes; a quote toggles quoting; 2n backslashes before a quote give n and toggle, 2n+1
+/// give n and a literal quote; other backslashes are literal. The program name is the first element.
+[[nodiscard]] std::vector<std::string> split_windows_command_line(std::string_view line);
+
+/// True when any argument is exactly "--all" or "--force".
+[[nodiscard]] bool force_flag(std::span<const std::string> args);
+
+/// The index of the first argument at or after `from` that does not begin with "-".
+[[nodiscard]] std::optional<std::size_t> first_positional(std::span<const std::string> args, std::size_t from);
+
+}  // namespace korrimand

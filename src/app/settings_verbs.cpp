@@ -1,0 +1,65 @@
+// The verbs that show and switch the one-value settings: brightness and the usage log.
+
+#include "app/handoff.h"
+#include "app/verbs.h"
+#include "base/data_dir.h"
+#include "base/log.h"
+#include "base/one_value_settings.h"
+
+namespace korrimand {
+namespace {
+
+std::string usage_log_path() { return (data_dir() / "deck-usage.tsv").string(); }
+
+Status switch_usage_log(bool on) {
+  if (!set_usage_log(on)) return fail("writing {}", (data_dir() / "deck-usage.txt").string());
+  if (on) {
+    log_line(fmt::format("usage log on - {}", usage_log_path()));
+    log_line("delete that file to discard what has been collected");
+  } else {
+    log_line("usage log off; the file already written is left alone");
+  }
+  return {};
+}
+
+void show_usage_log_state() {
+  log_line(fmt::format("usage log {} - {}", usage_log_on() ? "on" : "off", usage_log_path()));
+  log_line("records which tile you pressed and which app was in front. Never the window");
+  log_line("title, and it never leaves this machine. `korrimand usage on|off`");
+  log_line("`korrimand usage top <profile>` shows what it has learned");
+}
+
+}  // namespace
+
+Status brightness_verb(const Invocation& call) {
+  if (call.args.size() < 2) {
+    log_line(fmt::format("brightness {} (0-100)", brightness()));
+    return {};
+  }
+  const auto value = parse_byte(call.args[1]);
+  if (!value || *value > 100) return fail("brightness must be 0-100");
+  set_brightness(*value);
+  log_line(fmt::format("brightness {}; re-rendering icons", *value));
+  if (request_sync(false)) {
+    log_line("asked the running deck daemon to sync");
+    return {};
+  }
+  return direct_sync(false);
+}
+
+Status usage_verb(const Invocation& call) {
+  if (call.args.size() < 2) {
+    show_usage_log_state();
+    return {};
+  }
+  const std::string& command = call.args[1];
+  if (command == "on") return switch_usage_log(true);
+  if (command == "off") return switch_usage_log(false);
+  if (command == "top") {
+    if (call.args.size() < 3) return fail("which profile? e.g. `korrimand usage top developer`");
+    return fail("usage top is not built into this version of Korrimand yet");
+  }
+  return fail("usage takes on, off or top, not {}", command);
+}
+
+}  // namespace korrimand

@@ -1,0 +1,80 @@
+#include <array>
+#include <utility>
+
+#include "app/verbs.h"
+#include "base/log.h"
+#include "base/version.h"
+#include "firmware/carried_firmware.h"
+
+namespace korrimand {
+namespace {
+
+// Verbs whose work lives in subsystems this build does not have yet; they say so instead of
+// pretending to succeed.
+template <const char* Name>
+Status not_built(const Invocation&) {
+  return fail("{} is not built into this version of Korrimand yet", Name);
+}
+
+constexpr char studio_name[] = "studio";
+constexpr char run_name[] = "run";
+constexpr char sync_name[] = "sync";
+constexpr char export_name[] = "export";
+constexpr char info_name[] = "info";
+constexpr char calibrate_name[] = "calibrate";
+constexpr char factory_name[] = "factory";
+constexpr char selftest_name[] = "selftest";
+constexpr char init_name[] = "init";
+constexpr char package_name[] = "package";
+constexpr char deck_name[] = "deck";
+constexpr char flash_name[] = "flash";
+
+// Compared exactly and in this order; the first match runs.
+constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
+    {"", not_built<studio_name>},
+    {"run", not_built<run_name>},
+    {"sync", not_built<sync_name>},
+    {"export", not_built<export_name>},
+    {"info", not_built<info_name>},
+    {"calibrate", not_built<calibrate_name>},
+    {"factory", not_built<factory_name>},
+    {"selftest", not_built<selftest_name>},
+    {"init", not_built<init_name>},
+    {"package", not_built<package_name>},
+    {"packages", not_built<package_name>},
+    {"deck", not_built<deck_name>},
+    {"profile", not_built<deck_name>},
+    {"studio", not_built<studio_name>},
+    {"brightness", brightness_verb},
+    {"usage", usage_verb},
+    {"notify", notify_verb},
+    {"flash", not_built<flash_name>},
+    {"version", version_verb},
+    {"--version", version_verb},
+    {"-V", version_verb},
+}};
+
+}  // namespace
+
+std::optional<VerbFunction> find_verb(std::string_view name) {
+  for (const auto& [verb, function] : verb_table) {
+    if (verb == name) return function;
+  }
+  return std::nullopt;
+}
+
+std::string unknown_command_line(std::string_view verb) {
+  return fmt::format(
+      "unknown command {}; try: run | studio | sync | export | info | init | package | deck | brightness | "
+      "usage | notify | calibrate | selftest | factory | flash | version",
+      verb);
+}
+
+Status version_verb(const Invocation&) {
+  log_line(fmt::format("Korrimand {} (firmware {})", program_version, carried_firmware_version_text()));
+  return {};
+}
+
+Status direct_sync(bool) { return not_built<sync_name>({}); }
+
+}  // namespace korrimand

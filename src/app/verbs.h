@@ -1,0 +1,35 @@
+#pragma once
+// The verbs of the command line. Each takes the argument list (the verb first) and returns success
+// or an error; the entry turns that into the exit code.
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/error.h"
+
+namespace korrimand {
+
+struct Invocation {
+  std::span<const std::string> args;  ///< the verb first; empty when there is none
+  bool force = false;                 ///< "--all" or "--force" anywhere
+};
+
+using VerbFunction = Status (*)(const Invocation&);
+
+/// The verb for this name in the table's order, or nothing for an unknown verb. An empty name is
+/// the missing verb.
+[[nodiscard]] std::optional<VerbFunction> find_verb(std::string_view name);
+
+/// The line logged for an unknown verb.
+[[nodiscard]] std::string unknown_command_line(std::string_view verb);
+
+Status version_verb(const Invocation& call);
+Status brightness_verb(const Invocation& call);
+Status usage_verb(const Invocation& call);
+Status notify_verb(const Invocation& call);
+
+/// The sync that runs over the serial port when no daemon takes the request.
+[[nodiscard]] Status direct_sync(bool everything);
+
+}  // namespace korrimand

@@ -1,0 +1,41 @@
+#pragma once
+// The one log of every role: "HH:MM:SS message" lines to the console (when there is one) and to
+// deck.log in the data folder, which rotates to deck.log.1 past 256 KiB.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korrimand {
+
+inline constexpr std::uint64_t log_rotation_limit = 262'144;
+
+/// Writes one line to the console and to deck.log. Never fails; callable from any thread.
+void log_line(std::string_view message);
+
+/// The console flag: set when standard output is usable. log_line echoes only when it is set.
+void set_console_flag(bool usable);
+[[nodiscard]] bool console_flag();
+
+/// "HH:MM:SS message\n".
+[[nodiscard]] std::string format_log_line(int hour, int minute, int second, std::string_view message);
+
+/// One log file as this process sees it. Not thread-safe: log_line guards its own under a lock.
+struct LogFile {
+  enum class State { not_opened, open, failed };
+  std::filesystem::path path;
+  State state = State::not_opened;
+  std::FILE* handle = nullptr;
+  std::uint64_t size = 0;  ///< its size when opened plus what this process appended since
+};
+
+/// Opens the file on first use, rotates it when the line would pass the limit, appends the line.
+/// Every failure is swallowed; a failed open silences the file for the rest of the process.
+void append_log_line(LogFile& log, std::string_view line);
+
+/// Closes the handle, for tests that look at the files afterwards.
+void close_log_file(LogFile& log);
+
+}  // namespace korrimand

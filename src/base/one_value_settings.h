@@ -1,0 +1,47 @@
+#pragma once
+// The small settings files of the data folder, each one value or two words, and the process-wide
+// values they are loaded into at start. A missing or unreadable file means the default.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace korrimand {
+
+struct NotifySetting {
+  bool on = true;
+  int seconds = 2;  ///< 1-10
+  bool operator==(const NotifySetting&) const = default;
+};
+
+/// Read rules, applied to a file's text (nothing when the file is missing or unreadable).
+[[nodiscard]] int read_brightness(std::optional<std::string_view> text);
+[[nodiscard]] bool read_hold_mark(std::optional<std::string_view> text);
+[[nodiscard]] NotifySetting read_notify(std::optional<std::string_view> text);
+[[nodiscard]] bool read_usage_switch(std::optional<std::string_view> text);
+
+/// A decimal integer 0-255 (a leading "+" allowed), or nothing.
+[[nodiscard]] std::optional<int> parse_byte(std::string_view text);
+
+/// Loads all four files from `data_folder` into the process values.
+void load_one_value_settings(const std::filesystem::path& data_folder);
+
+/// The process values. Thread-safe.
+[[nodiscard]] int brightness();
+[[nodiscard]] bool hold_mark();
+[[nodiscard]] NotifySetting notifications();
+[[nodiscard]] bool usage_log_on();
+
+/// Store the value for this process and write its file in the data folder; a failed write is
+/// ignored (the process value has changed all the same).
+void set_brightness(int value);
+void set_hold_mark(bool on);
+void set_notifications(bool on, int seconds);
+
+/// Stores the usage switch and writes deck-usage.txt; unlike the others, the write must succeed.
+[[nodiscard]] bool set_usage_log(bool on);
+
+/// Limits notification seconds to 1-10.
+[[nodiscard]] int clamp_notify_seconds(int seconds);
+
+}  // namespace korrimand

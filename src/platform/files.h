@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file reads, and writes that never leave half a file behind.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace korrimand::platform {
+
+/// The whole content of a file. The error is the OS reason.
+[[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path);
+
+/// Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it over
+/// `path`, so a reader sees the old content or the new, never a mix. The error is the OS reason.
+[[nodiscard]] Status replace_file(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace korrimand::platform

@@ -1,0 +1,30 @@
+#pragma once
+// Facts about the running process and the machine: environment, executable path, local time.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace korrimand::platform {
+
+/// The value of an environment variable, or nothing when it is unset or empty.
+[[nodiscard]] std::optional<std::string> environment_variable(const char* name);
+
+/// Full path of the running executable, when the platform can tell it.
+[[nodiscard]] std::optional<std::filesystem::path> executable_path();
+
+/// Local wall-clock time, broken down. Weekday counts from Sunday = 0; month from 1.
+struct LocalTime {
+  int year = 1970;
+  int month = 1;
+  int day = 1;
+  int weekday = 4;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+/// The current local time. Thread-safe.
+[[nodiscard]] LocalTime local_time_now();
+
+}  // namespace korrimand::platform
