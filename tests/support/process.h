@@ -24,6 +24,19 @@ struct ProcessOptions {
 /// Runs argv[0] with its arguments, waits for it, and captures its output.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+/// A program running beside the test, stopped (SIGTERM, then waited for) with the object.
+class BackgroundProcess {
+ public:
+  explicit BackgroundProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+  [[nodiscard]] bool running() const;
+
+ private:
+  int pid_ = -1;
+};
+
 /// A fresh empty folder under the system's temporary folder, removed with the object.
 class ScratchDir {
  public:
