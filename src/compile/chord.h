@@ -30,4 +30,9 @@ struct Chord {
 /// The key code of one lower-cased key name or printable character, or nothing.
 [[nodiscard]] std::optional<std::uint8_t> key_code(std::string_view name);
 
+/// Rewrites printable keys to the US-layout key on the same physical key as in the user's layout,
+/// adding Shift where the user's layout needs it, because the deck types as a US keyboard. Without a
+/// readable layout the chord stays as it is (said once in the log).
+[[nodiscard]] Chord translate_for_deck(Chord chord);
+
 }  // namespace korrimand
