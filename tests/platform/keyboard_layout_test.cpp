@@ -3,6 +3,8 @@
 
 #include "platform/keyboard_layout.h"
 
+#include "compile/chord.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,6 +35,10 @@ TEST(KeyboardLayoutProbe, PrintTranslations) {
   if (std::getenv(probe_variable) == nullptr) GTEST_SKIP() << "runs only as a child of KeyboardLayoutTest";
   ASSERT_TRUE(platform::keyboard_layout_readable()) << platform::keyboard_layout_readable().error().render();
   for (const char c : probe_characters) std::printf("probe %c=%s\n", c, describe(platform::us_key_for(c)).c_str());
+  for (const char* text : {"ctrl+z", "ctrl+!", "ctrl+f5"}) {
+    const auto chord = translate_for_deck(*parse_chord(text));
+    std::printf("probe %s=%02X %02X %02X\n", text, chord.modifiers, chord.key1, chord.key2);
+  }
 }
 
 std::string probe_on_layout(const std::string& display, const std::string& layout) {
@@ -64,9 +70,11 @@ TEST(KeyboardLayoutTest, FollowsThePhysicalKeyToTheUsLayout) {
   }
   ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
 
-  EXPECT_EQ(probe_on_layout(display, "us"), "a=a\nz=z\ny=y\n!=1+shift\n/=/\n-=-\n#=3+shift\n@=2+shift\n1=1\nQ=q+shift\n");
+  EXPECT_EQ(probe_on_layout(display, "us"), "a=a\nz=z\ny=y\n!=1+shift\n/=/\n-=-\n#=3+shift\n@=2+shift\n1=1\nQ=q+shift\n"
+            "ctrl+z=01 7A 00\nctrl+!=03 31 00\nctrl+f5=01 C6 00\n");
   // German: z and y swap keys, "!" and "/" are shifted digits, "#" sits beside Enter, "@" needs AltGr.
-  EXPECT_EQ(probe_on_layout(display, "de"), "a=a\nz=y\ny=z\n!=1+shift\n/=7+shift\n-=/\n#=\\\n@=-\n1=1\nQ=q+shift\n");
+  EXPECT_EQ(probe_on_layout(display, "de"), "a=a\nz=y\ny=z\n!=1+shift\n/=7+shift\n-=/\n#=\\\n@=-\n1=1\nQ=q+shift\n"
+            "ctrl+z=01 79 00\nctrl+!=03 31 00\nctrl+f5=01 C6 00\n");
 }
 
 TEST(KeyboardLayoutTest, WithoutADisplayThereIsNoTranslation) {
