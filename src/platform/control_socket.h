@@ -1,0 +1,51 @@
+#pragma once
+// A local request channel: one text line in, one text answer out, per connection. The virtual
+// deck listens on one beside its registry entry; `korrimand-virtual-deck ctl` talks to it.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace korrimand::platform {
+
+/// One accepted connection. Owned by the server's user; closed when dropped.
+class ControlConnection {
+ public:
+  virtual ~ControlConnection() = default;
+
+  /// The request line (without its newline) once it has arrived whole; nothing while it is coming.
+  /// Fails when the client went away first or sent more than 4 KiB.
+  [[nodiscard]] virtual Result<std::optional<std::string>> read_request() = 0;
+
+  /// Sends the answer, waiting at most 2 s, then closes the connection.
+  [[nodiscard]] virtual Status answer(std::string_view text) = 0;
+
+  /// The handle `wait_for_input` waits on.
+  [[nodiscard]] virtual int wait_handle() const = 0;
+};
+
+/// A listening socket; the socket file is removed when dropped.
+class ControlServer {
+ public:
+  virtual ~ControlServer() = default;
+
+  /// The next waiting connection, or nothing.
+  [[nodiscard]] virtual Result<std::unique_ptr<ControlConnection>> accept() = 0;
+
+  /// The handle `wait_for_input` waits on.
+  [[nodiscard]] virtual int wait_handle() const = 0;
+};
+
+/// Listens at `path`, replacing a socket file left there by a process that died.
+[[nodiscard]] Result<std::unique_ptr<ControlServer>> listen_control(const std::filesystem::path& path);
+
+/// Sends one request line and returns the whole answer, within `limit`.
+[[nodiscard]] Result<std::string> control_request(const std::filesystem::path& path, std::string_view request,
+                                                  std::chrono::milliseconds limit);
+
+}  // namespace korrimand::platform

@@ -1,0 +1,171 @@
+#include "platform/control_socket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/posix/os_error.h"
+
+namespace korrimand::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t max_request = 4096;
+
+Result<sockaddr_un> address_of(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof address.sun_path) return fail("socket path {} is too long", text);
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+bool wait_ready(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return true;
+  }
+}
+
+Status send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+      return fail_errno("sending on the control socket");
+    } else if (!wait_ready(fd, POLLOUT, deadline)) {
+      return fail("the control socket's peer stopped reading");
+    }
+  }
+  return {};
+}
+
+class PosixControlConnection final : public ControlConnection {
+ public:
+  explicit PosixControlConnection(int fd) : fd_(fd) {}
+  ~PosixControlConnection() override { ::close(fd_); }
+  PosixControlConnection(const PosixControlConnection&) = delete;
+  PosixControlConnection& operator=(const PosixControlConnection&) = delete;
+
+  Result<std::optional<std::string>> read_request() override {
+    char chunk[512];
+    for (;;) {
+      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (got > 0) {
+        buffer_.append(chunk, static_cast<std::size_t>(got));
+        if (buffer_.size() > max_request) return fail("control request longer than {} bytes", max_request);
+        continue;
+      }
+      if (got == 0) break;  // the client finished sending
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno != EINTR) return fail_errno("reading the control socket");
+    }
+    const auto end = buffer_.find('\n');
+    if (end == std::string::npos) return std::optional<std::string>{};
+    return std::optional<std::string>(buffer_.substr(0, end));
+  }
+
+  Status answer(std::string_view text) override {
+    const auto sent = send_all(fd_, text, Clock::now() + std::chrono::seconds(2));
+    ::shutdown(fd_, SHUT_RDWR);
+    return sent;
+  }
+
+  int wait_handle() const override { return fd_; }
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
+
+class PosixControlServer final : public ControlServer {
+ public:
+  PosixControlServer(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixControlServer() override {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  PosixControlServer(const PosixControlServer&) = delete;
+  PosixControlServer& operator=(const PosixControlServer&) = delete;
+
+  Result<std::unique_ptr<ControlConnection>> accept() override {
+    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (client < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+        return std::unique_ptr<ControlConnection>{};
+      }
+      return fail_errno("accepting on {}", path_.string());
+    }
+    return std::unique_ptr<ControlConnection>(std::make_unique<PosixControlConnection>(client));
+  }
+
+  int wait_handle() const override { return fd_; }
+
+ private:
+  int fd_;
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ControlServer>> listen_control(const std::filesystem::path& path) {
+  auto address = address_of(path);
+  if (!address) return std::unexpected(address.error());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail_errno("creating a socket");
+  ::unlink(path.c_str());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 8) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return fail(wrap(os_error(code), fmt::format("listening on {}", path.string())));
+  }
+  return std::unique_ptr<ControlServer>(std::make_unique<PosixControlServer>(fd, path));
+}
+
+Result<std::string> control_request(const std::filesystem::path& path, std::string_view request,
+                                    std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  auto address = address_of(path);
+  if (!address) return std::unexpected(address.error());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail_errno("creating a socket");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+    return fail_errno("connecting to {}", path.string());
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  std::string line(request);
+  line.push_back('\n');
+  if (auto sent = send_all(fd, line, deadline); !sent) return std::unexpected(sent.error());
+  std::string answer;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    if (got > 0) {
+      answer.append(chunk, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      return answer;
+    } else if (errno != EAGAIN && errno != EINTR) {
+      return fail_errno("reading from {}", path.string());
+    } else if (!wait_ready(fd, POLLIN, deadline)) {
+      return fail("no answer from {} in time", path.string());
+    }
+  }
+}
+
+}  // namespace korrimand::platform

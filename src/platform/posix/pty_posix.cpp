@@ -1,0 +1,143 @@
+#include "platform/pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/posix/os_error.h"
+
+namespace korrimand::platform {
+namespace {
+
+volatile sig_atomic_t stop_flag = 0;
+
+void on_stop_signal(int) { stop_flag = 1; }
+
+std::uint32_t rate_of(speed_t speed) {
+  switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    default: return 0;
+  }
+}
+
+class PosixPseudoTerminal final : public PseudoTerminal {
+ public:
+  PosixPseudoTerminal(int master, int device_fd, std::string device)
+      : master_(master), device_fd_(device_fd), device_(std::move(device)) {}
+  ~PosixPseudoTerminal() override {
+    ::close(device_fd_);
+    ::close(master_);
+  }
+  PosixPseudoTerminal(const PosixPseudoTerminal&) = delete;
+  PosixPseudoTerminal& operator=(const PosixPseudoTerminal&) = delete;
+
+  const std::string& device() const override { return device_; }
+
+  Result<std::size_t> read(std::span<std::uint8_t> into) override {
+    for (;;) {
+      const ssize_t got = ::read(master_, into.data(), into.size());
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EAGAIN || errno == EIO) return std::size_t{0};  // EIO: nobody has the device open
+      if (errno != EINTR) return fail_errno("reading {}", device_);
+    }
+  }
+
+  Status write(std::span<const std::uint8_t> bytes) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!bytes.empty()) {
+      const ssize_t sent = ::write(master_, bytes.data(), bytes.size());
+      if (sent > 0) {
+        bytes = bytes.subspan(static_cast<std::size_t>(sent));
+        continue;
+      }
+      if (sent < 0 && errno != EAGAIN && errno != EINTR) return fail_errno("writing {}", device_);
+      if (std::chrono::steady_clock::now() >= deadline) return fail("writing {}: the other side is not reading", device_);
+      pollfd entry{master_, POLLOUT, 0};
+      ::poll(&entry, 1, 10);
+    }
+    return {};
+  }
+
+  std::uint32_t line_rate() const override {
+    termios mode{};
+    if (::tcgetattr(master_, &mode) != 0) return 0;
+    return rate_of(::cfgetospeed(&mode));
+  }
+
+  int wait_handle() const override { return master_; }
+
+ private:
+  int master_;
+  int device_fd_;
+  std::string device_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return fail_errno("opening a pseudo-terminal");
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    const int code = errno;
+    ::close(master);
+    return fail(wrap(os_error(code), "unlocking a pseudo-terminal"));
+  }
+  char name[128] = {};
+  if (::ptsname_r(master, name, sizeof name) != 0) {
+    const int code = errno;
+    ::close(master);
+    return fail(wrap(os_error(code), "naming a pseudo-terminal"));
+  }
+  const int device_fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (device_fd < 0) {
+    const int code = errno;
+    ::close(master);
+    return fail(wrap(os_error(code), fmt::format("opening {}", name)));
+  }
+  auto terminal = std::make_unique<PosixPseudoTerminal>(master, device_fd, name);
+  // Raw, or the terminal would echo the deck's own answers back to it and translate line ends.
+  termios mode{};
+  if (::tcgetattr(device_fd, &mode) != 0) return fail_errno("configuring {}", name);
+  ::cfmakeraw(&mode);
+  ::cfsetispeed(&mode, B115200);
+  ::cfsetospeed(&mode, B115200);
+  if (::tcsetattr(device_fd, TCSANOW, &mode) != 0) return fail_errno("configuring {}", name);
+  const int flags = ::fcntl(master, F_GETFL);
+  if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) return fail_errno("configuring {}", name);
+  return terminal;
+}
+
+void wait_for_input(std::span<const int> handles, std::chrono::milliseconds timeout) {
+  std::vector<pollfd> entries;
+  entries.reserve(handles.size());
+  for (const int handle : handles) entries.push_back(pollfd{handle, POLLIN, 0});
+  ::poll(entries.data(), entries.size(), static_cast<int>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0)));
+}
+
+void catch_stop_signals() {
+  struct sigaction action{};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a waiting poll returns at once
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool stop_requested() { return stop_flag != 0; }
+
+}  // namespace korrimand::platform

@@ -1,0 +1,68 @@
+#pragma once
+// Serial ports with their USB identity: the deck's link and the bootloader's port. Linux: real USB
+// ports through libserialport, merged with the virtual ports that running virtual decks register
+// (platform/virtual_ports.h), which are pseudo-terminals opened with termios.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace korrimand::platform {
+
+/// One port as the OS lists it.
+struct SerialPortInfo {
+  std::string name;  ///< what `open_serial_port` takes: "/dev/ttyACM0", "/dev/pts/7", later "COM7"
+  bool usb = false;  ///< only USB ports carry the ids below
+  std::uint16_t vendor_id = 0;
+  std::uint16_t product_id = 0;
+  bool is_virtual = false;  ///< registered by a virtual deck
+};
+
+/// Every serial port: the OS's own ports in its order, then the registered virtual ports in name order.
+[[nodiscard]] Result<std::vector<SerialPortInfo>> list_serial_ports();
+
+/// How a port is opened: 8 data bits, no parity, one stop bit and no flow control always.
+struct SerialSettings {
+  std::uint32_t baud = 115200;
+  std::chrono::milliseconds timeout{50};  ///< for each read, and for each write as a whole
+  bool assert_dtr = true;
+};
+
+/// One open port, closed when dropped. Used by one thread at a time.
+/// Errors of every call but the open name the port ("reading /dev/ttyACM0: ...").
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  /// The name the port was opened by.
+  [[nodiscard]] virtual const std::string& name() const = 0;
+
+  /// Reads what arrives within the timeout, at most `into.size()` bytes; 0 when nothing came.
+  [[nodiscard]] virtual Result<std::size_t> read(std::span<std::uint8_t> into) = 0;
+
+  /// Writes every byte within the timeout, or fails.
+  [[nodiscard]] virtual Status write(std::span<const std::uint8_t> bytes) = 0;
+
+  /// Waits until written bytes have left the PC.
+  [[nodiscard]] virtual Status flush() = 0;
+
+  /// Changes the timeout of later reads and writes.
+  [[nodiscard]] virtual Status set_timeout(std::chrono::milliseconds timeout) = 0;
+
+  /// Raises or lowers DTR. A port without a DTR line (a pseudo-terminal) succeeds and does nothing.
+  [[nodiscard]] virtual Status set_dtr(bool on) = 0;
+};
+
+/// Opens the named port with the settings. The error is the reason alone; callers say which port
+/// they were opening ("opening {}"), as their messages require.
+[[nodiscard]] Result<std::unique_ptr<SerialPort>> open_serial_port(std::string_view name,
+                                                                   const SerialSettings& settings);
+
+}  // namespace korrimand::platform

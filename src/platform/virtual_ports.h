@@ -1,0 +1,51 @@
+#pragma once
+// The registry of virtual serial ports, through which a running virtual deck is found exactly like
+// a board. The folder is "ports" in the runtime folder ($XDG_RUNTIME_DIR/korrimand/ports, or
+// /tmp/korrimand-<uid>/ports), mode 0700. Each port is one file "<name>.port" holding one line:
+//
+//   <device path> <vendor id> <product id>        e.g. "/dev/pts/7 2341 8036"
+//
+// separated by single spaces, the ids as four lower-case hex digits. A file whose device does not
+// exist is ignored. Other tools rely on this format; it is also described in docs/architecture.md.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace korrimand::platform {
+
+/// One registered port.
+struct VirtualPortEntry {
+  std::string name;    ///< the file's name without ".port"
+  std::string device;  ///< the pseudo-terminal to open
+  std::uint16_t vendor_id = 0;
+  std::uint16_t product_id = 0;
+};
+
+/// The file's line for an entry, with its newline.
+[[nodiscard]] std::string format_port_entry(const VirtualPortEntry& entry);
+
+/// Reads a file's text; `name` is the entry's name. Fails on anything but the one-line format.
+[[nodiscard]] Result<VirtualPortEntry> parse_port_entry(std::string_view name, std::string_view text);
+
+/// True for names usable as a file name in the registry: letters, digits, '-', '_' and '.', not
+/// starting with '.', at most 64 characters.
+[[nodiscard]] bool valid_port_name(std::string_view name);
+
+/// The registry folder, created (mode 0700) when missing.
+[[nodiscard]] Result<std::filesystem::path> virtual_ports_dir();
+
+/// The registered ports whose device exists, in name order. Unreadable or malformed files are skipped.
+[[nodiscard]] std::vector<VirtualPortEntry> list_virtual_ports();
+
+/// Writes (or replaces) the entry's file, whole.
+[[nodiscard]] Status register_virtual_port(const VirtualPortEntry& entry);
+
+/// Removes the entry's file; a missing file is not an error.
+[[nodiscard]] Status unregister_virtual_port(std::string_view name);
+
+}  // namespace korrimand::platform

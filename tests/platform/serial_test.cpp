@@ -1,0 +1,101 @@
+#include "platform/serial.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/pty.h"
+
+namespace korrimand::platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+Bytes read_some(PseudoTerminal& pty, std::size_t want) {
+  Bytes got;
+  const auto deadline = std::chrono::steady_clock::now() + 1s;
+  while (got.size() < want && std::chrono::steady_clock::now() < deadline) {
+    std::uint8_t chunk[64];
+    auto n = pty.read(chunk);
+    if (n && *n > 0) got.insert(got.end(), chunk, chunk + *n);
+    else std::this_thread::sleep_for(1ms);
+  }
+  return got;
+}
+
+class VirtualSerial : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto made = open_pseudo_terminal();
+    ASSERT_TRUE(made.has_value()) << made.error().render();
+    pty = std::move(*made);
+  }
+  std::unique_ptr<PseudoTerminal> pty;
+};
+
+TEST_F(VirtualSerial, CarriesBytesBothWaysUnchanged) {
+  auto port = open_serial_port(pty->device(), {});
+  ASSERT_TRUE(port.has_value()) << port.error().render();
+  // Every byte value, including the ones a cooked terminal would translate.
+  Bytes all(256);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
+  ASSERT_TRUE((*port)->write(all));
+  ASSERT_TRUE((*port)->flush());
+  EXPECT_EQ(read_some(*pty, all.size()), all);
+
+  ASSERT_TRUE(pty->write(all));
+  Bytes back;
+  while (back.size() < all.size()) {
+    std::uint8_t chunk[300];
+    auto n = (*port)->read(chunk);
+    ASSERT_TRUE(n.has_value()) << n.error().render();
+    ASSERT_GT(*n, 0u);
+    back.insert(back.end(), chunk, chunk + *n);
+  }
+  EXPECT_EQ(back, all);
+}
+
+TEST_F(VirtualSerial, ReadTimesOutWithNothingAndDtrIsNoError) {
+  auto port = open_serial_port(pty->device(), {115200, 30ms, true});
+  ASSERT_TRUE(port.has_value());
+  std::uint8_t chunk[16];
+  const auto start = std::chrono::steady_clock::now();
+  auto n = (*port)->read(chunk);
+  ASSERT_TRUE(n.has_value());
+  EXPECT_EQ(*n, 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 25ms);
+  EXPECT_TRUE((*port)->set_dtr(false));
+  EXPECT_TRUE((*port)->set_timeout(2000ms));
+}
+
+TEST_F(VirtualSerial, TheDeckSideSeesTheLineRate) {
+  EXPECT_EQ(pty->line_rate(), 115200u);
+  auto port = open_serial_port(pty->device(), {1200, 200ms, true});
+  ASSERT_TRUE(port.has_value());
+  EXPECT_EQ(pty->line_rate(), 1200u);
+}
+
+TEST_F(VirtualSerial, ErrorsNameThePort) {
+  auto port = open_serial_port(pty->device(), {});
+  ASSERT_TRUE(port.has_value());
+  const std::string device = pty->device();
+  pty.reset();  // the board is unplugged
+  std::uint8_t chunk[16];
+  auto n = (*port)->read(chunk);
+  ASSERT_FALSE(n.has_value());
+  EXPECT_EQ(n.error().render(), "reading " + device + ": the device went away");
+}
+
+TEST(SerialOpen, MissingPortFails) {
+  EXPECT_FALSE(open_serial_port("/dev/pts/999999", {}).has_value());
+  EXPECT_FALSE(open_serial_port("/dev/ttyNOSUCHPORT", {}).has_value());
+  auto odd_rate = open_serial_port("/dev/pts/0", {12345, std::chrono::milliseconds(50), true});
+  ASSERT_FALSE(odd_rate.has_value());
+  EXPECT_EQ(odd_rate.error().render(), "12345 baud is not a standard rate");
+}
+
+}  // namespace
+}  // namespace korrimand::platform

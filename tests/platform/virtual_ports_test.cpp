@@ -1,0 +1,122 @@
+#include "platform/virtual_ports.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/pty.h"
+#include "platform/serial.h"
+#include "support/scoped_runtime.h"
+
+namespace korrimand::platform {
+namespace {
+
+using testing_support::ScopedRuntimeDir;
+
+TEST(PortEntryFormat, WritesOneLineWithLowerCaseIds) {
+  EXPECT_EQ(format_port_entry({"deck", "/dev/pts/7", 0x2341, 0x8036}), "/dev/pts/7 2341 8036\n");
+  EXPECT_EQ(format_port_entry({"boot", "/dev/pts/12", 0x2A03, 0x0036}), "/dev/pts/12 2a03 0036\n");
+}
+
+struct ParseCase {
+  const char* text;
+  const char* device;  // nullptr: refused with `error`
+  std::uint16_t vendor;
+  std::uint16_t product;
+  const char* error;
+};
+
+class PortEntryParsing : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(PortEntryParsing, ReadsTheLineOrSaysWhatIsWrong) {
+  const ParseCase& c = GetParam();
+  auto entry = parse_port_entry("deck", c.text);
+  if (c.device == nullptr) {
+    ASSERT_FALSE(entry.has_value());
+    EXPECT_EQ(entry.error().render(), c.error);
+    return;
+  }
+  ASSERT_TRUE(entry.has_value()) << entry.error().render();
+  EXPECT_EQ(entry->name, "deck");
+  EXPECT_EQ(entry->device, c.device);
+  EXPECT_EQ(entry->vendor_id, c.vendor);
+  EXPECT_EQ(entry->product_id, c.product);
+}
+
+constexpr const char* shape = "deck.port must hold one line \"<device> <vendor id> <product id>\"";
+constexpr const char* ids = "deck.port: the ids must be four hex digits each";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PortEntryParsing,
+    testing::Values(ParseCase{"/dev/pts/7 2341 8036\n", "/dev/pts/7", 0x2341, 0x8036, nullptr},
+                    ParseCase{"/dev/pts/7 2341 0036", "/dev/pts/7", 0x2341, 0x0036, nullptr},
+                    ParseCase{"/dev/pts/7 2a03 8036\r\n", "/dev/pts/7", 0x2A03, 0x8036, nullptr},
+                    ParseCase{"/tmp/my decks/pty 2341 8036\n", "/tmp/my decks/pty", 0x2341, 0x8036, nullptr},
+                    ParseCase{"", nullptr, 0, 0, shape}, ParseCase{"/dev/pts/7 2341", nullptr, 0, 0, shape},
+                    ParseCase{"/dev/pts/7 2341 8036\nextra\n", nullptr, 0, 0, shape},
+                    ParseCase{"/dev/pts/7 2341 80366", nullptr, 0, 0, ids},
+                    ParseCase{"/dev/pts/7 234 8036", nullptr, 0, 0, ids},
+                    ParseCase{"/dev/pts/7 xx41 8036", nullptr, 0, 0, ids}));
+
+TEST(PortNames, OnlyPlainFileNames) {
+  EXPECT_TRUE(valid_port_name("deck"));
+  EXPECT_TRUE(valid_port_name("deck-2.test_a"));
+  EXPECT_FALSE(valid_port_name(""));
+  EXPECT_FALSE(valid_port_name(".hidden"));
+  EXPECT_FALSE(valid_port_name("../escape"));
+  EXPECT_FALSE(valid_port_name("a/b"));
+}
+
+class Registry : public testing::Test {
+ protected:
+  ScopedRuntimeDir runtime;
+};
+
+TEST_F(Registry, FolderIsPrivate) {
+  auto folder = virtual_ports_dir();
+  ASSERT_TRUE(folder.has_value()) << folder.error().render();
+  EXPECT_EQ(*folder, runtime.path() / "korrimand" / "ports");
+  const auto perms = std::filesystem::status(*folder).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
+  auto first = open_pseudo_terminal();
+  auto second = open_pseudo_terminal();
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(register_virtual_port({"zeta", (*first)->device(), 0x2341, 0x8036}));
+  ASSERT_TRUE(register_virtual_port({"alpha", (*second)->device(), 0x2341, 0x0036}));
+  ASSERT_TRUE(register_virtual_port({"gone", "/dev/pts/does-not-exist", 0x2341, 0x8036}));
+  auto folder = virtual_ports_dir();
+  ASSERT_TRUE(folder);
+  std::ofstream(*folder / "broken.port") << "nonsense\n";
+  std::ofstream(*folder / "notes.txt") << (*first)->device() << " 2341 8036\n";
+
+  const auto entries = list_virtual_ports();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "alpha");
+  EXPECT_EQ(entries[0].device, (*second)->device());
+  EXPECT_EQ(entries[0].product_id, 0x0036);
+  EXPECT_EQ(entries[1].name, "zeta");
+
+  // The platform's port list carries them as USB ports with their ids, after the OS's own ports.
+  auto ports = list_serial_ports();
+  ASSERT_TRUE(ports.has_value()) << ports.error().render();
+  ASSERT_GE(ports->size(), 2u);
+  const auto& last = ports->back();
+  const auto& before_last = (*ports)[ports->size() - 2];
+  EXPECT_EQ(before_last.name, (*second)->device());
+  EXPECT_EQ(last.name, (*first)->device());
+  EXPECT_TRUE(last.usb && last.is_virtual);
+  EXPECT_EQ(last.vendor_id, 0x2341);
+  EXPECT_EQ(last.product_id, 0x8036);
+  EXPECT_TRUE(std::none_of(ports->begin(), ports->end() - 2, [](const auto& port) { return port.is_virtual; }));
+
+  ASSERT_TRUE(unregister_virtual_port("zeta"));
+  ASSERT_TRUE(unregister_virtual_port("zeta"));  // already gone: fine
+  EXPECT_EQ(list_virtual_ports().size(), 1u);
+}
+
+}  // namespace
+}  // namespace korrimand::platform
