@@ -1,0 +1,37 @@
+#pragma once
+// Finding the deck: the serial ports with the board's USB identity, each greeted in turn.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "link/link.h"
+#include "platform/serial.h"
+
+namespace korrimand::link {
+
+inline constexpr std::uint16_t board_vendor_id = 0x2341;
+inline constexpr std::uint16_t sketch_product_id = 0x8036;
+
+/// Why discovery failed, and the deck that answered but was refused, when there was one.
+struct DiscoveryFailure {
+  Error error;
+  std::optional<DeviceInfo> refused;
+};
+
+/// The USB ports of the board's vendor: the sketch's product id first, then the others, each group
+/// in the listed order.
+[[nodiscard]] std::vector<std::string> candidate_ports(const std::vector<platform::SerialPortInfo>& ports);
+
+/// The candidate ports of this machine now; empty when the ports cannot be listed.
+[[nodiscard]] std::vector<std::string> list_candidates();
+
+/// A link to the first candidate that answers HELLO with this build's protocol. A deck that answered
+/// but was refused outranks every other failure.
+[[nodiscard]] std::expected<Link, DiscoveryFailure> discover();
+
+/// The serial settings of every open of the deck's port.
+[[nodiscard]] platform::SerialSettings deck_serial_settings();
+
+}  // namespace korrimand::link

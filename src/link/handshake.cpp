@@ -1,0 +1,60 @@
+#include "link/handshake.h"
+
+#include <array>
+
+namespace korrimand::link {
+namespace {
+
+std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::string_view protocol_advice(std::uint8_t deck_protocol) {
+  if (deck_protocol < protocol_version) {
+    return "The deck is behind: flash it with `korrimand.exe flash --force`, or in Studio use device \xE2\x96\xB8 "
+           "Update firmware, then sync again.";
+  }
+  return "This build is behind: install the Korrimand that came with that firmware, or reflash the deck down to "
+         "this one with `korrimand.exe flash --force`.";
+}
+
+}  // namespace
+
+std::optional<DeviceInfo> parse_device_info(std::span<const std::uint8_t> payload) {
+  if (payload.size() < hello_ack_size) return std::nullopt;
+  DeviceInfo device;
+  device.protocol = payload[0];
+  device.panel_id = u16_at(payload, 1);
+  device.width = u16_at(payload, 3);
+  device.height = u16_at(payload, 5);
+  device.free_ram = u16_at(payload, 7);
+  device.firmware_major = payload[9];
+  device.firmware_minor = payload[10];
+  device.firmware_patch = payload[11];
+  device.unit_id = static_cast<std::uint32_t>(u16_at(payload, 12)) | static_cast<std::uint32_t>(u16_at(payload, 14)) << 16;
+  return device;
+}
+
+std::string firmware_text(const DeviceInfo& device) {
+  return fmt::format("{}.{}.{}", device.firmware_major, device.firmware_minor, device.firmware_patch);
+}
+
+Result<DeviceInfo> hello(Link& link) {
+  discard_pending(link);
+  const std::array<std::uint8_t, 1> version{protocol_version};
+  if (auto sent = send(link, FrameType::hello, version); !sent) return std::unexpected(sent.error());
+  auto payload = wait_for(link, FrameType::hello_ack, answer_time::hello_ack);
+  if (!payload) return std::unexpected(payload.error());
+  const auto device = parse_device_info(*payload);
+  if (!device) {
+    return fail("HELLO_ACK too short: {} bytes - flash this deck (`deck flash --force`)", payload->size());
+  }
+  link.device = device;
+  if (device->protocol != protocol_version) {
+    return fail("device speaks protocol v{}, this build speaks v{}. {}", device->protocol, protocol_version,
+                protocol_advice(device->protocol));
+  }
+  return *device;
+}
+
+}  // namespace korrimand::link

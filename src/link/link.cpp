@@ -1,0 +1,109 @@
+#include "link/link.h"
+
+#include <algorithm>
+
+namespace korrimand::link {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One read of up to 256 bytes; a read that times out brings nothing.
+Status read_once(Link& link) {
+  std::array<std::uint8_t, FrameDecoder::max_read> buffer{};
+  auto got = link.port->read(buffer);
+  if (!got) return std::unexpected(got.error());
+  link.decoder.feed(std::span(buffer).first(*got));
+  return {};
+}
+
+void queue(Link& link, const Frame& frame) {
+  if (link.pending.size() < max_pending_frames) link.pending.push_back(frame);
+}
+
+void put_u16(std::vector<std::uint8_t>& out, int value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+}  // namespace
+
+Link make_link(std::unique_ptr<platform::SerialPort> port) {
+  Link link;
+  link.port = std::move(port);
+  return link;
+}
+
+Status send(Link& link, FrameType type, std::span<const std::uint8_t> payload) {
+  auto frame = encode_frame(static_cast<std::uint8_t>(type), payload);
+  if (!frame) return std::unexpected(frame.error());
+  if (auto written = link.port->write(*frame); !written) return written;
+  return link.port->flush();
+}
+
+Result<std::vector<Frame>> poll(Link& link) {
+  std::vector<Frame> frames(link.pending.begin(), link.pending.end());
+  link.pending.clear();
+  if (auto read = read_once(link); !read) return std::unexpected(read.error());
+  while (auto frame = link.decoder.next()) frames.push_back(*frame);
+  return frames;
+}
+
+Result<std::vector<std::uint8_t>> wait_for(Link& link, FrameType type, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const auto wanted = static_cast<std::uint8_t>(type);
+  for (;;) {
+    const auto frame = link.decoder.next();
+    if (!frame) {
+      if (Clock::now() >= deadline) return fail("timed out waiting for frame 0x{:02X}", wanted);
+      if (auto read = read_once(link); !read) return std::unexpected(read.error());
+      continue;
+    }
+    if (frame->type == wanted) {
+      const auto payload = frame->payload();
+      return std::vector<std::uint8_t>(payload.begin(), payload.end());
+    }
+    if (type == FrameType::ack && frame->type == static_cast<std::uint8_t>(FrameType::nak)) {
+      return fail("device replied NAK");
+    }
+    queue(link, *frame);
+  }
+}
+
+void discard_pending(Link& link) {
+  link.pending.clear();
+  if (!read_once(link)) return;
+  while (link.decoder.next()) {
+  }
+}
+
+Status blit(Link& link, int x, int y, int width, int height, std::span<const std::uint8_t> raw) {
+  if (width <= 0 || height <= 0) return {};
+  if (raw.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2) {
+    return fail("blit of {}x{} pixels got {} bytes", width, height, raw.size());
+  }
+  std::vector<std::uint8_t> burst;
+  std::vector<std::uint8_t> payload;
+  for (int strip = 0; strip < width; strip += static_cast<int>(blit_max_pixels)) {
+    const int count = std::min(static_cast<int>(blit_max_pixels), width - strip);
+    for (int row = 0; row < height; ++row) {
+      payload.clear();
+      put_u16(payload, x + strip);
+      put_u16(payload, y + row);
+      payload.push_back(static_cast<std::uint8_t>(count));
+      const auto start = (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(strip)) * 2;
+      payload.insert(payload.end(), raw.begin() + static_cast<std::ptrdiff_t>(start),
+                     raw.begin() + static_cast<std::ptrdiff_t>(start + static_cast<std::size_t>(count) * 2));
+      auto frame = encode_frame(static_cast<std::uint8_t>(FrameType::blit), payload);
+      if (!frame) return std::unexpected(frame.error());
+      burst.insert(burst.end(), frame->begin(), frame->end());
+    }
+  }
+  if (auto longer = link.port->set_timeout(blit_write_timeout); !longer) return longer;
+  Status written = link.port->write(burst);
+  if (written) written = link.port->flush();
+  const auto restored = link.port->set_timeout(read_timeout);
+  if (!written) return written;
+  return restored;
+}
+
+}  // namespace korrimand::link

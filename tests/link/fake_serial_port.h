@@ -1,0 +1,72 @@
+#pragma once
+// A scripted serial port: each read hands out the next scripted chunk (an empty chunk is a read that
+// timed out), and a responder may answer each write with more chunks, the way a deck would.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/frame.h"
+#include "link/link.h"
+#include "platform/serial.h"
+
+namespace korrimand::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class FakeSerialPort : public platform::SerialPort {
+ public:
+  using Responder = std::function<std::vector<Bytes>(const Bytes& written)>;
+
+  std::deque<Bytes> reads;        ///< what the next reads return, in order
+  std::vector<Bytes> writes;      ///< every write, as written
+  std::vector<long> timeouts_ms;  ///< every timeout change
+  Responder responder;            ///< answers each write with chunks to read
+
+  const std::string& name() const override { return name_; }
+  Result<std::size_t> read(std::span<std::uint8_t> into) override {
+    if (reads.empty()) return std::size_t{0};
+    Bytes& next = reads.front();
+    const std::size_t count = std::min(into.size(), next.size());
+    std::copy_n(next.begin(), count, into.begin());
+    next.erase(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(count));
+    if (next.empty()) reads.pop_front();
+    return count;
+  }
+  Status write(std::span<const std::uint8_t> bytes) override {
+    writes.emplace_back(bytes.begin(), bytes.end());
+    if (responder) {
+      for (auto& chunk : responder(writes.back())) reads.push_back(std::move(chunk));
+    }
+    return {};
+  }
+  Status flush() override { return {}; }
+  Status set_timeout(std::chrono::milliseconds timeout) override {
+    timeouts_ms.push_back(static_cast<long>(timeout.count()));
+    return {};
+  }
+  Status set_dtr(bool) override { return {}; }
+
+ private:
+  std::string name_ = "/dev/fake0";
+};
+
+/// The bytes of one frame.
+inline Bytes frame_bytes(link::FrameType type, const Bytes& payload = {}) {
+  return *link::encode_frame(static_cast<std::uint8_t>(type), payload);
+}
+
+/// A link over a fresh fake port, and the port to script it.
+struct FakeLink {
+  FakeSerialPort* port;
+  link::Link link;
+};
+
+inline FakeLink make_fake_link() {
+  auto owned = std::make_unique<FakeSerialPort>();
+  auto* port = owned.get();
+  return FakeLink{port, link::make_link(std::move(owned))};
+}
+
+}  // namespace korrimand::test
