@@ -70,7 +70,9 @@ TEST(HandshakeTest, RefusesShortAnswersAndOtherProtocols) {
 TEST(HandshakeTest, StaleFramesAreThrownAwayFirst) {
   auto fake = make_fake_link();
   fake.port->reads.push_back(frame_bytes(FrameType::press, {0, 1, 0, 2}));
-  fake.link.pending.push_back(*FrameDecoder().next().or_else([] { return std::optional<Frame>(Frame{0x85, 0, {}}); }));
+  Frame queued;
+  queued.type = static_cast<std::uint8_t>(FrameType::showing);
+  fake.link.pending.push_back(queued);
   answer_hello_with(*fake.port, hello_ack(3));
   ASSERT_TRUE(hello(fake.link));
   const auto frames = poll(fake.link);
