@@ -20,7 +20,6 @@ constexpr char studio_name[] = "studio";
 constexpr char run_name[] = "run";
 constexpr char sync_name[] = "sync";
 constexpr char export_name[] = "export";
-constexpr char info_name[] = "info";
 constexpr char calibrate_name[] = "calibrate";
 constexpr char factory_name[] = "factory";
 constexpr char selftest_name[] = "selftest";
@@ -35,7 +34,7 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"run", not_built<run_name>},
     {"sync", not_built<sync_name>},
     {"export", not_built<export_name>},
-    {"info", not_built<info_name>},
+    {"info", info_verb},
     {"calibrate", not_built<calibrate_name>},
     {"factory", not_built<factory_name>},
     {"selftest", not_built<selftest_name>},

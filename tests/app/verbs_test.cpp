@@ -66,6 +66,11 @@ TEST_F(VerbsTest, VerbsAnswerWithTheirLinesAndExitCodes) {
       {{"usage", "top"}, 1, "error: which profile? e.g. `korrimand usage top developer`\n"},
       {{"usage", "maybe"}, 1, "error: usage takes on, off or top, not maybe\n"},
       {{"usage", "off"}, 0, "usage log off; the file already written is left alone\n"},
+      {{"info"}, 1,
+       "Korrimand 0.2.1 - carries firmware 0.2.1\ncandidate ports: (none)\n"
+       "discovery: no serial port carried the deck's USB identity (Leonardo-class VID)\n"
+       "error: no deck answered - check the cable, and quit a running daemon from the tray: no Korrimand deck found "
+       "- check the USB cable\n"},
   };
   for (const auto& [args, exit_code, output] : cases) {
     const auto result = run(args);
