@@ -2,8 +2,9 @@
 
 namespace korrimand {
 
-// The image itself becomes a build input with the firmware updater; until then only its version
-// is known.
+// The image becomes a build input with the embedded assets; until then only its version is known.
+std::optional<CarriedFirmware> carried_firmware() { return std::nullopt; }
+
 std::string carried_firmware_version_text() { return "0.2.1"; }
 
 }  // namespace korrimand
