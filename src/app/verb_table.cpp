@@ -26,7 +26,6 @@ constexpr char selftest_name[] = "selftest";
 constexpr char init_name[] = "init";
 constexpr char package_name[] = "package";
 constexpr char deck_name[] = "deck";
-constexpr char flash_name[] = "flash";
 
 // Compared exactly and in this order; the first match runs.
 constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
@@ -47,7 +46,7 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"brightness", brightness_verb},
     {"usage", usage_verb},
     {"notify", notify_verb},
-    {"flash", not_built<flash_name>},
+    {"flash", flash_verb},
     {"version", version_verb},
     {"--version", version_verb},
     {"-V", version_verb},

@@ -1,0 +1,79 @@
+// `flash`: through the running daemon when there is one, else straight through the bootloader.
+
+#include "app/command_line.h"
+#include "app/handoff.h"
+#include "app/verbs.h"
+#include "base/data_dir.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "firmware/carried_firmware.h"
+#include "firmware/flash.h"
+#include "link/discovery.h"
+#include "link/handshake.h"
+#include "platform/files.h"
+
+namespace korrimand {
+namespace {
+
+std::string flash_label(const std::optional<std::filesystem::path>& file) {
+  return file ? file->string() : fmt::format("firmware {}", carried_firmware_version_text());
+}
+
+// The daemon's record of the deck says it already runs the carried firmware and nothing is wrong.
+bool daemon_reports_carried_firmware() {
+  auto record = platform::read_file(data_dir() / "deck-device.txt");
+  if (!record) return false;
+  std::string_view text = *record;
+  const auto line_end = text.find('\n');
+  const auto version = trim(text.substr(0, line_end));
+  const auto reason = line_end == std::string_view::npos ? std::string_view() : trim(text.substr(line_end + 1));
+  return version == carried_firmware_version_text() && reason.empty();
+}
+
+void log_already_current() {
+  log_line(fmt::format("deck already runs firmware {}; use --force to write it anyway", carried_firmware_version_text()));
+}
+
+// Asks the running firmware its version; true when writing can be skipped.
+bool deck_runs_carried_firmware() {
+  auto found = link::discover();
+  if (!found) {
+    log_line(fmt::format("no running firmware answered ({}); trying the bootloader anyway", found.error().error));
+    return false;
+  }
+  const auto deck_version = link::firmware_text(*found->device);
+  if (deck_version == carried_firmware_version_text()) return true;
+  log_line(fmt::format("deck runs {}, updating to {}", deck_version, carried_firmware_version_text()));
+  return false;
+}
+
+}  // namespace
+
+Status flash_verb(const Invocation& call) {
+  std::optional<std::filesystem::path> file;
+  if (const auto index = first_positional(call.args, 1)) file = call.args[*index];
+  if (!file && !carried_firmware()) return fail("{}", no_carried_firmware_message);
+  const auto label = flash_label(file);
+  const bool check_current = !file && !call.force;
+
+  if (daemon_running()) {
+    if (check_current && daemon_reports_carried_firmware()) {
+      log_already_current();
+      return {};
+    }
+    if (request_flash(file)) {
+      log_line(fmt::format("asked the running deck daemon to flash {}; watch its tray balloon", label));
+      return {};
+    }
+  }
+  if (check_current && deck_runs_carried_firmware()) {
+    log_already_current();
+    return {};
+  }
+  auto flashed = flash_firmware(file, [](std::string_view line) { log_line(fmt::format("  {}", line)); });
+  if (!flashed) return flashed;
+  log_line(fmt::format("{} written", label));
+  return {};
+}
+
+}  // namespace korrimand
