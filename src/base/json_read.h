@@ -127,9 +127,9 @@ class JsonFields {
     return *this;
   }
 
-  /// A key that may be left out or be null, both meaning absent.
-  template <typename T, typename Read>
-  JsonFields& nullable(std::string_view key, std::optional<T>& out, Read read) {
+  /// A key that may be left out or be null, both leaving `out` as it is (nothing, for an optional).
+  template <typename Out, typename Read>
+  JsonFields& nullable(std::string_view key, Out& out, Read read) {
     if (status_) {
       auto found = object_.find(key);
       if (!found) {

@@ -73,10 +73,6 @@ ordered_json live_face_json(const LiveFace& live) {
   return std::string(live_kind_name(live.kind));
 }
 
-ordered_json action_or_none(const std::optional<ActionSpec>& action) {
-  return action_json(action.value_or(ActionSpec{}));
-}
-
 ordered_json screen_json(const ScreenSpec& screen) {
   ordered_json out = ordered_json::object();
   put_non_empty(out, "color", screen.color);
@@ -319,8 +315,8 @@ ordered_json tile_json(const TileSpec& tile) {
   if (tile.live) out["live"] = live_face_json(*tile.live);
   out["icon"] = tile.icon;
   out["bg"] = tile.bg;
-  out["tap"] = action_or_none(tile.tap);
-  out["hold"] = action_or_none(tile.hold);
+  out["tap"] = action_json(tile.tap);
+  out["hold"] = action_json(tile.hold);
   if (tile.tap_confirm) out["tap_confirm"] = true;
   if (tile.hold_confirm) out["hold_confirm"] = true;
   if (!tile.when.empty()) {

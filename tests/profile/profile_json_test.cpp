@@ -40,8 +40,8 @@ TEST(ProfileJson, EveryActionAndConditionTypeSurvivesReadingAndWriting) {
   std::set<CondType> conds;
   for (const Page& page : profile->pages) {
     for (const TileSpec& tile : page) {
-      if (tile.tap) collect(*tile.tap, actions);
-      if (tile.hold) collect(*tile.hold, actions);
+      collect(tile.tap, actions);
+      collect(tile.hold, actions);
       for (const Variant& variant : tile.when) {
         collect(variant.cond, conds);
         if (variant.tap) collect(*variant.tap, actions);
@@ -64,14 +64,14 @@ TEST(ProfileJson, ReadsTheFieldsOfEachType) {
   EXPECT_EQ(first[0].tap, (ActionSpec{.type = ActionType::key, .chord = "ctrl+c"}));
   EXPECT_EQ(first[0].hold, (ActionSpec{.type = ActionType::repeat, .every = 50}));
   EXPECT_EQ(first[1].live, (LiveFace{.kind = LiveKind::media}));
-  EXPECT_EQ(first[2].hold->profile, 255);
+  EXPECT_EQ(first[2].hold.profile, 255);
   EXPECT_TRUE(first[3].tap_confirm);
-  EXPECT_EQ(first[3].hold->command, "echo \"hi\" > out.txt");
-  EXPECT_EQ(first[6].tap->secs, 4294967295u);
-  EXPECT_EQ(first[7].tap->on->chord, "ctrl+shift+m");
-  EXPECT_EQ(first[8].tap->text, "Gr\u00fc\u00dfe, \u4e16\u754c\n\ttab");
+  EXPECT_EQ(first[3].hold.command, "echo \"hi\" > out.txt");
+  EXPECT_EQ(first[6].tap.secs, 4294967295u);
+  EXPECT_EQ(first[7].tap.on->chord, "ctrl+shift+m");
+  EXPECT_EQ(first[8].tap.text, "Gr\u00fc\u00dfe, \u4e16\u754c\n\ttab");
   EXPECT_EQ(first[8].live, (LiveFace{.kind = LiveKind::widget, .widget = "com.korrimand.system.cpu"}));
-  EXPECT_EQ(first[9].tap->steps[1], (ActionSpec{.type = ActionType::delay, .ms = 150}));
+  EXPECT_EQ(first[9].tap.steps[1], (ActionSpec{.type = ActionType::delay, .ms = 150}));
 
   const std::vector<Variant>& when = profile->pages[1][0].when;
   EXPECT_EQ(when[0].label, "JOIN");
