@@ -152,15 +152,19 @@ static_assert(glyphs[0] == Glyph{});
 std::size_t sequence_length(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  // The lead byte gives the length and the smallest value that needs that many bytes.
   std::size_t length = 0;
   char32_t low = 0;
-  if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, low = 0x80;
+    length = 2;
+    low = 0x80;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, low = 0x800;
+    length = 3;
+    low = 0x800;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, low = 0x10000;
+    length = 4;
+    low = 0x10000;
   } else {
     return 1;
   }

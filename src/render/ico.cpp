@@ -93,35 +93,36 @@ std::size_t stored_row(const Bitmap& bitmap, int y) {
   return static_cast<std::size_t>(bitmap.top_down ? y : bitmap.height - 1 - y);
 }
 
+void put_rgb(std::uint8_t* out, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  out[0] = red;
+  out[1] = green;
+  out[2] = blue;
+}
+
+// Writes the pixel's red, green and blue to out[0..2], and for 32 bits its alpha to out[3].
 void read_colour(std::string_view data, const Bitmap& bitmap, int x, int y, std::uint8_t* out) {
   const std::size_t row = bitmap.pixels_at + stored_row(bitmap, y) * bitmap.row_bytes;
   const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(data[at]); };
   const auto column = static_cast<std::size_t>(x);
-  switch (bitmap.bits) {
-    case 32:
-      out[0] = byte(row + column * 4 + 2), out[1] = byte(row + column * 4 + 1), out[2] = byte(row + column * 4);
-      out[3] = byte(row + column * 4 + 3);
-      return;
-    case 24:
-      out[0] = byte(row + column * 3 + 2), out[1] = byte(row + column * 3 + 1), out[2] = byte(row + column * 3);
-      return;
-    case 16: {
-      const auto value = read_u16(data, row + column * 2);
-      const auto widen = [](std::uint32_t five) { return static_cast<std::uint8_t>((five << 3) | (five >> 2)); };
-      out[0] = widen((value >> 10) & 0x1F), out[1] = widen((value >> 5) & 0x1F), out[2] = widen(value & 0x1F);
-      return;
-    }
-    default: {
-      const std::size_t bit = column * bitmap.bits;
-      const unsigned shift = 8 - bitmap.bits - static_cast<unsigned>(bit % 8);
-      const std::size_t index = (byte(row + bit / 8) >> shift) & ((1U << bitmap.bits) - 1);
-      // An index past the palette is a damaged file; black keeps the picture readable.
-      if (index >= bitmap.palette_count) return;
-      const std::size_t entry = bitmap.palette_at + index * 4;
-      out[0] = byte(entry + 2), out[1] = byte(entry + 1), out[2] = byte(entry);
-      return;
-    }
+  if (bitmap.bits >= 24) {
+    const std::size_t at = row + column * (bitmap.bits / 8);
+    put_rgb(out, byte(at + 2), byte(at + 1), byte(at));
+    if (bitmap.bits == 32) out[3] = byte(at + 3);
+    return;
   }
+  if (bitmap.bits == 16) {
+    const auto value = read_u16(data, row + column * 2);
+    const auto widen = [](std::uint32_t five) { return static_cast<std::uint8_t>((five << 3) | (five >> 2)); };
+    put_rgb(out, widen((value >> 10) & 0x1F), widen((value >> 5) & 0x1F), widen(value & 0x1F));
+    return;
+  }
+  const std::size_t bit = column * bitmap.bits;
+  const unsigned shift = 8 - bitmap.bits - static_cast<unsigned>(bit % 8);
+  const std::size_t index = (byte(row + bit / 8) >> shift) & ((1U << bitmap.bits) - 1);
+  // An index past the palette is a damaged file; black keeps the picture readable.
+  if (index >= bitmap.palette_count) return;
+  const std::size_t entry = bitmap.palette_at + index * 4;
+  put_rgb(out, byte(entry + 2), byte(entry + 1), byte(entry));
 }
 
 bool masked_out(std::string_view data, const Bitmap& bitmap, int x, int y) {

@@ -15,22 +15,33 @@
 namespace korrimand {
 namespace {
 
+// A damaged header can claim billions of pixels while the file holds a few bytes; the decoder would
+// allocate and fill all of them. No real picture for a 320 x 240 panel comes near this many.
+constexpr long long max_pixels = 1LL << 26;
+
 struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
 Result<Image> decode_with_stb(std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail("picture file is too large");
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const auto size = static_cast<int>(bytes.size());
   int width = 0;
   int height = 0;
   int channels = 0;
-  const std::unique_ptr<stbi_uc, StbFree> pixels(
-      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
-                            &height, &channels, 4));
-  if (!pixels) {
-    const char* reason = stbi_failure_reason();
-    return fail("{}", reason != nullptr ? reason : "cannot decode the picture");
+  if (stbi_info_from_memory(data, size, &width, &height, &channels) != 0 &&
+      static_cast<long long>(width) * height > max_pixels) {
+    return fail("picture of {}x{} pixels is too large", width, height);
   }
+  const std::unique_ptr<stbi_uc, StbFree> pixels(
+      stbi_load_from_memory(data, size, &width, &height, &channels, 4));
+  if (!pixels) {
+    // Some of the decoder's failure paths leave no reason behind.
+    const char* reason = stbi_failure_reason();
+    return fail("{}", reason != nullptr && *reason != '\0' ? reason : "picture is damaged or cut short");
+  }
+  if (width <= 0 || height <= 0) return fail("picture has no pixels");
   Image image{width, height, {}};
   image.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   return image;

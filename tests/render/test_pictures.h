@@ -47,13 +47,14 @@ struct DibSpec {
   std::vector<bool> transparent;        // row by row from the top; empty = all opaque
   bool with_mask = true;
   std::uint32_t compression = 0;
+  bool in_icon = true;  // icon bitmaps count the mask rows in their height
 };
 
 inline std::string make_dib(const DibSpec& spec) {
   std::string out;
   put_u32(out, 40);
   put_u32(out, static_cast<std::uint32_t>(spec.width));
-  put_u32(out, static_cast<std::uint32_t>(spec.height * 2));
+  put_u32(out, static_cast<std::uint32_t>(spec.in_icon ? spec.height * 2 : spec.height));
   put_u16(out, 1);
   put_u16(out, static_cast<unsigned>(spec.bits));
   put_u32(out, spec.compression);
@@ -88,7 +89,7 @@ inline std::string make_dib(const DibSpec& spec) {
     }
     out += row;
   }
-  if (!spec.with_mask) return out;
+  if (!spec.with_mask || !spec.in_icon) return out;
   const auto mask_bytes = static_cast<std::size_t>((spec.width + 31) / 32 * 4);
   for (int y = spec.height - 1; y >= 0; --y) {
     std::string row(mask_bytes, '\0');
@@ -101,6 +102,17 @@ inline std::string make_dib(const DibSpec& spec) {
     out += row;
   }
   return out;
+}
+
+/// A .bmp file around the bitmap (no mask).
+inline std::string make_bmp(DibSpec spec) {
+  spec.in_icon = false;
+  const std::string dib = make_dib(spec);
+  std::string out = "BM";
+  put_u32(out, static_cast<std::uint32_t>(14 + dib.size()));
+  put_u32(out, 0);
+  put_u32(out, static_cast<std::uint32_t>(14 + 40 + spec.palette.size() * 4));
+  return out + dib;
 }
 
 /// One directory entry's claims and the image data it points at.
