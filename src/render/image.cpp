@@ -19,12 +19,31 @@ namespace {
 // allocate and fill all of them. No real picture for a 320 x 240 panel comes near this many.
 constexpr long long max_pixels = 1LL << 26;
 
+constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
+constexpr std::string_view damaged = "picture is damaged or cut short";
+
+// PNG data comes in chunks: u32 length (big-endian), 4-byte type, the data, u32 CRC. The decoder
+// reserves room for a chunk's claimed length before reading it, so one damaged length byte would
+// cost gigabytes; every chunk must fit in the file.
+bool png_chunks_fit(std::string_view bytes) {
+  std::size_t at = png_signature.size();
+  while (at + 12 <= bytes.size()) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    const std::uint32_t length = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+    if (length > bytes.size() - at - 12) return false;
+    if (bytes.substr(at + 4, 4) == "IEND") return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
 struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
 Result<Image> decode_with_stb(std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail("picture file is too large");
+  if (bytes.starts_with(png_signature) && !png_chunks_fit(bytes)) return fail("{}", damaged);
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const auto size = static_cast<int>(bytes.size());
   int width = 0;
@@ -39,7 +58,7 @@ Result<Image> decode_with_stb(std::string_view bytes) {
   if (!pixels) {
     // Some of the decoder's failure paths leave no reason behind.
     const char* reason = stbi_failure_reason();
-    return fail("{}", reason != nullptr && *reason != '\0' ? reason : "picture is damaged or cut short");
+    return fail("{}", reason != nullptr && *reason != '\0' ? std::string_view(reason) : damaged);
   }
   if (width <= 0 || height <= 0) return fail("picture has no pixels");
   Image image{width, height, {}};

@@ -244,6 +244,7 @@ TEST(Image, ReasonsForFilesThatAreNoPicture) {
       {"hello, world", "unknown image type"},
       {"", "unknown image type"},
       {png_of(test::gradient_image(5, 4)).substr(0, 30), "picture is damaged or cut short"},
+      {png_of(test::gradient_image(5, 4)).replace(33, 1, "\x7F"), "picture is damaged or cut short"},  // IDAT length
       {with_size(0, 2), "picture has no pixels"},
       {with_size(10000, 10000), "picture of 10000x10000 pixels is too large"},
   };
