@@ -1,0 +1,65 @@
+#pragma once
+// The drawing surface of every face, backdrop and strip picture, and the colour arithmetic the deck's
+// look is built from. Plain values: a canvas is owned by whoever holds it and is not thread-safe.
+
+#include <cstdint>
+#include <vector>
+
+namespace korrimand {
+
+/// One 8-bit red, green and blue colour.
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+/// Width x height pixels, 3 bytes each (red, green, blue), rows top to bottom.
+struct Canvas {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  bool operator==(const Canvas&) const = default;
+};
+
+/// A canvas of the given size filled with one colour; negative sizes count as 0.
+[[nodiscard]] Canvas make_canvas(int width, int height, Rgb colour = {});
+
+/// The pixel at (x, y), with the coordinates clamped to the nearest edge; black on an empty canvas.
+[[nodiscard]] Rgb pixel_at(const Canvas& canvas, int x, int y);
+
+/// Sets one pixel; writes outside the canvas are dropped.
+void set_pixel(Canvas& canvas, int x, int y, Rgb colour);
+
+/// Blends `colour` with alpha 0-255 onto the pixel at (x, y); 0 leaves it, 255 replaces it.
+void blend_pixel(Canvas& canvas, int x, int y, Rgb colour, int alpha);
+
+/// Fills the whole canvas with one colour.
+void fill(Canvas& canvas, Rgb colour);
+
+/// Fills the part of the rectangle that lies on the canvas.
+void fill_rect(Canvas& canvas, int x, int y, int width, int height, Rgb colour);
+
+/// The rectangle cut out of `source` at (x, y); reads outside the source are clamped to its edges.
+[[nodiscard]] Canvas cut(const Canvas& source, int x, int y, int width, int height);
+
+/// Each channel plus `amount`, saturating at 255.
+[[nodiscard]] Rgb lighten(Rgb colour, int amount);
+
+/// Each channel minus `amount`, floored at 0.
+[[nodiscard]] Rgb darken(Rgb colour, int amount);
+
+/// `pixel` washed toward `colour` by `percent` (0-100; more counts as 100), rounded.
+[[nodiscard]] Rgb tint_blend(Rgb pixel, Rgb colour, int percent);
+
+/// `colour` at alpha 0-255 over `pixel`.
+[[nodiscard]] Rgb alpha_blend(Rgb pixel, Rgb colour, int alpha);
+
+/// Black text on light backgrounds (luma above 140), white text on dark ones.
+[[nodiscard]] Rgb contrast_colour(Rgb background);
+
+/// The colour of corner and hold marks: the background pushed 70 steps away from its text colour.
+[[nodiscard]] Rgb mark_colour(Rgb background);
+
+}  // namespace korrimand

@@ -1,0 +1,141 @@
+#include "render/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace korrimand {
+namespace {
+
+constexpr double lobes = 3.0;
+
+double lanczos(double x) {
+  x = std::abs(x);
+  if (x < 1e-9) return 1.0;
+  if (x >= lobes) return 0.0;
+  const double pi_x = std::numbers::pi * x;
+  return lobes * std::sin(pi_x) * std::sin(pi_x / lobes) / (pi_x * pi_x);
+}
+
+// The source pixels and weights that make one target pixel along one axis.
+struct Taps {
+  int first = 0;
+  std::vector<float> weights;
+};
+
+// Target pixel centres map back onto the source; when reducing, the filter stretches by the reduction
+// so it still covers three lobes of the target grid. Taps past an edge fold onto the border pixel.
+std::vector<Taps> make_taps(int source_size, int target_size) {
+  const double scale = static_cast<double>(target_size) / source_size;
+  const double stretch = std::max(1.0, 1.0 / scale);
+  const double reach = lobes * stretch;
+  std::vector<Taps> all(static_cast<std::size_t>(target_size));
+  for (int target = 0; target < target_size; ++target) {
+    const double centre = (target + 0.5) / scale;
+    const int left = static_cast<int>(std::floor(centre - reach));
+    const int right = static_cast<int>(std::ceil(centre + reach));
+    Taps& taps = all[static_cast<std::size_t>(target)];
+    taps.first = std::clamp(left, 0, source_size - 1);
+    const int last = std::clamp(right, 0, source_size - 1);
+    taps.weights.assign(static_cast<std::size_t>(last - taps.first + 1), 0.0F);
+    double total = 0.0;
+    for (int source = left; source <= right; ++source) {
+      const double weight = lanczos((source + 0.5 - centre) / stretch);
+      const int folded = std::clamp(source, 0, source_size - 1);
+      taps.weights[static_cast<std::size_t>(folded - taps.first)] += static_cast<float>(weight);
+      total += weight;
+    }
+    if (total != 0.0) {
+      for (auto& weight : taps.weights) weight = static_cast<float>(weight / total);
+    }
+  }
+  return all;
+}
+
+// Filters `channels` interleaved float planes: rows first, then columns.
+std::vector<float> filter(const std::vector<float>& source, int width, int height, int channels, int target_width,
+                          int target_height) {
+  const auto columns = make_taps(width, target_width);
+  const auto rows = make_taps(height, target_height);
+  const auto ch = static_cast<std::size_t>(channels);
+  std::vector<float> across(static_cast<std::size_t>(target_width) * static_cast<std::size_t>(height) * ch, 0.0F);
+  for (int y = 0; y < height; ++y) {
+    const float* in = source.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * ch;
+    float* out = across.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target_width) * ch;
+    for (int x = 0; x < target_width; ++x) {
+      const Taps& taps = columns[static_cast<std::size_t>(x)];
+      for (std::size_t i = 0; i < taps.weights.size(); ++i) {
+        const float* pixel = in + (static_cast<std::size_t>(taps.first) + i) * ch;
+        for (std::size_t c = 0; c < ch; ++c) out[static_cast<std::size_t>(x) * ch + c] += taps.weights[i] * pixel[c];
+      }
+    }
+  }
+  const auto row_floats = static_cast<std::size_t>(target_width) * ch;
+  std::vector<float> result(row_floats * static_cast<std::size_t>(target_height), 0.0F);
+  for (int y = 0; y < target_height; ++y) {
+    const Taps& taps = rows[static_cast<std::size_t>(y)];
+    float* out = result.data() + static_cast<std::size_t>(y) * row_floats;
+    for (std::size_t i = 0; i < taps.weights.size(); ++i) {
+      const float* in = across.data() + (static_cast<std::size_t>(taps.first) + i) * row_floats;
+      const float weight = taps.weights[i];
+      for (std::size_t at = 0; at < row_floats; ++at) out[at] += weight * in[at];
+    }
+  }
+  return result;
+}
+
+std::uint8_t to_byte(float value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
+
+bool empty_size(int width, int height) { return width <= 0 || height <= 0; }
+
+}  // namespace
+
+Image resize_nearest(const Image& image, int width, int height) {
+  Image out{std::max(width, 0), std::max(height, 0), {}};
+  out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+  if (empty_size(image.width, image.height)) return out;
+  for (int y = 0; y < out.height; ++y) {
+    const auto source_y = static_cast<std::size_t>((2 * static_cast<std::int64_t>(y) + 1) * image.height / (2 * out.height));
+    for (int x = 0; x < out.width; ++x) {
+      const auto source_x = static_cast<std::size_t>((2 * static_cast<std::int64_t>(x) + 1) * image.width / (2 * out.width));
+      const auto from = (source_y * static_cast<std::size_t>(image.width) + source_x) * 4;
+      const auto to = (static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(x)) * 4;
+      std::copy_n(image.rgba.begin() + static_cast<std::ptrdiff_t>(from), 4, out.rgba.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+  }
+  return out;
+}
+
+Image resize_lanczos(const Image& image, int width, int height) {
+  if (empty_size(image.width, image.height) || empty_size(width, height)) return resize_nearest(image, width, height);
+  std::vector<float> premultiplied(image.rgba.size());
+  for (std::size_t at = 0; at + 3 < image.rgba.size(); at += 4) {
+    const float alpha = image.rgba[at + 3] / 255.0F;
+    for (std::size_t c = 0; c < 3; ++c) premultiplied[at + c] = image.rgba[at + c] * alpha;
+    premultiplied[at + 3] = image.rgba[at + 3];
+  }
+  const auto filtered = filter(premultiplied, image.width, image.height, 4, width, height);
+  Image out{width, height, std::vector<std::uint8_t>(filtered.size())};
+  for (std::size_t at = 0; at + 3 < filtered.size(); at += 4) {
+    const std::uint8_t alpha = to_byte(filtered[at + 3]);
+    out.rgba[at + 3] = alpha;
+    if (alpha == 0) continue;
+    const float unscale = 255.0F / filtered[at + 3];
+    for (std::size_t c = 0; c < 3; ++c) out.rgba[at + c] = to_byte(filtered[at + c] * unscale);
+  }
+  return out;
+}
+
+Canvas resize_lanczos(const Canvas& canvas, int width, int height) {
+  if (empty_size(canvas.width, canvas.height) || empty_size(width, height)) return make_canvas(width, height);
+  const std::vector<float> source(canvas.pixels.begin(), canvas.pixels.end());
+  const auto filtered = filter(source, canvas.width, canvas.height, 3, width, height);
+  Canvas out = make_canvas(width, height);
+  std::transform(filtered.begin(), filtered.end(), out.pixels.begin(), to_byte);
+  return out;
+}
+
+}  // namespace korrimand

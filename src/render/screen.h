@@ -1,0 +1,55 @@
+#pragma once
+// Backdrops: a profile's `screen` made into a full-screen picture, cut into the pieces that tiles
+// are drawn over and into the faces of empty slots; and the current screen, the backdrop of the
+// profile the deck shows now, so faces painted at run time match what is around them.
+
+#include <optional>
+
+#include "profile/grid.h"
+#include "render/canvas.h"
+#include "render/face.h"
+#include "render/image.h"
+
+namespace korrimand {
+
+/// The panel: the tile area on top (rows 0-191), the status strip below (rows 192-239).
+inline constexpr int screen_width = 320;
+inline constexpr int screen_height = 240;
+inline constexpr int strip_top = 192;
+
+/// The screen colour of a profile that names none.
+inline constexpr Rgb default_screen_colour{0x28, 0x2C, 0x38};
+
+/// A profile's backdrop, built for one grid.
+struct Backdrop {
+  Canvas canvas;                ///< 320 x 240: the tinted picture or the plain colour; the strip rows plain
+  std::optional<Canvas> image;  ///< 320 x 240: the fitted picture before tinting, when there is one
+  int cols = 4;
+  int rows = 3;
+  Rgb colour = default_screen_colour;
+  bool colour_given = false;
+  int tint = 0;  ///< 0-100
+};
+
+/// The picture scaled with its aspect kept until it covers width x height (Lanczos), then its
+/// centred window of that size, without alpha.
+[[nodiscard]] Canvas cover_fit(const Image& picture, int width, int height);
+
+/// The backdrop of a screen colour and an optional decoded picture.
+[[nodiscard]] Backdrop make_backdrop(Rgb colour, bool colour_given, const Image* picture, int tint, int cols,
+                                     int rows);
+
+/// The slot's cut of the backdrop picture with the tint; nothing when the backdrop has no picture.
+[[nodiscard]] std::optional<BackdropPiece> slot_piece(const Backdrop& backdrop, int slot);
+
+/// The face of a slot without a tile face: its cut of the screen canvas inside a black gutter.
+[[nodiscard]] Canvas empty_slot_face(const Backdrop& backdrop, int slot);
+
+/// Replaces the current screen as a whole. Thread-safe.
+void set_current_screen(std::optional<Canvas> canvas, Rgb colour);
+
+/// The current screen cut to the rectangle, or the rectangle in the current screen colour when no
+/// screen canvas is set. Thread-safe.
+[[nodiscard]] Canvas screen_background(int x, int y, int width, int height);
+
+}  // namespace korrimand

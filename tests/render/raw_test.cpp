@@ -1,0 +1,80 @@
+#include "render/raw.h"
+
+#include <gtest/gtest.h>
+
+#include "render/image.h"
+
+namespace korrimand {
+namespace {
+
+RawBytes raw_of(Rgb colour, int lift) { return to_raw(make_canvas(1, 1, colour), lift); }
+
+TEST(Raw, PacksRgb565HighByteFirst) {
+  struct Case {
+    Rgb colour;
+    RawBytes raw;
+  };
+  const Case cases[] = {
+      {{255, 0, 0}, {0xF8, 0x00}},
+      {{0, 255, 0}, {0x07, 0xE0}},
+      {{0, 0, 255}, {0x00, 0x1F}},
+      {{255, 255, 255}, {0xFF, 0xFF}},
+      {{0, 0, 0}, {0x00, 0x00}},
+      {{0x37, 0x47, 0x7a}, {0x32, 0x2F}},
+      {{7, 3, 7}, {0x00, 0x00}},  // bits below the panel's depth drop
+  };
+  for (const auto& c : cases) EXPECT_EQ(raw_of(c.colour, 0), c.raw);
+}
+
+TEST(Raw, LiftRaisesMidtonesAndKeepsBlackWhiteAndHue) {
+  EXPECT_EQ(lift_midtones({128, 128, 128}, 100), (Rgb{191, 191, 191}));
+  EXPECT_EQ(lift_midtones({0, 0, 0}, 100), (Rgb{0, 0, 0}));
+  EXPECT_EQ(lift_midtones({255, 255, 255}, 100), (Rgb{255, 255, 255}));
+  // m = 200, m' = 200 + 50 * 200 * 55 / 25500 = 221; (100 * 221 + 100) / 200 = 111.
+  EXPECT_EQ(lift_midtones({200, 100, 0}, 50), (Rgb{221, 111, 0}));
+  EXPECT_EQ(lift_midtones({200, 100, 0}, 0), (Rgb{200, 100, 0}));
+  EXPECT_EQ(raw_of({0, 0, 0}, 100), (RawBytes{0x00, 0x00}));
+  EXPECT_EQ(raw_of({255, 255, 255}, 100), (RawBytes{0xFF, 0xFF}));
+  EXPECT_EQ(raw_of({128, 128, 128}, 100), raw_of({191, 191, 191}, 0));
+  for (int m = 1; m < 256; ++m) {
+    const Rgb lifted = lift_midtones({static_cast<std::uint8_t>(m), 0, static_cast<std::uint8_t>(m / 2)}, 100);
+    EXPECT_GE(lifted.r, m);
+    EXPECT_GE(lifted.r, lifted.b);
+  }
+}
+
+TEST(Raw, FaceSizeAndRowOrder) {
+  Canvas canvas = make_canvas(80, 64, {0, 0, 0});
+  set_pixel(canvas, 1, 0, {255, 0, 0});
+  set_pixel(canvas, 0, 1, {0, 0, 255});
+  const auto raw = to_raw(canvas, 0);
+  ASSERT_EQ(raw.size(), 10240U);
+  EXPECT_EQ(raw[2], 0xF8);
+  EXPECT_EQ(raw[160 + 1], 0x1F);
+}
+
+TEST(Raw, BackToCanvasAndPng) {
+  Canvas canvas = make_canvas(3, 2, {0x37, 0x47, 0x7a});
+  set_pixel(canvas, 2, 1, {255, 255, 255});
+  const auto raw = to_raw(canvas, 0);
+  const auto back = raw_to_canvas(raw, 3, 2);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(pixel_at(*back, 2, 1), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pixel_at(*back, 0, 0), (Rgb{0x31, 0x45, 0x7b}));
+  EXPECT_EQ(to_raw(*back, 0), raw);
+  const auto png = raw_to_png(raw, 3, 2);
+  ASSERT_TRUE(png.has_value());
+  const auto decoded = decode_image(*png);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(image_to_canvas(*decoded), *back);
+  EXPECT_EQ(raw_to_canvas(raw, 2, 2).error().render(), "a RAW picture of 12 bytes is not 2x2");
+}
+
+TEST(Raw, CardPathOfAFace) {
+  EXPECT_EQ(icon_card_path(0), "/DECK/ICONS/0000.RAW");
+  EXPECT_EQ(icon_card_path(42), "/DECK/ICONS/0042.RAW");
+  EXPECT_EQ(icon_card_path(12345), "/DECK/ICONS/12345.RAW");
+}
+
+}  // namespace
+}  // namespace korrimand

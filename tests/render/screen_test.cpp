@@ -1,0 +1,132 @@
+#include "render/screen.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "render/resample.h"
+#include "render/test_pictures.h"
+
+namespace korrimand {
+namespace {
+
+constexpr Rgb teal{0x10, 0x80, 0x80};
+constexpr Rgb black{0, 0, 0};
+
+// Every pixel in the rectangle is `colour`.
+void expect_all(const Canvas& canvas, int x, int y, int width, int height, Rgb colour) {
+  for (int row = y; row < y + height; ++row) {
+    for (int column = x; column < x + width; ++column) {
+      ASSERT_EQ(pixel_at(canvas, column, row), colour) << column << "," << row;
+    }
+  }
+}
+
+// Bands of 8 rows, each its own colour, so a test can tell which source rows survived.
+Image row_bands(int width, int height) {
+  Image image{width, height, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto band = static_cast<std::uint8_t>((y / 8) * 9 % 256);
+      image.rgba.insert(image.rgba.end(), {band, static_cast<std::uint8_t>(255 - band), 100, 255});
+    }
+  }
+  return image;
+}
+
+TEST(Backdrop, ColourOnlyFillsEmptySlotsInsideTheirGutter) {
+  const Backdrop backdrop = make_backdrop(teal, true, nullptr, 0, 3, 2);
+  EXPECT_FALSE(backdrop.image.has_value());
+  EXPECT_FALSE(slot_piece(backdrop, 0).has_value());
+  expect_all(backdrop.canvas, 0, 0, 320, 240, teal);
+  const Canvas face = empty_slot_face(backdrop, 5);
+  ASSERT_EQ(face.width, 106);
+  ASSERT_EQ(face.height, 96);
+  expect_all(face, 2, 2, 102, 92, teal);
+  expect_all(face, 0, 0, 106, 2, black);
+  expect_all(face, 104, 0, 2, 96, black);
+}
+
+TEST(Backdrop, PictureTintAndStrip) {
+  const Image picture = test::gradient_image(320, 240);
+  const Canvas bare = image_to_canvas(picture);
+  for (const int tint : {0, 60, 100}) {
+    const Backdrop backdrop = make_backdrop(teal, true, &picture, tint, 4, 3);
+    ASSERT_TRUE(backdrop.image.has_value());
+    EXPECT_EQ(*backdrop.image, bare);  // already 320 x 240: nothing is resampled away
+    for (const auto& [x, y] : {std::pair{0, 0}, {319, 191}, {100, 50}}) {
+      EXPECT_EQ(pixel_at(backdrop.canvas, x, y), tint_blend(pixel_at(bare, x, y), teal, tint)) << tint;
+    }
+    expect_all(backdrop.canvas, 0, 192, 320, 48, teal);  // the strip never shows the picture
+    const auto piece = slot_piece(backdrop, 5);          // column 1, row 1: (80, 64)
+    ASSERT_TRUE(piece.has_value());
+    EXPECT_EQ(piece->tint, tint);
+    EXPECT_EQ(piece->image, cut(bare, 80, 64, 80, 64));
+    const Canvas empty = empty_slot_face(backdrop, 5);
+    EXPECT_EQ(pixel_at(empty, 10, 10), pixel_at(backdrop.canvas, 90, 74));
+  }
+  EXPECT_EQ(make_backdrop(teal, true, &picture, 255, 4, 3).tint, 100);
+}
+
+TEST(Backdrop, CoverFit) {
+  // 640 x 480 halves exactly: 2 x 2 blocks of one colour come out as that colour.
+  Image big{640, 480, {}};
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      big.rgba.insert(big.rgba.end(), {static_cast<std::uint8_t>(x / 2 % 2 * 200), 50, 50, 255});
+    }
+  }
+  const Canvas halved = cover_fit(big, 320, 240);
+  ASSERT_EQ(halved.width, 320);
+  ASSERT_EQ(halved.height, 240);
+  EXPECT_NEAR(pixel_at(halved, 100, 100).r, 0, 40);
+  EXPECT_NEAR(pixel_at(halved, 101, 100).r, 200, 40);
+
+  // 100 x 100 grows to 320 x 320 and keeps its middle 240 rows (source rows 12.5 to 87.5).
+  const Image square = row_bands(100, 100);
+  const Canvas fitted = cover_fit(square, 320, 240);
+  ASSERT_EQ(fitted.height, 240);
+  const Image full = resize_lanczos(square, 320, 320);
+  EXPECT_EQ(fitted, cut(image_to_canvas(full), 0, 40, 320, 240));
+  EXPECT_NEAR(pixel_at(fitted, 160, 0).r, (12 / 8) * 9, 2);
+  EXPECT_NEAR(pixel_at(fitted, 160, 239).r, (87 / 8) * 9, 2);
+
+  // A wide picture keeps its middle columns.
+  const Canvas wide = cover_fit(test::gradient_image(800, 240), 320, 240);
+  EXPECT_NEAR(pixel_at(wide, 0, 0).r, 240 * 255 / 799, 2);
+}
+
+TEST(CurrentScreen, CutsTheCanvasOrFillsTheColour) {
+  set_current_screen(std::nullopt, teal);
+  expect_all(screen_background(274, 194, 44, 44), 0, 0, 44, 44, teal);
+  Canvas screen = make_canvas(320, 240, black);
+  fill_rect(screen, 274, 194, 44, 44, {1, 2, 3});
+  set_current_screen(screen, teal);
+  const Canvas badge = screen_background(274, 194, 44, 44);
+  ASSERT_EQ(badge.width, 44);
+  expect_all(badge, 0, 0, 44, 44, {1, 2, 3});
+  set_current_screen(std::nullopt, default_screen_colour);
+  expect_all(screen_background(0, 0, 4, 4), 0, 0, 4, 4, default_screen_colour);
+}
+
+// Readers see one whole screen or the other, never a mix, while a writer keeps replacing it.
+TEST(CurrentScreen, ReadersNeverSeeAHalfReplacedScreen) {
+  const Rgb first{10, 10, 10};
+  const Rgb second{200, 200, 200};
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 200; ++i) set_current_screen(make_canvas(320, 240, i % 2 ? first : second), i % 2 ? first : second);
+    done = true;
+  });
+  while (!done) {
+    const Canvas piece = screen_background(0, 0, 320, 240);
+    const Rgb corner = pixel_at(piece, 0, 0);
+    ASSERT_EQ(pixel_at(piece, 319, 239), corner);
+  }
+  writer.join();
+  set_current_screen(std::nullopt, default_screen_colour);
+}
+
+}  // namespace
+}  // namespace korrimand
