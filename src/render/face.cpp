@@ -187,7 +187,7 @@ Canvas draw_placeholder_face(const TileSpec& tile, Rgb fill, const BackdropPiece
   return std::move(base.canvas);
 }
 
-bool has_hold(const TileSpec& tile) { return tile.hold && tile.hold->type != ActionType::none; }
+bool has_hold(const TileSpec& tile) { return tile.hold.type != ActionType::none; }
 
 std::filesystem::path resolve_picture(const std::filesystem::path& profiles_folder, const std::string& path) {
   const std::filesystem::path given(path);
