@@ -46,6 +46,8 @@ void Deck::boot(std::uint64_t now_ms) {
   config_.reset();
   profile_ = 0;
   page_ = 0;
+  // The places the PC paints on the strip start out in the strip's colour.
+  fill_rect(screen_, {0, tile_area_height, screen_width, screen_height - tile_area_height}, palette_.accent());
   if (card_.size(compile::config_card_path)) {
     if (auto loaded = load_config(); !loaded) logf(fmt::format("CONFIG.BIN refused: {}", loaded.error().render()));
   } else {
@@ -584,7 +586,8 @@ void Deck::draw_tiles() {
   if (!config_) {
     fill_rect(screen_, {0, 0, screen_width, tile_area_height}, empty_tile_colour);
     draw_text(screen_, (screen_width - 16 * 12) / 2, 76, "NO CONFIGURATION", message_colour, 2);
-    draw_text(screen_, (screen_width - 25 * 6) / 2, 102, "sync to put one on the card", palette_.grey(), 1);
+    constexpr std::string_view hint = "sync to put one on the card";
+    draw_text(screen_, (screen_width - static_cast<int>(hint.size()) * 6) / 2, 102, hint, palette_.grey(), 1);
     return;
   }
   for (int slot = 0; slot < static_cast<int>(config_->slots_per_page()); ++slot) draw_tile(slot);
