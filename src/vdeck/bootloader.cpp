@@ -48,7 +48,9 @@ Bootloader::Bootloader(FirmwareVersion version) {
   flash_.fill(0xFF);
   // The bootloader's own code, so that reading the top 4 KiB shows something other than erased flash.
   for (std::size_t i = application_size; i < flash_size; ++i) flash_[i] = static_cast<std::uint8_t>(i * 7 + 0x0C);
-  const std::string sketch = fmt::format("\x0C\x94\x34\x00{}{}.{}.{}", firmware_version_tag, version.major, version.minor, version.patch);
+  // A jump, then the version tag: enough of a sketch to carry its version.
+  std::string sketch = {'\x0C', '\x94', '\x34', '\x00'};
+  sketch += fmt::format("{}{}.{}.{}", firmware_version_tag, version.major, version.minor, version.patch);
   std::copy(sketch.begin(), sketch.end(), flash_.begin());
   flash_[sketch.size()] = 0;
   eeprom_.fill(0xFF);
