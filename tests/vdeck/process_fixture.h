@@ -1,0 +1,119 @@
+#pragma once
+// Runs korrimand-virtual-deck as a separate process with a private runtime folder and card, talks
+// frames to its pseudo-terminal and commands to its control socket through `ctl`.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/frame.h"
+#include "platform/child_process.h"
+#include "platform/serial.h"
+#include "platform/virtual_ports.h"
+#include "support/scoped_runtime.h"
+
+namespace korrimand::vdeck {
+
+using namespace std::chrono_literals;
+
+/// The companion's end of the link, reduced to what the tests need.
+struct PortPeer {
+  std::unique_ptr<platform::SerialPort> port;
+  link::FrameDecoder decoder;
+
+  void send(link::FrameType type, const std::vector<std::uint8_t>& payload = {}) {
+    auto bytes = link::encode_frame(static_cast<std::uint8_t>(type), payload);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(port->write(*bytes));
+  }
+
+  /// The next frame of `type`, skipping others, within `limit`.
+  std::optional<link::Frame> wait_for(link::FrameType type, std::chrono::milliseconds limit = 2000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (auto frame = decoder.next()) {
+        if (frame->type == static_cast<std::uint8_t>(type)) return frame;
+      }
+      std::uint8_t chunk[256];
+      auto got = port->read(chunk);
+      if (!got) return std::nullopt;
+      decoder.feed(std::span<const std::uint8_t>(chunk, *got));
+    }
+    return std::nullopt;
+  }
+};
+
+class VirtualDeckProcess : public testing::Test {
+ protected:
+  testing_support::ScopedRuntimeDir runtime;
+  testing_support::ScratchFolder scratch;
+  std::unique_ptr<platform::ChildProcess> deck;
+  std::string name = "test-deck";
+
+  std::filesystem::path card() const { return scratch.path() / "card"; }
+
+  void start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = {"--name", name, "--card", card().string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    auto started = platform::start_child(KORRIMAND_VIRTUAL_DECK, arguments, scratch.path() / "deck.out");
+    ASSERT_TRUE(started.has_value()) << started.error().render();
+    deck = std::move(*started);
+    ASSERT_TRUE(wait_for_entry(0x8036).has_value()) << deck_output();
+  }
+
+  std::optional<platform::VirtualPortEntry> wait_for_entry(std::uint16_t product, std::chrono::milliseconds limit = 5000ms,
+                                                           const std::string& other_than = "") {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : platform::list_virtual_ports()) {
+        if (entry.name == name && entry.product_id == product && entry.device != other_than) return entry;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  PortPeer connect(std::uint32_t baud = 115200) {
+    auto entry = wait_for_entry(baud == 57600 ? 0x0036 : 0x8036);
+    EXPECT_TRUE(entry.has_value());
+    auto port = platform::open_serial_port(entry ? entry->device : "/dev/null", {baud, 50ms, true});
+    EXPECT_TRUE(port.has_value()) << (port ? "" : port.error().render());
+    return PortPeer{port ? std::move(*port) : nullptr, {}};
+  }
+
+  struct CtlResult {
+    int exit_code;
+    std::string output;
+  };
+
+  /// Runs `korrimand-virtual-deck ctl <name> words...`.
+  CtlResult ctl(const std::vector<std::string>& words) {
+    std::vector<std::string> arguments = {"ctl", name};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    const auto output = scratch.path() / "ctl.out";
+    std::filesystem::remove(output);
+    auto child = platform::start_child(KORRIMAND_VIRTUAL_DECK, arguments, output);
+    EXPECT_TRUE(child.has_value());
+    if (!child) return {-1, ""};
+    const auto code = (*child)->wait(10s);
+    return {code.value_or(-1), read_text(output)};
+  }
+
+  std::string deck_output() const { return read_text(scratch.path() / "deck.out"); }
+
+  static std::string read_text(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+};
+
+}  // namespace korrimand::vdeck
