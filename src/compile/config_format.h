@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace korrimand::compile {
+namespace korrimand::card {
 
 inline constexpr std::array<std::uint8_t, 4> config_magic = {'D', 'K', 'C', '3'};
 inline constexpr std::string_view config_card_path = "/DECK/CONFIG.BIN";
@@ -114,4 +114,4 @@ struct ActionCode {
          tile_record_size * total_pages * cols * rows;
 }
 
-}  // namespace korrimand::compile
+}  // namespace korrimand::card

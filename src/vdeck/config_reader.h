@@ -14,7 +14,7 @@ namespace korrimand::vdeck {
 
 /// One profile's entry of the profile table.
 struct ProfileEntry {
-  std::array<char, compile::profile_name_size> name{};
+  std::array<char, card::profile_name_size> name{};
   std::uint8_t page_count = 0;
   std::uint16_t first_page = 0;
 
@@ -30,16 +30,16 @@ struct ConfigView {
   std::uint8_t profile_count = 0;
   std::uint16_t macro_steps = 0;
   std::uint32_t total_pages = 0;
-  std::array<ProfileEntry, compile::max_profiles> profiles{};
+  std::array<ProfileEntry, card::max_profiles> profiles{};
   std::span<const std::uint8_t> bytes;
 
   [[nodiscard]] std::size_t slots_per_page() const { return std::size_t{cols} * rows; }
   /// Macro step `index` (< macro_steps).
-  [[nodiscard]] compile::ActionCode macro_step(std::size_t index) const;
+  [[nodiscard]] card::ActionCode macro_step(std::size_t index) const;
   /// The record of `slot` on page `page` of `profile` (all in range).
   [[nodiscard]] std::uint16_t icon(std::size_t profile, std::size_t page, std::size_t slot) const;
-  [[nodiscard]] compile::ActionCode tap(std::size_t profile, std::size_t page, std::size_t slot) const;
-  [[nodiscard]] compile::ActionCode hold(std::size_t profile, std::size_t page, std::size_t slot) const;
+  [[nodiscard]] card::ActionCode tap(std::size_t profile, std::size_t page, std::size_t slot) const;
+  [[nodiscard]] card::ActionCode hold(std::size_t profile, std::size_t page, std::size_t slot) const;
 
  private:
   [[nodiscard]] std::size_t record_offset(std::size_t profile, std::size_t page, std::size_t slot) const;

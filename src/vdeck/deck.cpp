@@ -9,8 +9,8 @@
 namespace korrimand::vdeck {
 namespace {
 
-using compile::ActionCode;
-using compile::ActionKind;
+using card::ActionCode;
+using card::ActionKind;
 using link::FrameType;
 
 constexpr Rgb565 black = 0;
@@ -48,7 +48,7 @@ void Deck::boot(std::uint64_t now_ms) {
   page_ = 0;
   // The places the PC paints on the strip start out in the strip's colour.
   fill_rect(screen_, {0, tile_area_height, screen_width, screen_height - tile_area_height}, palette_.accent());
-  if (card_.size(compile::config_card_path)) {
+  if (card_.size(card::config_card_path)) {
     if (auto loaded = load_config(); !loaded) logf(fmt::format("CONFIG.BIN refused: {}", loaded.error().render()));
   } else {
     logf("no /DECK/CONFIG.BIN on the card");
@@ -342,13 +342,13 @@ void Deck::on_hid_test(std::uint64_t now_ms) {
 }
 
 Status Deck::load_config() {
-  const auto size = card_.size(compile::config_card_path);
+  const auto size = card_.size(card::config_card_path);
   if (!size) return fail("no /DECK/CONFIG.BIN on the card");
   if (*size > config_capacity) return fail("{} bytes, more than the {} this deck holds", *size, config_capacity);
   auto& spare = config_buffers_[1 - active_buffer_];
   std::size_t have = 0;
   while (have < *size) {
-    const auto got = card_.read(compile::config_card_path, static_cast<std::uint32_t>(have),
+    const auto got = card_.read(card::config_card_path, static_cast<std::uint32_t>(have),
                                 std::span<std::uint8_t>(spare.data() + have, *size - have));
     if (!got || *got == 0) return fail("the card stopped after {} of {} bytes", have, *size);
     have += *got;
@@ -513,14 +513,14 @@ void Deck::run_macro(std::uint64_t now_ms) {
     const std::uint16_t index = macro_.next++;
     const ActionCode step = config_->macro_step(index);
     switch (step.action_kind()) {
-      case ActionKind::delay: macro_.resume_at += std::uint64_t{step.arg} * compile::delay_unit_ms; break;
+      case ActionKind::delay: macro_.resume_at += std::uint64_t{step.arg} * card::delay_unit_ms; break;
       case ActionKind::macro:
       case ActionKind::repeat: logf(fmt::format("macro step {} ignored: steps are not nested", index)); break;
       default: {
         // Steps run at their scheduled time, so delays add up exactly however late the tick comes.
         const int slot = macro_.slot;
         const bool hold = macro_.hold;
-        run(slot, hold, ActionCode{static_cast<std::uint8_t>(step.kind & compile::kind_mask), step.arg, step.b2, step.b3},
+        run(slot, hold, ActionCode{static_cast<std::uint8_t>(step.kind & card::kind_mask), step.arg, step.b2, step.b3},
             macro_.resume_at);
         break;
       }
@@ -542,7 +542,7 @@ void Deck::start_repeat(int slot, std::uint64_t now_ms, std::uint8_t period) {
     return;
   }
   touch_.repeating = true;
-  touch_.period_ms = std::uint32_t{period} * compile::delay_unit_ms;
+  touch_.period_ms = std::uint32_t{period} * card::delay_unit_ms;
   touch_.next_repeat = now_ms;  // the first chord goes out at once, from the tick that fired the hold
 }
 
@@ -597,8 +597,8 @@ void Deck::draw_tile(int slot) {
   const Rect area = slot_rect(config_->cols, config_->rows, slot);
   const std::uint16_t icon = config_->icon(profile_, page_, static_cast<std::size_t>(slot));
   bool drawn = false;
-  if (icon != compile::no_icon) {
-    const std::string path = fmt::format(compile::icon_path_format, icon);
+  if (icon != card::no_icon) {
+    const std::string path = fmt::format(card::icon_path_format, icon);
     const auto size = card_.size(path);
     const auto expected = static_cast<std::uint32_t>(area.w * area.h * 2);
     if (!size) {

@@ -165,7 +165,7 @@ class Deck {
     bool hold_fired = false;
     bool repeating = false;
     bool key_held = false;
-    compile::ActionCode repeat_chord;
+    card::ActionCode repeat_chord;
     std::uint32_t period_ms = 0;
     std::uint64_t next_repeat = 0;
   };
@@ -195,11 +195,11 @@ class Deck {
   Status load_config();
   void forget_touches();
   void go_to(std::size_t profile, std::size_t page);
-  void fire(int slot, bool hold, compile::ActionCode code, std::uint64_t now_ms);
-  void run(int slot, bool hold, compile::ActionCode code, std::uint64_t now_ms);
+  void fire(int slot, bool hold, card::ActionCode code, std::uint64_t now_ms);
+  void run(int slot, bool hold, card::ActionCode code, std::uint64_t now_ms);
   void run_macro(std::uint64_t now_ms);
   void start_repeat(int slot, std::uint64_t now_ms, std::uint8_t period);
-  void type(TypedKey::What what, compile::ActionCode chord, std::uint64_t at_ms);
+  void type(TypedKey::What what, card::ActionCode chord, std::uint64_t at_ms);
   void report_press(int slot, bool hold, std::uint8_t action);
   void disarm();
 

@@ -10,21 +10,21 @@ void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void put_code(std::vector<std::uint8_t>& out, compile::ActionCode code) {
+void put_code(std::vector<std::uint8_t>& out, card::ActionCode code) {
   out.insert(out.end(), {code.kind, code.arg, code.b2, code.b3});
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> build_config(const TestConfig& config) {
-  std::vector<std::uint8_t> out(compile::config_magic.begin(), compile::config_magic.end());
+  std::vector<std::uint8_t> out(card::config_magic.begin(), card::config_magic.end());
   out.push_back(config.cols);
   out.push_back(config.rows);
   out.push_back(static_cast<std::uint8_t>(config.profiles.size()));
   put_u16(out, static_cast<std::uint16_t>(config.macro_steps.size()));
   std::uint16_t first_page = 0;
   for (const auto& profile : config.profiles) {
-    std::array<std::uint8_t, compile::profile_name_size> name{};
+    std::array<std::uint8_t, card::profile_name_size> name{};
     std::copy_n(profile.name.begin(), std::min(profile.name.size(), name.size()), name.begin());
     out.insert(out.end(), name.begin(), name.end());
     out.push_back(static_cast<std::uint8_t>(profile.pages.size()));
@@ -46,21 +46,21 @@ std::vector<std::uint8_t> build_config(const TestConfig& config) {
   return out;
 }
 
-compile::ActionCode chord(std::uint8_t modifiers, std::uint8_t key, std::uint8_t second) {
-  return {static_cast<std::uint8_t>(compile::ActionKind::chord), modifiers, key, second};
+card::ActionCode chord(std::uint8_t modifiers, std::uint8_t key, std::uint8_t second) {
+  return {static_cast<std::uint8_t>(card::ActionKind::chord), modifiers, key, second};
 }
 
-compile::ActionCode code(compile::ActionKind kind, std::uint8_t arg, std::uint8_t b2, std::uint8_t b3) {
+card::ActionCode code(card::ActionKind kind, std::uint8_t arg, std::uint8_t b2, std::uint8_t b3) {
   return {static_cast<std::uint8_t>(kind), arg, b2, b3};
 }
 
-compile::ActionCode confirmed(compile::ActionCode action) {
-  action.kind |= compile::confirm_mark;
+card::ActionCode confirmed(card::ActionCode action) {
+  action.kind |= card::confirm_mark;
   return action;
 }
 
-compile::ActionCode macro(std::uint8_t steps, std::uint16_t first) {
-  return code(compile::ActionKind::macro, steps, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(first >> 8));
+card::ActionCode macro(std::uint8_t steps, std::uint16_t first) {
+  return code(card::ActionKind::macro, steps, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(first >> 8));
 }
 
 }  // namespace korrimand::testing_support

@@ -11,9 +11,9 @@
 namespace korrimand::testing_support {
 
 struct TestTile {
-  std::uint16_t icon = compile::no_icon;
-  compile::ActionCode tap{};
-  compile::ActionCode hold{};
+  std::uint16_t icon = card::no_icon;
+  card::ActionCode tap{};
+  card::ActionCode hold{};
 };
 
 struct TestProfile {
@@ -25,17 +25,17 @@ struct TestConfig {
   std::uint8_t cols = 2;
   std::uint8_t rows = 1;
   std::vector<TestProfile> profiles;
-  std::vector<compile::ActionCode> macro_steps;
+  std::vector<card::ActionCode> macro_steps;
 };
 
 /// The image's bytes.
 [[nodiscard]] std::vector<std::uint8_t> build_config(const TestConfig& config);
 
 /// Action codes by kind, for readable tables.
-[[nodiscard]] compile::ActionCode chord(std::uint8_t modifiers, std::uint8_t key, std::uint8_t second = 0);
-[[nodiscard]] compile::ActionCode code(compile::ActionKind kind, std::uint8_t arg = 0, std::uint8_t b2 = 0,
+[[nodiscard]] card::ActionCode chord(std::uint8_t modifiers, std::uint8_t key, std::uint8_t second = 0);
+[[nodiscard]] card::ActionCode code(card::ActionKind kind, std::uint8_t arg = 0, std::uint8_t b2 = 0,
                                        std::uint8_t b3 = 0);
-[[nodiscard]] compile::ActionCode confirmed(compile::ActionCode code);
-[[nodiscard]] compile::ActionCode macro(std::uint8_t steps, std::uint16_t first);
+[[nodiscard]] card::ActionCode confirmed(card::ActionCode code);
+[[nodiscard]] card::ActionCode macro(std::uint8_t steps, std::uint16_t first);
 
 }  // namespace korrimand::testing_support

@@ -10,7 +10,7 @@
 namespace korrimand::vdeck {
 namespace {
 
-using compile::ActionKind;
+using card::ActionKind;
 using testing_support::build_config;
 using testing_support::chord;
 using testing_support::code;
@@ -32,8 +32,8 @@ TEST(ConfigReader, SmallestImageIs44Bytes) {
   ASSERT_TRUE(view.has_value()) << view.error().render();
   EXPECT_EQ(view->profile_count, 1);
   EXPECT_EQ(view->profiles[0].name_text(), "default");
-  EXPECT_EQ(view->icon(0, 0, 0), compile::no_icon);
-  EXPECT_EQ(view->tap(0, 0, 1), compile::ActionCode{});
+  EXPECT_EQ(view->icon(0, 0, 0), card::no_icon);
+  EXPECT_EQ(view->tap(0, 0, 1), card::ActionCode{});
 }
 
 TEST(ConfigReader, FindsRecordsOfEveryProfileAndPage) {

@@ -43,7 +43,7 @@ class DeckFixture : public testing::Test {
   std::uint64_t now = 1000;
 
   void put_config(const testing_support::TestConfig& config) {
-    card.files[std::string(compile::config_card_path)] = testing_support::build_config(config);
+    card.files[std::string(card::config_card_path)] = testing_support::build_config(config);
   }
 
   /// Boots with the configuration on the card, and forgets the log of the boot.

@@ -7,7 +7,7 @@
 namespace korrimand::vdeck {
 namespace {
 
-using compile::ActionKind;
+using card::ActionKind;
 using link::FrameType;
 using testing_support::chord;
 using testing_support::code;

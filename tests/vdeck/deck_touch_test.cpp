@@ -5,15 +5,15 @@
 namespace korrimand::vdeck {
 namespace {
 
-using compile::ActionKind;
+using card::ActionKind;
 using testing_support::chord;
 using testing_support::code;
 using testing_support::confirmed;
 using testing_support::macro;
 using testing_support::TestConfig;
 
-constexpr std::uint8_t ctrl = compile::modifier_ctrl;
-constexpr std::uint8_t shift = compile::modifier_shift;
+constexpr std::uint8_t ctrl = card::modifier_ctrl;
+constexpr std::uint8_t shift = card::modifier_shift;
 
 // Profile 0 "main":  page 0: [ctrl+shift+f5, hold PC action 4] [go to page 1]
 //                    page 1: [macro of steps 0-3]              [go to profile 1]

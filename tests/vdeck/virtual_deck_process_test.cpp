@@ -10,7 +10,7 @@
 namespace korrimand::vdeck {
 namespace {
 
-using compile::ActionKind;
+using card::ActionKind;
 using link::FrameType;
 using nlohmann::json;
 using testing_support::build_config;
@@ -27,8 +27,8 @@ Bytes payload_of(const link::Frame& frame) { return Bytes(frame.payload().begin(
 Bytes demo_config() {
   return build_config({2, 1,
                        {{"default",
-                         {{{0, code(ActionKind::pc_action, 4), code(ActionKind::pc_action, 5)}, {compile::no_icon, code(ActionKind::goto_page, 1), {}}},
-                          {{compile::no_icon, chord(compile::modifier_ctrl, 'c'), {}}, {compile::no_icon, code(ActionKind::goto_page, 0), {}}}}}},
+                         {{{0, code(ActionKind::pc_action, 4), code(ActionKind::pc_action, 5)}, {card::no_icon, code(ActionKind::goto_page, 1), {}}},
+                          {{card::no_icon, chord(card::modifier_ctrl, 'c'), {}}, {card::no_icon, code(ActionKind::goto_page, 0), {}}}}}},
                        {}});
 }
 

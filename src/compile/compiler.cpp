@@ -1,0 +1,220 @@
+#include "compile/compiler.h"
+
+#include <unordered_map>
+
+#include "compile/action_encoding.h"
+#include "compile/tile_rules.h"
+#include "link/crc.h"
+#include "profile/grid.h"
+#include "render/raw.h"
+#include "render/screen.h"
+
+namespace korrimand {
+namespace {
+
+using card::ActionCode;
+using card::ActionKind;
+
+// Everything one compilation builds up before the image is laid out.
+struct Compilation {
+  const std::vector<Profile>& profiles;
+  const std::filesystem::path& profiles_folder;
+  int cols;
+  int rows;
+  const FaceSettings& settings;
+
+  ActionTables tables;
+  std::vector<std::uint8_t> profile_table;
+  std::vector<std::uint8_t> tile_stream;
+  std::unordered_multimap<std::uint32_t, std::uint16_t> icons_by_crc;
+  CompiledConfig result;
+};
+
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put_code(std::vector<std::uint8_t>& out, const ActionCode& code) {
+  out.insert(out.end(), {code.kind, code.arg, code.b2, code.b3});
+}
+
+// Identical faces share one id; ids follow first appearance.
+std::uint16_t icon_id_for(Compilation& run, RawBytes raw) {
+  const auto crc = link::crc32(raw);
+  const auto [first, last] = run.icons_by_crc.equal_range(crc);
+  for (auto match = first; match != last; ++match) {
+    if (run.result.icons[match->second].raw == raw) return match->second;
+  }
+  const auto id = static_cast<std::uint16_t>(run.result.icons.size());
+  run.result.icons.push_back(CompiledIcon{id, std::move(raw)});
+  run.icons_by_crc.emplace(crc, id);
+  return id;
+}
+
+Result<std::uint16_t> slot_face(Compilation& run, const TileSpec& tile, const std::optional<Backdrop>& backdrop,
+                                int slot) {
+  const auto rect = tile_rect(run.cols, run.rows, slot);
+  if (!tile.label.empty() || !tile.icon.empty() || tile.live) {
+    const auto piece = backdrop ? slot_piece(*backdrop, slot) : std::nullopt;
+    auto raw = render_face(tile, run.profiles_folder, piece, rect.width, rect.height, run.settings);
+    if (!raw) return std::unexpected(raw.error());
+    return icon_id_for(run, std::move(*raw));
+  }
+  if (backdrop) return icon_id_for(run, to_raw(empty_slot_face(*backdrop, slot), run.settings.brightness));
+  return card::no_icon;
+}
+
+Status check_jump(const ActionSpec& action, const Profile& profile, std::size_t profile_count) {
+  if (action.type == ActionType::goto_page && action.page >= profile.pages.size()) {
+    return fail("profile {} has a tile pointing at page {} of {}", profile.name, action.page + 1, profile.pages.size());
+  }
+  if (action.type == ActionType::goto_profile && action.profile >= profile_count) {
+    return fail("profile {} has a tile pointing at profile {} of {}", profile.name, action.profile + 1, profile_count);
+  }
+  return {};
+}
+
+Status check_jumps(const TileSpec& tile, const Profile& profile, std::size_t profile_count) {
+  Status outcome;
+  const auto visit = [&](const ActionSpec& action) {
+    if (outcome) outcome = check_jump(action, profile, profile_count);
+  };
+  for_each_nested_action(tile.tap, visit);
+  for_each_nested_action(tile.hold, visit);
+  return outcome;
+}
+
+bool swappable(const ActionCode& code) {
+  return code.action_kind() == ActionKind::pc_action || code.action_kind() == ActionKind::media;
+}
+
+Status check_alternates(const TileSpec& tile, const std::string& profile, const ActionCode& tap) {
+  const auto context = fmt::format("tile {} in profile {}", tile.label, profile);
+  const bool any_tap = std::any_of(tile.when.begin(), tile.when.end(), [](const Variant& v) { return v.tap.has_value(); });
+  if (any_tap && !swappable(tap)) {
+    return fail(
+        "{} has alternates that change its tap, but its tap runs on the device - the card fires it without asking, "
+        "so the swap could never happen. Give the tile a PC-side tap (launch, shell, http, text, media, join) as its "
+        "resting action.",
+        context);
+  }
+  for (const auto& variant : tile.when) {
+    if (auto shape = check_condition_shape(variant.cond); !shape) return fail(wrap(shape.error(), context));
+    if (!variant.tap) continue;
+    ActionTables scratch;  // an alternate's tap never takes an id of the card's tables
+    auto code = encode_action(*variant.tap, scratch);
+    if (!code) return std::unexpected(code.error());
+    if (!swappable(*code)) {
+      return fail("{} has an alternate whose tap runs on the device. Only actions the daemon runs can be swapped at all.",
+                  context);
+    }
+  }
+  return {};
+}
+
+ActionCode with_confirm(ActionCode code, bool confirm) {
+  if (confirm && code.action_kind() != ActionKind::none) code.kind |= card::confirm_mark;
+  return code;
+}
+
+void count_slot(ProfileStats& stats, const TileSpec& tile, const ActionCode& tap, const ActionCode& hold) {
+  if (tap.action_kind() != ActionKind::none || hold.action_kind() != ActionKind::none) {
+    ++stats.bound;
+    if (!runs_on_deck(tap.action_kind()) && !runs_on_deck(hold.action_kind())) ++stats.pc_only_bound;
+  }
+  if (tile.live) ++stats.live;
+}
+
+Status compile_slot(Compilation& run, const Profile& profile, const std::optional<Backdrop>& backdrop,
+                    const TileSpec& tile, int slot, ProfileStats& stats) {
+  auto icon = slot_face(run, tile, backdrop, slot);
+  if (!icon) return std::unexpected(icon.error());
+  put_u16(run.tile_stream, *icon);
+  if (auto jumps = check_jumps(tile, profile, run.profiles.size()); !jumps) return jumps;
+  auto tap = encode_action(tile.tap, run.tables);
+  if (!tap) return std::unexpected(tap.error());
+  if (auto alternates = check_alternates(tile, profile.name, *tap); !alternates) return alternates;
+  if (auto toggles = check_toggles(tile, profile.name, run.result.toggle_states); !toggles) return toggles;
+  if (auto timers = check_timers(tile, profile.name, run.result.timer_secs); !timers) return timers;
+  if (auto repeats = check_repeats(tile, profile.name); !repeats) return repeats;
+  if (auto links = check_links(tile, profile.name); !links) return links;
+  run.result.slot_taps.push_back(SlotTap{swappable(*tap), tap->arg});
+  auto hold = encode_action(tile.hold, run.tables);
+  if (!hold) return std::unexpected(hold.error());
+  put_code(run.tile_stream, with_confirm(*tap, tile.tap_confirm));
+  put_code(run.tile_stream, with_confirm(*hold, tile.hold_confirm));
+  count_slot(stats, tile, *tap, *hold);
+  return {};
+}
+
+void add_profile_entry(Compilation& run, const Profile& profile, std::uint16_t first_page) {
+  const auto name_bytes = std::min(profile.name.size(), card::profile_name_size);
+  run.profile_table.insert(run.profile_table.end(), profile.name.begin(), profile.name.begin() + static_cast<std::ptrdiff_t>(name_bytes));
+  run.profile_table.resize(run.profile_table.size() + card::profile_name_size - name_bytes, 0);
+  run.profile_table.push_back(static_cast<std::uint8_t>(profile.pages.size()));
+  put_u16(run.profile_table, first_page);
+  run.result.first_pages.push_back(first_page);
+}
+
+Status compile_profile(Compilation& run, const Profile& profile, std::uint16_t first_page) {
+  if (profile.pages.empty()) return fail("profile {} has no pages", profile.name);
+  if (profile.pages.size() > card::max_pages_per_profile) {
+    return fail("profile {} has {} pages (max 255)", profile.name, profile.pages.size());
+  }
+  add_profile_entry(run, profile, first_page);
+  auto backdrop = context(build_backdrop(profile.screen, run.profiles_folder, run.cols, run.rows), "profile {}", profile.name);
+  if (!backdrop) return std::unexpected(backdrop.error());
+  const auto slots = static_cast<std::size_t>(run.cols * run.rows);
+  ProfileStats stats;
+  const TileSpec empty_tile;
+  for (const auto& page : profile.pages) {
+    if (page.size() > slots) {
+      return fail("profile {} has a page with {} tiles (the {}x{} grid holds {})", profile.name, page.size(), run.cols,
+                  run.rows, slots);
+    }
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+      const TileSpec& tile = slot < page.size() ? page[slot] : empty_tile;
+      if (auto compiled = compile_slot(run, profile, *backdrop, tile, static_cast<int>(slot), stats); !compiled) {
+        return compiled;
+      }
+    }
+  }
+  run.result.profile_stats.push_back(stats);
+  return {};
+}
+
+std::vector<std::uint8_t> lay_out_image(const Compilation& run) {
+  std::vector<std::uint8_t> image(card::config_magic.begin(), card::config_magic.end());
+  image.push_back(static_cast<std::uint8_t>(run.cols));
+  image.push_back(static_cast<std::uint8_t>(run.rows));
+  image.push_back(static_cast<std::uint8_t>(run.profiles.size()));
+  put_u16(image, static_cast<std::uint16_t>(run.tables.macro_steps.size()));
+  image.insert(image.end(), run.profile_table.begin(), run.profile_table.end());
+  for (const auto& step : run.tables.macro_steps) put_code(image, step);
+  image.insert(image.end(), run.tile_stream.begin(), run.tile_stream.end());
+  return image;
+}
+
+}  // namespace
+
+Result<CompiledConfig> compile(const std::vector<Profile>& profiles, const std::filesystem::path& profiles_folder,
+                               int cols, int rows, const FaceSettings& settings) {
+  if (profiles.empty()) return fail("no profiles defined");
+  if (profiles.size() > card::max_profiles) {
+    return fail("more than {} profiles (device caps at {})", card::max_profiles, card::max_profiles);
+  }
+  Compilation run{profiles, profiles_folder, cols, rows, settings, {}, {}, {}, {}, {}};
+  std::uint16_t first_page = 0;
+  for (const auto& profile : profiles) {
+    if (auto compiled = compile_profile(run, profile, first_page); !compiled) return std::unexpected(compiled.error());
+    first_page = static_cast<std::uint16_t>(first_page + profile.pages.size());
+  }
+  run.result.image = lay_out_image(run);
+  run.result.pc_actions = std::move(run.tables.pc_actions);
+  run.result.cols = cols;
+  run.result.rows = rows;
+  return std::move(run.result);
+}
+
+}  // namespace korrimand
