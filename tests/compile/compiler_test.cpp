@@ -1,0 +1,379 @@
+#include "compile/compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "support/process.h"
+
+namespace korrimand {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const FaceSettings plain_faces{0, true};
+
+ActionSpec key(std::string chord) {
+  ActionSpec action;
+  action.type = ActionType::key;
+  action.chord = std::move(chord);
+  return action;
+}
+ActionSpec launch(std::string path) {
+  ActionSpec action;
+  action.type = ActionType::launch;
+  action.path = std::move(path);
+  return action;
+}
+ActionSpec of_type(ActionType type) {
+  ActionSpec action;
+  action.type = type;
+  return action;
+}
+ActionSpec delay(std::uint16_t ms) {
+  ActionSpec action = of_type(ActionType::delay);
+  action.ms = ms;
+  return action;
+}
+ActionSpec sequence(std::vector<ActionSpec> steps) {
+  ActionSpec action = of_type(ActionType::sequence);
+  action.steps = std::move(steps);
+  return action;
+}
+ActionSpec goto_page(std::uint8_t page) {
+  ActionSpec action = of_type(ActionType::goto_page);
+  action.page = page;
+  return action;
+}
+ActionSpec goto_profile(std::uint8_t profile) {
+  ActionSpec action = of_type(ActionType::goto_profile);
+  action.profile = profile;
+  return action;
+}
+ActionSpec repeat(std::uint16_t every) {
+  ActionSpec action = of_type(ActionType::repeat);
+  action.every = every;
+  return action;
+}
+ActionSpec toggle(std::string state, ActionSpec on = {}) {
+  ActionSpec action = of_type(ActionType::toggle);
+  action.state = std::move(state);
+  *action.on = std::move(on);
+  return action;
+}
+ActionSpec timer(std::string action_name, std::string name = "t", std::uint32_t secs = 0) {
+  ActionSpec action = of_type(ActionType::timer);
+  action.action = std::move(action_name);
+  action.name = std::move(name);
+  action.secs = secs;
+  return action;
+}
+ActionSpec link(std::string url) {
+  ActionSpec action = of_type(ActionType::url);
+  action.url = std::move(url);
+  return action;
+}
+
+TileSpec tile(ActionSpec tap, ActionSpec hold = {}) {
+  TileSpec spec;
+  spec.tap = std::move(tap);
+  spec.hold = std::move(hold);
+  return spec;
+}
+
+Profile profile(std::string name, std::vector<Page> pages) {
+  Profile result;
+  result.name = std::move(name);
+  result.pages = std::move(pages);
+  return result;
+}
+
+Result<CompiledConfig> compile_2x1(const std::vector<Profile>& profiles) {
+  return compile(profiles, "/nonexistent", 2, 1, plain_faces);
+}
+
+Result<CompiledConfig> compile_one_page(std::vector<TileSpec> tiles, int cols = 4, int rows = 3) {
+  return compile({profile("default", {Page(tiles)})}, "/nonexistent", cols, rows, plain_faces);
+}
+
+Bytes record_code(const CompiledConfig& config, std::size_t record, bool hold = false) {
+  const std::size_t profiles = config.first_pages.size();
+  const std::size_t macro_steps = config.image[7] | config.image[8] << 8;
+  const std::size_t at = 9 + 15 * profiles + 4 * macro_steps + 10 * record + (hold ? 6 : 2);
+  return Bytes(config.image.begin() + static_cast<std::ptrdiff_t>(at), config.image.begin() + static_cast<std::ptrdiff_t>(at + 4));
+}
+
+TEST(CompilerTest, TheSmallestConfigIs44Bytes) {
+  const auto config = compile_2x1({profile("default", {Page{}})});
+  ASSERT_TRUE(config) << config.error().render();
+  const Bytes expected = {'D', 'K', 'C', '3', 2, 1, 1, 0, 0,                     // header
+                          'd', 'e', 'f', 'a', 'u', 'l', 't', 0, 0, 0, 0, 0, 1, 0, 0,  // profile entry
+                          0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,                    // slot 0
+                          0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};                   // slot 1
+  EXPECT_EQ(config->image, expected);
+  EXPECT_TRUE(config->icons.empty());
+  EXPECT_EQ(config->first_pages, std::vector<std::uint16_t>{0});
+}
+
+TEST(CompilerTest, KnownActionCodes) {
+  struct Case {
+    TileSpec tile;
+    Bytes tap;
+  };
+  TileSpec confirmed = tile(launch("calc.exe"));
+  confirmed.tap_confirm = true;
+  Case cases[] = {
+      {tile(key("ctrl+shift+f5")), {0x01, 0x03, 0xC6, 0x00}},
+      {tile(key("ctrl+c")), {0x01, 0x01, 0x63, 0x00}},
+      {tile(goto_page(0)), {0x03, 0x00, 0x00, 0x00}},
+      {tile(of_type(ActionType::none)), {0x00, 0x00, 0x00, 0x00}},
+      {tile(delay(4)), {0x08, 0x00, 0x00, 0x00}},
+      {tile(delay(5)), {0x08, 0x01, 0x00, 0x00}},
+      {tile(delay(2550)), {0x08, 0xFF, 0x00, 0x00}},
+      {tile(of_type(ActionType::pin_toggle)), {0x06, 0x00, 0x00, 0x00}},
+  };
+  for (auto& [spec, tap] : cases) {
+    const auto config = compile_one_page({spec});
+    ASSERT_TRUE(config) << config.error().render();
+    EXPECT_EQ(record_code(*config, 0), tap) << spec.tap.chord;
+  }
+  // Four PC-side actions first, then the confirmed launch takes id 4.
+  auto pc = tile(of_type(ActionType::oracle), of_type(ActionType::join_meeting));
+  const auto config = compile_one_page({pc, pc, confirmed});
+  ASSERT_TRUE(config);
+  EXPECT_EQ(record_code(*config, 2), (Bytes{0x85, 0x04, 0x00, 0x00}));
+  EXPECT_EQ(config->pc_actions.size(), 5u);
+  EXPECT_EQ(config->pc_actions[4], launch("calc.exe"));
+}
+
+TEST(CompilerTest, MacroStepsFollowEarlierMacros) {
+  const auto five = sequence({key("a"), key("b"), key("c"), key("d"), key("e")});
+  const auto three = sequence({key("x"), delay(100), key("y")});
+  const auto config = compile_one_page({tile(five), tile(three)});
+  ASSERT_TRUE(config);
+  EXPECT_EQ(record_code(*config, 0), (Bytes{0x07, 0x05, 0x00, 0x00}));
+  EXPECT_EQ(record_code(*config, 1), (Bytes{0x07, 0x03, 0x05, 0x00}));
+  EXPECT_EQ(config->image[7], 8);
+  // The delay step is the seventh step of the table: 100 ms is 10 units.
+  EXPECT_EQ(Bytes(config->image.begin() + 9 + 15 + 4 * 6, config->image.begin() + 9 + 15 + 4 * 7), (Bytes{8, 10, 0, 0}));
+}
+
+TEST(CompilerTest, PcStepsInsideAMacroTakeTheirIdsWhenMet) {
+  const auto config = compile_one_page({tile(launch("a"), sequence({launch("b"), delay(50), launch("c")}))});
+  ASSERT_TRUE(config);
+  ASSERT_EQ(config->pc_actions.size(), 3u);
+  EXPECT_EQ(config->pc_actions[1].path, "b");
+  EXPECT_EQ(config->pc_actions[2].path, "c");
+}
+
+struct RuleCase {
+  const char* rule;
+  std::vector<TileSpec> tiles;
+  std::string message;
+};
+
+std::vector<ActionSpec> keys(std::size_t count) { return std::vector<ActionSpec>(count, key("a")); }
+
+TileSpec with_alternate(TileSpec spec, std::optional<ActionSpec> tap, Cond cond = {}) {
+  Variant variant;
+  variant.cond = std::move(cond);
+  variant.tap = std::move(tap);
+  spec.when.push_back(std::move(variant));
+  return spec;
+}
+
+Cond nested_not(int depth) {
+  Cond cond;
+  cond.type = CondType::app_is;
+  for (int level = 1; level < depth; ++level) {
+    Cond outer;
+    outer.type = CondType::not_;
+    *outer.condition = cond;
+    cond = outer;
+  }
+  return cond;
+}
+
+Cond all_of(int parts) {
+  Cond cond;
+  cond.type = CondType::all;
+  cond.conditions.assign(static_cast<std::size_t>(parts - 1), nested_not(1));
+  return cond;
+}
+
+TileSpec labelled(TileSpec spec, std::string label) {
+  spec.label = std::move(label);
+  return spec;
+}
+
+TileSpec live_timer(TileSpec spec) {
+  spec.live = LiveFace{LiveKind::timer, {}};
+  return spec;
+}
+
+TEST(CompilerTest, EachRuleSaysWhatIsWrong) {
+  TileSpec confirmed_repeat = tile(key("a"), repeat(100));
+  confirmed_repeat.tap_confirm = true;
+  TileSpec hold_confirmed_repeat = tile(key("a"), repeat(100));
+  hold_confirmed_repeat.hold_confirm = true;
+  const std::string prefix = "tile  in profile default ";
+  const RuleCase cases[] = {
+      {"jump past the pages", {tile(goto_page(1))}, "profile default has a tile pointing at page 2 of 1"},
+      {"jump in a sequence", {tile(key("a"), sequence({goto_profile(1)}))},
+       "profile default has a tile pointing at profile 2 of 1"},
+      {"alternate over a deck tap", {with_alternate(tile(key("a")), launch("x"))},
+       prefix + "has alternates that change its tap, but its tap runs on the device - the card fires it without "
+                "asking, so the swap could never happen. Give the tile a PC-side tap (launch, shell, http, text, "
+                "media, join) as its resting action."},
+      {"deck-side alternate", {with_alternate(tile(launch("x")), key("a"))},
+       prefix + "has an alternate whose tap runs on the device. Only actions the daemon runs can be swapped at all."},
+      {"deep condition", {with_alternate(tile(launch("x")), std::nullopt, nested_not(5))},
+       "tile  in profile default: a condition nested more than 4 deep is not readable"},
+      {"wide condition", {with_alternate(tile(launch("x")), std::nullopt, all_of(33))},
+       "tile  in profile default: a condition of more than 32 parts is not readable"},
+      {"toggle prefix", {tile(toggle("Toggle.x"))},
+       prefix + "toggles Toggle.x, which must start with toggle. - the prefix is what keeps a switch from shadowing "
+                "a reading."},
+      {"nested toggle", {tile(toggle("toggle.a", toggle("toggle.b")))}, prefix + "has a toggle inside a toggle"},
+      {"unknown timer action", {live_timer(tile(timer("pause")))},
+       prefix + "has a timer that does pause, which is neither start_stop nor reset"},
+      {"timers disagree", {live_timer(tile(timer("start_stop", "tea", 180))), live_timer(tile(timer("start_stop", "tea", 240)))},
+       prefix + "starts timer tea at 240s, but another tile starts the same timer at 180s"},
+      {"timer face without timer", {live_timer(tile(launch("x")))},
+       prefix + "shows a timer but no timer action starts it - give it a tap of {\"type\": \"timer\", \"action\": "
+                "\"start_stop\"}"},
+      {"timer without face", {tile(timer("reset"))},
+       prefix + "drives a timer but does not show one - set its live face to \"timer\", or the press has nothing to "
+                "change"},
+      {"repeat as tap", {tile(repeat(100))},
+       prefix + "has a {\"type\": \"repeat\"} somewhere other than its hold - it belongs in \"hold\" and nowhere else, "
+                "because what it repeats is the tap"},
+      {"second repeat", {tile(key("a"), toggle("toggle.r", repeat(0)))},
+       prefix + "has a {\"type\": \"repeat\"} somewhere other than its hold - it belongs in \"hold\" and nowhere else, "
+                "because what it repeats is the tap"},
+      {"repeat of a launch", {tile(launch("x"), repeat(100))},
+       prefix + "holds to repeat, but its tap is not a key chord - only a chord can be held down, and the deck would "
+                "press nothing"},
+      {"repeat of a confirmed tap", {confirmed_repeat},
+       prefix + "holds to repeat a tap that asks before it fires - a marked action does nothing on the press that "
+                "would start the repeat, so the two cancel out. Drop one of them"},
+      {"confirmed repeat", {hold_confirmed_repeat},
+       prefix + "asks before repeating, which would arm the tile and then wait for a second press that has nothing to "
+                "run - {\"type\": \"repeat\"} is the press, not an action it fires"},
+      {"repeat too fast", {tile(key("a"), repeat(4))},
+       prefix + "repeats every 4ms, which the card rounds to 0 - and 0 there means \"hold the key down and let the "
+                "host set the rate\", not \"as fast as possible\". Ask for 10ms or more, or for 0 on purpose"},
+      {"repeat too slow", {tile(key("a"), repeat(2551))},
+       "a repeat every 2551ms exceeds the 2550ms the card carries - a gap that long is a tile pressed twice, not a "
+       "repeat"},
+      {"plain http link", {tile(link("http://example.com"))},
+       prefix + "opens http://example.com, but only https:// links are ever opened - see docs/tiles.md"},
+      {"capital scheme", {tile(link("HTTPS://example.com"))},
+       prefix + "opens HTTPS://example.com, but only https:// links are ever opened - see docs/tiles.md"},
+      {"long delay", {tile(delay(2551))}, "a delay of 2551ms exceeds the 2550ms one step carries - use two"},
+      {"long macro", {tile(sequence(keys(17)))}, "a macro has 17 steps; the device replays at most 16"},
+      {"nested macro", {tile(sequence({sequence({})}))},
+       "a macro cannot contain another macro: the device replays one level only"},
+      {"racing PC step", {tile(sequence({launch("x"), key("a")}))},
+       "macro step 1 runs on the PC, and step 2 does not wait for it - the device fires the next step immediately, "
+       "so they would race. Put a `delay` between them."},
+      {"waiting too long", {tile(sequence({delay(2550), delay(2450), delay(10)}))},
+       "a macro waits 5010ms in total; the device is unresponsive - no touch, no cancel - for every one of them, so "
+       "this is capped at 5000ms. Use a PC-side action for anything longer."},
+      {"unknown key", {tile(key("ctrl+pgup"))}, "unknown key pgup"},
+      {"too many tiles", std::vector<TileSpec>(13), "profile default has a page with 13 tiles (the 4x3 grid holds 12)"},
+  };
+  for (const auto& [rule, tiles, message] : cases) {
+    const auto config = compile_one_page(tiles);
+    ASSERT_FALSE(config) << rule;
+    EXPECT_EQ(config.error().render(), message) << rule;
+  }
+}
+
+TEST(CompilerTest, LimitsPassAtTheirEdges) {
+  struct Case {
+    const char* name;
+    std::vector<TileSpec> tiles;
+  };
+  const Case cases[] = {
+      {"16 steps", {tile(sequence(keys(16)))}},
+      {"5000 ms of delays", {tile(sequence({delay(2550), delay(2450)}))}},
+      {"launch, delay, key", {tile(sequence({launch("x"), delay(10), key("a")}))}},
+      {"key then launch", {tile(sequence({key("a"), launch("x")}))}},
+      {"repeat every 0", {tile(key("a"), repeat(0))}},
+      {"repeat every 5", {tile(key("a"), repeat(5))}},
+      {"page 0 of 1", {tile(goto_page(0))}},
+      {"12 tiles", std::vector<TileSpec>(12)},
+      {"4 deep, 32 parts", {with_alternate(tile(launch("x")), launch("y"), nested_not(4)),
+                            with_alternate(tile(launch("x")), std::nullopt, all_of(32))}},
+      {"https link", {tile(link("https://example.com"))}},
+  };
+  for (const auto& [name, tiles] : cases) {
+    const auto config = compile_one_page(tiles);
+    EXPECT_TRUE(config) << name << ": " << config.error().render();
+  }
+}
+
+TEST(CompilerTest, ProfileAndPageCounts) {
+  EXPECT_EQ(compile_2x1({}).error().render(), "no profiles defined");
+  const std::vector<Profile> sixteen(16, profile("p", {Page{}}));
+  EXPECT_TRUE(compile_2x1(sixteen));
+  auto seventeen = sixteen;
+  seventeen.push_back(profile("p", {Page{}}));
+  EXPECT_EQ(compile_2x1(seventeen).error().render(), "more than 16 profiles (device caps at 16)");
+  EXPECT_EQ(compile_2x1({profile("empty", {})}).error().render(), "profile empty has no pages");
+  EXPECT_TRUE(compile_2x1({profile("big", std::vector<Page>(255))}));
+  EXPECT_EQ(compile_2x1({profile("big", std::vector<Page>(256))}).error().render(), "profile big has 256 pages (max 255)");
+}
+
+TEST(CompilerTest, PcSideActionsStopAt255AndAlternatesDoNotCount) {
+  std::vector<Page> pages;
+  for (int page = 0; page < 22; ++page) {
+    Page tiles;
+    for (int slot = 0; slot < 12; ++slot) tiles.push_back(with_alternate(tile(launch("x")), launch("y")));
+    pages.push_back(tiles);
+  }
+  // 22 pages of 12 is 264 launches: the 256th fails.
+  auto config = compile({profile("many", pages)}, "/nonexistent", 4, 3, plain_faces);
+  ASSERT_FALSE(config);
+  EXPECT_EQ(config.error().render(), "more than 255 PC-side actions");
+  pages.resize(21);
+  pages.back().resize(3);  // 20 x 12 + 3 = 243 taps and 12 more as holds below
+  for (int slot = 0; slot < 3; ++slot) pages.back()[static_cast<std::size_t>(slot)].hold = launch("h");
+  for (int slot = 3; slot < 12; ++slot) pages.back().push_back(tile(launch("z")));
+  config = compile({profile("many", pages)}, "/nonexistent", 4, 3, plain_faces);
+  ASSERT_TRUE(config) << config.error().render();
+  ASSERT_EQ(config->pc_actions.size(), 255u);
+  EXPECT_EQ(config->slot_taps.back(), (SlotTap{true, 254}));
+}
+
+TEST(CompilerTest, NamesFillTwelveBytesWithoutATerminator) {
+  const auto config = compile_2x1({profile("abcdefghijklmnop", {Page{}}), profile("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", {Page{}})});
+  ASSERT_TRUE(config);
+  EXPECT_EQ(std::string(config->image.begin() + 9, config->image.begin() + 21), "abcdefghijkl");
+  EXPECT_EQ(config->image[21], 1);
+  // Cut at byte 12 even inside a character.
+  EXPECT_EQ(std::string(config->image.begin() + 24, config->image.begin() + 36),
+            "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+  EXPECT_EQ(config->first_pages, (std::vector<std::uint16_t>{0, 1}));
+}
+
+TEST(CompilerTest, TablesForTheDaemon) {
+  auto live = tile(timer("start_stop", "tea", 180), timer("reset", "tea"));
+  live.live = LiveFace{LiveKind::timer, {}};
+  const auto config = compile_one_page({live, tile(toggle("toggle.mute")), tile(key("a"), launch("x")),
+                                        tile(of_type(ActionType::media))});
+  ASSERT_TRUE(config) << config.error().render();
+  EXPECT_EQ(config->timer_secs, (std::map<std::string, std::uint32_t>{{"tea", 180}}));
+  EXPECT_EQ(config->toggle_states, (std::set<std::string>{"toggle.mute"}));
+  ASSERT_EQ(config->slot_taps.size(), 12u);
+  EXPECT_EQ(config->slot_taps[0], (SlotTap{true, 0}));
+  EXPECT_EQ(config->slot_taps[2], (SlotTap{false, 0x00}));
+  EXPECT_EQ(config->slot_taps[3], (SlotTap{true, 4}));
+  ASSERT_EQ(config->profile_stats.size(), 1u);
+  // Bound: all four; PC-only: the timer, the toggle and the media tile; live: the timer.
+  EXPECT_EQ(config->profile_stats[0], (ProfileStats{3, 4, 1}));
+}
+
+}  // namespace
+}  // namespace korrimand
