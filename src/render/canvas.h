@@ -9,9 +9,9 @@ namespace korrimand {
 
 /// One 8-bit red, green and blue colour.
 struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
   bool operator==(const Rgb&) const = default;
 };
 

@@ -24,9 +24,9 @@ Rgb average(const Canvas& canvas, int left, int top, int right, int bottom, Rgb 
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
       const Rgb pixel = pixel_at(canvas, x, y);
-      sums[0] += pixel.r;
-      sums[1] += pixel.g;
-      sums[2] += pixel.b;
+      sums[0] += pixel.red;
+      sums[1] += pixel.green;
+      sums[2] += pixel.blue;
       ++count;
     }
   }

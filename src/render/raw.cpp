@@ -9,16 +9,16 @@ namespace korrimand {
 
 Rgb lift_midtones(Rgb colour, int lift) {
   lift = std::clamp(lift, 0, 100);
-  const int m = std::max({colour.r, colour.g, colour.b});
+  const int m = std::max({colour.red, colour.green, colour.blue});
   if (lift == 0 || m == 0) return colour;
   // m' stays within 255 for any lift up to 100, so white stays white.
   const int lifted = m + lift * m * (255 - m) / 25500;
   const auto scale = [&](int c) { return static_cast<std::uint8_t>(std::min(255, (c * lifted + m / 2) / m)); };
-  return {scale(colour.r), scale(colour.g), scale(colour.b)};
+  return {scale(colour.red), scale(colour.green), scale(colour.blue)};
 }
 
 std::uint16_t pack_rgb565(Rgb colour) {
-  return static_cast<std::uint16_t>(((colour.r >> 3) << 11) | ((colour.g >> 2) << 5) | (colour.b >> 3));
+  return static_cast<std::uint16_t>(((colour.red >> 3) << 11) | ((colour.green >> 2) << 5) | (colour.blue >> 3));
 }
 
 Rgb unpack_rgb565(std::uint16_t value) {

@@ -80,8 +80,8 @@ TEST(Backdrop, CoverFit) {
   const Canvas halved = cover_fit(big, 320, 240);
   ASSERT_EQ(halved.width, 320);
   ASSERT_EQ(halved.height, 240);
-  EXPECT_NEAR(pixel_at(halved, 100, 100).r, 0, 40);
-  EXPECT_NEAR(pixel_at(halved, 101, 100).r, 200, 40);
+  EXPECT_NEAR(pixel_at(halved, 100, 100).red, 0, 40);
+  EXPECT_NEAR(pixel_at(halved, 101, 100).red, 200, 40);
 
   // 100 x 100 grows to 320 x 320 and keeps its middle 240 rows (source rows 12.5 to 87.5).
   const Image square = row_bands(100, 100);
@@ -89,12 +89,12 @@ TEST(Backdrop, CoverFit) {
   ASSERT_EQ(fitted.height, 240);
   const Image full = resize_lanczos(square, 320, 320);
   EXPECT_EQ(fitted, cut(image_to_canvas(full), 0, 40, 320, 240));
-  EXPECT_NEAR(pixel_at(fitted, 160, 0).r, (12 / 8) * 9, 2);
-  EXPECT_NEAR(pixel_at(fitted, 160, 239).r, (87 / 8) * 9, 2);
+  EXPECT_NEAR(pixel_at(fitted, 160, 0).red, (12 / 8) * 9, 2);
+  EXPECT_NEAR(pixel_at(fitted, 160, 239).red, (87 / 8) * 9, 2);
 
   // A wide picture keeps its middle columns.
   const Canvas wide = cover_fit(test::gradient_image(800, 240), 320, 240);
-  EXPECT_NEAR(pixel_at(wide, 0, 0).r, 240 * 255 / 799, 2);
+  EXPECT_NEAR(pixel_at(wide, 0, 0).red, 240 * 255 / 799, 2);
 }
 
 TEST(CurrentScreen, CutsTheCanvasOrFillsTheColour) {
