@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "profile/temp_folder.h"
 #include "render/resample.h"
 #include "render/test_pictures.h"
 
@@ -126,6 +127,46 @@ TEST(CurrentScreen, ReadersNeverSeeAHalfReplacedScreen) {
   }
   writer.join();
   set_current_screen(std::nullopt, default_screen_colour);
+}
+
+TEST(BuildBackdrop, NothingColourPictureAndErrors) {
+  const testing_support::TempFolder folder;
+  folder.write("hills.png", encode_png(test::gradient_image(640, 480)).value());
+  folder.write("broken.png", encode_png(test::gradient_image(64, 48)).value().substr(0, 60));
+  const auto build = [&](std::optional<ScreenSpec> screen) { return build_backdrop(screen, folder.path(), 4, 3); };
+
+  EXPECT_FALSE(build(std::nullopt).value().has_value());
+  EXPECT_FALSE(build(ScreenSpec{.tint = 50}).value().has_value());
+
+  const auto coloured = build(ScreenSpec{.color = "#108080"});
+  ASSERT_TRUE(coloured.has_value() && coloured->has_value());
+  EXPECT_EQ((*coloured)->colour, teal);
+  EXPECT_TRUE((*coloured)->colour_given);
+  EXPECT_FALSE((*coloured)->image.has_value());
+
+  const auto pictured = build(ScreenSpec{.image = "hills.png", .tint = 100});
+  ASSERT_TRUE(pictured.has_value() && pictured->has_value());
+  EXPECT_EQ((*pictured)->colour, default_screen_colour);
+  EXPECT_FALSE((*pictured)->colour_given);
+  ASSERT_TRUE((*pictured)->image.has_value());
+  expect_all((*pictured)->canvas, 0, 0, 320, 240, default_screen_colour);  // tint 100 hides the picture
+
+  struct Case {
+    ScreenSpec screen;
+    std::string message;
+  };
+  const std::string path = folder.path().string();
+  const Case cases[] = {
+      {{.color = "#1234"}, "screen colour: colour #1234 must be #rgb or #rrggbb"},
+      {{.color = "#12345g", .image = "hills.png"}, "screen colour: bad colour #12345g"},
+      {{.image = "gone.png"}, "loading background " + path + "/gone.png: No such file or directory"},
+      {{.color = "#000", .image = "broken.png"}, "loading background " + path + "/broken.png: picture is damaged or cut short"},
+  };
+  for (const auto& c : cases) {
+    const auto built = build(c.screen);
+    ASSERT_FALSE(built.has_value()) << c.message;
+    EXPECT_EQ(built.error().render(), c.message);
+  }
 }
 
 }  // namespace
