@@ -32,11 +32,18 @@ Rgb unpack_rgb565(std::uint16_t value) {
 RawBytes to_raw(const Canvas& canvas, int lift) {
   RawBytes raw;
   raw.reserve(canvas.pixels.size() / 3 * 2);
+  // Faces are mostly runs of one colour, and the lift costs four divisions a pixel: convert each
+  // run once.
+  Rgb last{};
+  std::uint16_t packed = pack_rgb565(lift_midtones(last, lift));
   for (std::size_t at = 0; at + 2 < canvas.pixels.size(); at += 3) {
     const Rgb pixel{canvas.pixels[at], canvas.pixels[at + 1], canvas.pixels[at + 2]};
-    const auto value = pack_rgb565(lift_midtones(pixel, lift));
-    raw.push_back(static_cast<std::uint8_t>(value >> 8));
-    raw.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    if (pixel != last) {
+      last = pixel;
+      packed = pack_rgb565(lift_midtones(pixel, lift));
+    }
+    raw.push_back(static_cast<std::uint8_t>(packed >> 8));
+    raw.push_back(static_cast<std::uint8_t>(packed & 0xFF));
   }
   return raw;
 }
