@@ -36,9 +36,9 @@ Rgb pixel_at(const Canvas& canvas, int x, int y) {
 void set_pixel(Canvas& canvas, int x, int y, Rgb colour) {
   if (!on_canvas(canvas, x, y)) return;
   const auto at = offset(canvas, x, y);
-  canvas.pixels[at] = colour.r;
-  canvas.pixels[at + 1] = colour.g;
-  canvas.pixels[at + 2] = colour.b;
+  canvas.pixels[at] = colour.red;
+  canvas.pixels[at + 1] = colour.green;
+  canvas.pixels[at + 2] = colour.blue;
 }
 
 void blend_pixel(Canvas& canvas, int x, int y, Rgb colour, int alpha) {
@@ -48,9 +48,9 @@ void blend_pixel(Canvas& canvas, int x, int y, Rgb colour, int alpha) {
 
 void fill(Canvas& canvas, Rgb colour) {
   for (std::size_t at = 0; at + 2 < canvas.pixels.size(); at += 3) {
-    canvas.pixels[at] = colour.r;
-    canvas.pixels[at + 1] = colour.g;
-    canvas.pixels[at + 2] = colour.b;
+    canvas.pixels[at] = colour.red;
+    canvas.pixels[at + 1] = colour.green;
+    canvas.pixels[at + 2] = colour.blue;
   }
 }
 
@@ -75,29 +75,29 @@ Canvas cut(const Canvas& source, int x, int y, int width, int height) {
 }
 
 Rgb lighten(Rgb colour, int amount) {
-  return {channel(colour.r + amount), channel(colour.g + amount), channel(colour.b + amount)};
+  return {channel(colour.red + amount), channel(colour.green + amount), channel(colour.blue + amount)};
 }
 
 Rgb darken(Rgb colour, int amount) {
-  return {channel(colour.r - amount), channel(colour.g - amount), channel(colour.b - amount)};
+  return {channel(colour.red - amount), channel(colour.green - amount), channel(colour.blue - amount)};
 }
 
 Rgb tint_blend(Rgb pixel, Rgb colour, int percent) {
   const int t = std::clamp(percent, 0, 100);
   const auto mix = [t](int p, int c) { return channel((p * (100 - t) + c * t + 50) / 100); };
-  return {mix(pixel.r, colour.r), mix(pixel.g, colour.g), mix(pixel.b, colour.b)};
+  return {mix(pixel.red, colour.red), mix(pixel.green, colour.green), mix(pixel.blue, colour.blue)};
 }
 
 Rgb alpha_blend(Rgb pixel, Rgb colour, int alpha) {
   if (alpha <= 0) return pixel;
   if (alpha >= 255) return colour;
   const auto mix = [alpha](int p, int c) { return channel((c * alpha + p * (255 - alpha)) / 255); };
-  return {mix(pixel.r, colour.r), mix(pixel.g, colour.g), mix(pixel.b, colour.b)};
+  return {mix(pixel.red, colour.red), mix(pixel.green, colour.green), mix(pixel.blue, colour.blue)};
 }
 
 Rgb contrast_colour(Rgb background) {
   // Integer luma in thousandths, so 140 on the 0-255 scale is 140000.
-  const int luma = 299 * background.r + 587 * background.g + 114 * background.b;
+  const int luma = 299 * background.red + 587 * background.green + 114 * background.blue;
   return luma > 140000 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 

@@ -5,15 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace korrimand {
+#include "profile/profile_rules.h"
 
-/// One 8-bit red, green and blue colour.
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const Rgb&) const = default;
-};
+namespace korrimand {
 
 /// Width x height pixels, 3 bytes each (red, green, blue), rows top to bottom.
 struct Canvas {

@@ -24,9 +24,9 @@ Rgb average(const Canvas& canvas, int left, int top, int right, int bottom, Rgb 
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
       const Rgb pixel = pixel_at(canvas, x, y);
-      sums[0] += pixel.r;
-      sums[1] += pixel.g;
-      sums[2] += pixel.b;
+      sums[0] += pixel.red;
+      sums[1] += pixel.green;
+      sums[2] += pixel.blue;
       ++count;
     }
   }
@@ -189,9 +189,27 @@ Canvas draw_placeholder_face(const TileSpec& tile, Rgb fill, const BackdropPiece
 
 bool has_hold(const TileSpec& tile) { return tile.hold.type != ActionType::none; }
 
-std::filesystem::path resolve_picture(const std::filesystem::path& profiles_folder, const std::string& path) {
-  const std::filesystem::path given(path);
-  return given.is_absolute() ? given : profiles_folder / given;
+Result<RawBytes> render_face(const TileSpec& tile, const std::filesystem::path& profiles_folder,
+                             const std::optional<BackdropPiece>& piece, int width, int height,
+                             const FaceSettings& settings) {
+  const BackdropPiece* under = piece ? &*piece : nullptr;
+  if (tile.live) {
+    // The daemon paints over this face at once, so a bad colour is no reason to stop a sync.
+    const Rgb fill = parse_colour(tile.bg).value_or(parse_colour(default_tile_bg).value());
+    return to_raw(draw_placeholder_face(tile, fill, under, width, height, settings.hold_mark), settings.brightness);
+  }
+  const auto fill = parse_colour(tile.bg);
+  if (!fill) return fail(fill.error());
+  std::optional<Image> picture;
+  if (!tile.icon.empty()) {
+    const auto path = picture_path(profiles_folder, tile.icon);
+    auto loaded = context(load_image(path), "loading icon {}", path.string());
+    if (!loaded) return fail(loaded.error());
+    picture = std::move(*loaded);
+  }
+  const Canvas face =
+      draw_static_face(tile, *fill, picture ? &*picture : nullptr, under, width, height, settings.hold_mark);
+  return to_raw(face, settings.brightness);
 }
 
 }  // namespace korrimand

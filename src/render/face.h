@@ -75,9 +75,11 @@ void draw_fitted_picture(Canvas& canvas, const Image& picture, int box_width, in
 /// True when the tile's hold does something.
 [[nodiscard]] bool has_hold(const TileSpec& tile);
 
-/// Where a picture path of a profile points: an absolute path as it stands, any other relative to
-/// the profiles folder.
-[[nodiscard]] std::filesystem::path resolve_picture(const std::filesystem::path& profiles_folder,
-                                                    const std::string& path);
+/// The RAW face of a slot whose tile has a label, a picture or a live face: the placeholder for a
+/// live face, else the static face. Fails on a bad `bg` colour (static faces only) and with
+/// "loading icon {path}" over the reason when the picture cannot be read or decoded.
+[[nodiscard]] Result<RawBytes> render_face(const TileSpec& tile, const std::filesystem::path& profiles_folder,
+                                           const std::optional<BackdropPiece>& piece, int width, int height,
+                                           const FaceSettings& settings = current_face_settings());
 
 }  // namespace korrimand

@@ -22,14 +22,14 @@ std::uint32_t read_u32(std::string_view bytes, std::size_t at) {
 
 std::int32_t read_i32(std::string_view bytes, std::size_t at) { return static_cast<std::int32_t>(read_u32(bytes, at)); }
 
-struct Entry {
+struct IconEntry {
   std::uint64_t area = 0;
   std::uint32_t bits = 0;
   std::uint32_t size = 0;
   std::uint32_t offset = 0;
 };
 
-Entry read_entry(std::string_view bytes, std::size_t at) {
+IconEntry read_entry(std::string_view bytes, std::size_t at) {
   const auto side = [](unsigned char value) -> std::uint64_t { return value == 0 ? 256 : value; };
   return {side(static_cast<unsigned char>(bytes[at])) * side(static_cast<unsigned char>(bytes[at + 1])),
           read_u16(bytes, at + 6), read_u32(bytes, at + 8), read_u32(bytes, at + 12)};
@@ -166,9 +166,9 @@ Result<Image> decode_ico(std::string_view bytes) {
   const std::uint32_t count = read_u16(bytes, 4);
   if (count == 0) return fail("icon file holds no images");
   if (header_size + count * entry_size > bytes.size()) return fail("icon file is truncated");
-  Entry best;
+  IconEntry best;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const Entry entry = read_entry(bytes, header_size + i * entry_size);
+    const IconEntry entry = read_entry(bytes, header_size + i * entry_size);
     if (i == 0 || entry.area > best.area || (entry.area == best.area && entry.bits > best.bits)) best = entry;
   }
   if (static_cast<std::uint64_t>(best.offset) + best.size > bytes.size()) return fail("icon file is truncated");

@@ -9,16 +9,16 @@ namespace korrimand {
 
 Rgb lift_midtones(Rgb colour, int lift) {
   lift = std::clamp(lift, 0, 100);
-  const int m = std::max({colour.r, colour.g, colour.b});
+  const int m = std::max({colour.red, colour.green, colour.blue});
   if (lift == 0 || m == 0) return colour;
   // m' stays within 255 for any lift up to 100, so white stays white.
   const int lifted = m + lift * m * (255 - m) / 25500;
   const auto scale = [&](int c) { return static_cast<std::uint8_t>(std::min(255, (c * lifted + m / 2) / m)); };
-  return {scale(colour.r), scale(colour.g), scale(colour.b)};
+  return {scale(colour.red), scale(colour.green), scale(colour.blue)};
 }
 
 std::uint16_t pack_rgb565(Rgb colour) {
-  return static_cast<std::uint16_t>(((colour.r >> 3) << 11) | ((colour.g >> 2) << 5) | (colour.b >> 3));
+  return static_cast<std::uint16_t>(((colour.red >> 3) << 11) | ((colour.green >> 2) << 5) | (colour.blue >> 3));
 }
 
 Rgb unpack_rgb565(std::uint16_t value) {
@@ -32,11 +32,18 @@ Rgb unpack_rgb565(std::uint16_t value) {
 RawBytes to_raw(const Canvas& canvas, int lift) {
   RawBytes raw;
   raw.reserve(canvas.pixels.size() / 3 * 2);
+  // Faces are mostly runs of one colour, and the lift costs four divisions a pixel: convert each
+  // run once.
+  Rgb last{};
+  std::uint16_t packed = pack_rgb565(lift_midtones(last, lift));
   for (std::size_t at = 0; at + 2 < canvas.pixels.size(); at += 3) {
     const Rgb pixel{canvas.pixels[at], canvas.pixels[at + 1], canvas.pixels[at + 2]};
-    const auto value = pack_rgb565(lift_midtones(pixel, lift));
-    raw.push_back(static_cast<std::uint8_t>(value >> 8));
-    raw.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    if (pixel != last) {
+      last = pixel;
+      packed = pack_rgb565(lift_midtones(pixel, lift));
+    }
+    raw.push_back(static_cast<std::uint8_t>(packed >> 8));
+    raw.push_back(static_cast<std::uint8_t>(packed & 0xFF));
   }
   return raw;
 }

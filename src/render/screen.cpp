@@ -56,6 +56,25 @@ Backdrop make_backdrop(Rgb colour, bool colour_given, const Image* picture, int 
   return backdrop;
 }
 
+Result<std::optional<Backdrop>> build_backdrop(const std::optional<ScreenSpec>& screen,
+                                               const std::filesystem::path& profiles_folder, int cols, int rows) {
+  if (!screen || (screen->color.empty() && screen->image.empty())) return std::optional<Backdrop>();
+  Rgb colour = default_screen_colour;
+  if (!screen->color.empty()) {
+    const auto parsed = context(parse_colour(screen->color), "screen colour");
+    if (!parsed) return fail(parsed.error());
+    colour = *parsed;
+  }
+  std::optional<Image> picture;
+  if (!screen->image.empty()) {
+    const auto path = picture_path(profiles_folder, screen->image);
+    auto loaded = context(load_image(path), "loading background {}", path.string());
+    if (!loaded) return fail(loaded.error());
+    picture = std::move(*loaded);
+  }
+  return make_backdrop(colour, !screen->color.empty(), picture ? &*picture : nullptr, screen->tint, cols, rows);
+}
+
 std::optional<BackdropPiece> slot_piece(const Backdrop& backdrop, int slot) {
   if (!backdrop.image) return std::nullopt;
   const TileRect rect = tile_rect(backdrop.cols, backdrop.rows, slot);

@@ -3,9 +3,12 @@
 // are drawn over and into the faces of empty slots; and the current screen, the backdrop of the
 // profile the deck shows now, so faces painted at run time match what is around them.
 
+#include <filesystem>
 #include <optional>
 
+#include "base/error.h"
 #include "profile/grid.h"
+#include "profile/profile.h"
 #include "render/canvas.h"
 #include "render/face.h"
 #include "render/image.h"
@@ -38,6 +41,13 @@ struct Backdrop {
 /// The backdrop of a screen colour and an optional decoded picture.
 [[nodiscard]] Backdrop make_backdrop(Rgb colour, bool colour_given, const Image* picture, int tint, int cols,
                                      int rows);
+
+/// The backdrop of a profile's `screen`, or nothing when it names neither a colour nor a picture.
+/// Fails with "screen colour" over a bad colour, and with "loading background {path}" over the
+/// reason when the picture cannot be read or decoded.
+[[nodiscard]] Result<std::optional<Backdrop>> build_backdrop(const std::optional<ScreenSpec>& screen,
+                                                             const std::filesystem::path& profiles_folder, int cols,
+                                                             int rows);
 
 /// The slot's cut of the backdrop picture with the tint; nothing when the backdrop has no picture.
 [[nodiscard]] std::optional<BackdropPiece> slot_piece(const Backdrop& backdrop, int slot);

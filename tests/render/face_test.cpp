@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "profile/temp_folder.h"
 #include "render/font.h"
 
 namespace korrimand {
@@ -212,6 +213,54 @@ TEST(FitInto, ScaleOfTheTighterSideTruncated) {
     EXPECT_EQ(size.width, c.fitted_width) << c.width << "x" << c.height;
     EXPECT_EQ(size.height, c.fitted_height) << c.width << "x" << c.height;
   }
+}
+
+TEST(RenderFace, ErrorsNameTheColourOrThePicture) {
+  const testing_support::TempFolder folder;
+  folder.write("notes.png", "just some text");
+  const auto icon = [&](std::string name) { return (folder.path() / name).string(); };
+  struct Case {
+    TileSpec tile;
+    std::string message;
+  };
+  const Case cases[] = {
+      {TileSpec{.label = "x", .bg = "#12345"}, "colour #12345 must be #rgb or #rrggbb"},
+      {TileSpec{.label = "x", .bg = "xyz"}, "bad colour xyz"},
+      {TileSpec{.icon = "missing.png"}, "loading icon " + icon("missing.png") + ": No such file or directory"},
+      {TileSpec{.icon = "notes.png"}, "loading icon " + icon("notes.png") + ": unknown image type"},
+      {TileSpec{.icon = icon("notes.png")}, "loading icon " + icon("notes.png") + ": unknown image type"},
+  };
+  for (const auto& c : cases) {
+    const auto face = render_face(c.tile, folder.path(), std::nullopt, 80, 64, {});
+    ASSERT_FALSE(face.has_value()) << c.message;
+    EXPECT_EQ(face.error().render(), c.message);
+  }
+}
+
+TEST(RenderFace, LiveTilesGetThePlaceholderWhateverTheirColour) {
+  TileSpec tile = labelled("Timer");
+  tile.live = LiveFace{.kind = LiveKind::timer};
+  tile.icon = "no-such-picture.png";  // a live face never loads the picture
+  const auto good = render_face(tile, ".", std::nullopt, 80, 64, {0, true});
+  ASSERT_TRUE(good.has_value()) << good.error().render();
+  EXPECT_EQ(*good, to_raw(draw_placeholder_face(tile, slate_blue, nullptr, 80, 64, true), 0));
+  tile.bg = "not a colour";
+  const auto fallback = render_face(tile, ".", std::nullopt, 80, 64, {0, true});
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_EQ(*fallback, *good);
+}
+
+TEST(RenderFace, SettingsReachTheBytes) {
+  const TileSpec tile = with_hold(labelled("Copy"));
+  const auto plain = render_face(tile, ".", std::nullopt, 80, 64, {0, true});
+  const auto lifted = render_face(tile, ".", std::nullopt, 80, 64, {60, true});
+  const auto unmarked = render_face(tile, ".", std::nullopt, 80, 64, {0, false});
+  ASSERT_TRUE(plain && lifted && unmarked);
+  EXPECT_EQ(*plain, to_raw(draw_static_face(tile, slate_blue, nullptr, nullptr, 80, 64, true), 0));
+  EXPECT_EQ(*lifted, to_raw(draw_static_face(tile, slate_blue, nullptr, nullptr, 80, 64, true), 60));
+  EXPECT_NE(*lifted, *plain);
+  EXPECT_EQ(*unmarked, *render_face(labelled("Copy"), ".", std::nullopt, 80, 64, {0, true}));
+  EXPECT_EQ(plain->size(), 10240U);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST(Raw, LiftRaisesMidtonesAndKeepsBlackWhiteAndHue) {
   EXPECT_EQ(raw_of({128, 128, 128}, 100), raw_of({191, 191, 191}, 0));
   for (int m = 1; m < 256; ++m) {
     const Rgb lifted = lift_midtones({static_cast<std::uint8_t>(m), 0, static_cast<std::uint8_t>(m / 2)}, 100);
-    EXPECT_GE(lifted.r, m);
-    EXPECT_GE(lifted.r, lifted.b);
+    EXPECT_GE(lifted.red, m);
+    EXPECT_GE(lifted.red, lifted.blue);
   }
 }
 

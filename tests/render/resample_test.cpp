@@ -59,10 +59,10 @@ TEST(Resample, RingingIsClampedNotWrapped) {
   Canvas edge = make_canvas(8, 1, {0, 0, 0});
   fill_rect(edge, 4, 0, 4, 1, {255, 255, 255});
   const Canvas wide = resize_lanczos(edge, 64, 1);
-  for (int x = 0; x < 28; ++x) EXPECT_LE(pixel_at(wide, x, 0).r, 40) << x;
-  for (int x = 36; x < 64; ++x) EXPECT_GE(pixel_at(wide, x, 0).r, 215) << x;
-  EXPECT_EQ(pixel_at(wide, 0, 0).r, 0);
-  EXPECT_EQ(pixel_at(wide, 63, 0).r, 255);
+  for (int x = 0; x < 28; ++x) EXPECT_LE(pixel_at(wide, x, 0).red, 40) << x;
+  for (int x = 36; x < 64; ++x) EXPECT_GE(pixel_at(wide, x, 0).red, 215) << x;
+  EXPECT_EQ(pixel_at(wide, 0, 0).red, 0);
+  EXPECT_EQ(pixel_at(wide, 63, 0).red, 255);
 }
 
 // A reduced logo keeps its colour at its soft edge: the transparent pixels around it are black with

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "profile/temp_folder.h"
 #include "render/resample.h"
 #include "render/test_pictures.h"
 
@@ -80,8 +81,8 @@ TEST(Backdrop, CoverFit) {
   const Canvas halved = cover_fit(big, 320, 240);
   ASSERT_EQ(halved.width, 320);
   ASSERT_EQ(halved.height, 240);
-  EXPECT_NEAR(pixel_at(halved, 100, 100).r, 0, 40);
-  EXPECT_NEAR(pixel_at(halved, 101, 100).r, 200, 40);
+  EXPECT_NEAR(pixel_at(halved, 100, 100).red, 0, 40);
+  EXPECT_NEAR(pixel_at(halved, 101, 100).red, 200, 40);
 
   // 100 x 100 grows to 320 x 320 and keeps its middle 240 rows (source rows 12.5 to 87.5).
   const Image square = row_bands(100, 100);
@@ -89,12 +90,12 @@ TEST(Backdrop, CoverFit) {
   ASSERT_EQ(fitted.height, 240);
   const Image full = resize_lanczos(square, 320, 320);
   EXPECT_EQ(fitted, cut(image_to_canvas(full), 0, 40, 320, 240));
-  EXPECT_NEAR(pixel_at(fitted, 160, 0).r, (12 / 8) * 9, 2);
-  EXPECT_NEAR(pixel_at(fitted, 160, 239).r, (87 / 8) * 9, 2);
+  EXPECT_NEAR(pixel_at(fitted, 160, 0).red, (12 / 8) * 9, 2);
+  EXPECT_NEAR(pixel_at(fitted, 160, 239).red, (87 / 8) * 9, 2);
 
   // A wide picture keeps its middle columns.
   const Canvas wide = cover_fit(test::gradient_image(800, 240), 320, 240);
-  EXPECT_NEAR(pixel_at(wide, 0, 0).r, 240 * 255 / 799, 2);
+  EXPECT_NEAR(pixel_at(wide, 0, 0).red, 240 * 255 / 799, 2);
 }
 
 TEST(CurrentScreen, CutsTheCanvasOrFillsTheColour) {
@@ -126,6 +127,46 @@ TEST(CurrentScreen, ReadersNeverSeeAHalfReplacedScreen) {
   }
   writer.join();
   set_current_screen(std::nullopt, default_screen_colour);
+}
+
+TEST(BuildBackdrop, NothingColourPictureAndErrors) {
+  const testing_support::TempFolder folder;
+  folder.write("hills.png", encode_png(test::gradient_image(640, 480)).value());
+  folder.write("broken.png", encode_png(test::gradient_image(64, 48)).value().substr(0, 60));
+  const auto build = [&](std::optional<ScreenSpec> screen) { return build_backdrop(screen, folder.path(), 4, 3); };
+
+  EXPECT_FALSE(build(std::nullopt).value().has_value());
+  EXPECT_FALSE(build(ScreenSpec{.tint = 50}).value().has_value());
+
+  const auto coloured = build(ScreenSpec{.color = "#108080"});
+  ASSERT_TRUE(coloured.has_value() && coloured->has_value());
+  EXPECT_EQ((*coloured)->colour, teal);
+  EXPECT_TRUE((*coloured)->colour_given);
+  EXPECT_FALSE((*coloured)->image.has_value());
+
+  const auto pictured = build(ScreenSpec{.image = "hills.png", .tint = 100});
+  ASSERT_TRUE(pictured.has_value() && pictured->has_value());
+  EXPECT_EQ((*pictured)->colour, default_screen_colour);
+  EXPECT_FALSE((*pictured)->colour_given);
+  ASSERT_TRUE((*pictured)->image.has_value());
+  expect_all((*pictured)->canvas, 0, 0, 320, 240, default_screen_colour);  // tint 100 hides the picture
+
+  struct Case {
+    ScreenSpec screen;
+    std::string message;
+  };
+  const std::string path = folder.path().string();
+  const Case cases[] = {
+      {{.color = "#1234"}, "screen colour: colour #1234 must be #rgb or #rrggbb"},
+      {{.color = "#12345g", .image = "hills.png"}, "screen colour: bad colour #12345g"},
+      {{.image = "gone.png"}, "loading background " + path + "/gone.png: No such file or directory"},
+      {{.color = "#000", .image = "broken.png"}, "loading background " + path + "/broken.png: picture is damaged or cut short"},
+  };
+  for (const auto& c : cases) {
+    const auto built = build(c.screen);
+    ASSERT_FALSE(built.has_value()) << c.message;
+    EXPECT_EQ(built.error().render(), c.message);
+  }
 }
 
 }  // namespace
