@@ -5,7 +5,7 @@
 namespace korrimand::vdeck {
 namespace {
 
-using namespace compile;
+using namespace card;
 
 std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));

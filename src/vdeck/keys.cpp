@@ -7,7 +7,7 @@
 namespace korrimand::vdeck {
 namespace {
 
-using namespace compile;
+using namespace card;
 
 std::string key_name(std::uint8_t code) {
   switch (code) {

@@ -58,7 +58,7 @@ ActionSpec repeat(std::uint16_t every) {
 ActionSpec toggle(std::string state, ActionSpec on = {}) {
   ActionSpec action = of_type(ActionType::toggle);
   action.state = std::move(state);
-  *action.on = std::move(on);
+  action.on = std::move(on);
   return action;
 }
 ActionSpec timer(std::string action_name, std::string name = "t", std::uint32_t secs = 0) {
@@ -188,7 +188,7 @@ Cond nested_not(int depth) {
   for (int level = 1; level < depth; ++level) {
     Cond outer;
     outer.type = CondType::not_;
-    *outer.condition = cond;
+    outer.condition = cond;
     cond = outer;
   }
   return cond;
@@ -199,11 +199,6 @@ Cond all_of(int parts) {
   cond.type = CondType::all;
   cond.conditions.assign(static_cast<std::size_t>(parts - 1), nested_not(1));
   return cond;
-}
-
-TileSpec labelled(TileSpec spec, std::string label) {
-  spec.label = std::move(label);
-  return spec;
 }
 
 TileSpec live_timer(TileSpec spec) {
