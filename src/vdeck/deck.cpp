@@ -436,7 +436,9 @@ void Deck::tap_at(int x, int y, std::uint64_t now_ms) {
     return;
   }
   if (!config_) return;
-  const Calibration cal = calibration_.value_or(Calibration{});
+  // Until the PC stores a calibration the deck uses the compiled fallback for its panel size.
+  const Calibration cal = calibration_.value_or(
+      Calibration{89, static_cast<std::uint16_t>((width * 4096 + 406) / 812), 171, static_cast<std::uint16_t>((height * 4096 + 359) / 719)});
   const int px = (raw_x - cal.x_origin) * cal.x_multiplier / 4096;
   const int py = (raw_y - cal.y_origin) * cal.y_multiplier / 4096;
   for (int slot = 0; slot < static_cast<int>(config_->slots_per_page()); ++slot) {

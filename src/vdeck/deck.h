@@ -74,12 +74,12 @@ struct ReportedPress {
   std::uint8_t action = 0;
 };
 
-/// The four values of a CALIBRATE frame.
+/// The four values of a CALIBRATE frame: a pixel is (raw - origin) * multiplier / 4096.
 struct Calibration {
-  std::int16_t x_origin = 89;
-  std::uint16_t x_multiplier = 1614;
-  std::int16_t y_origin = 171;
-  std::uint16_t y_multiplier = 1367;
+  std::int16_t x_origin = 0;
+  std::uint16_t x_multiplier = 0;
+  std::int16_t y_origin = 0;
+  std::uint16_t y_multiplier = 0;
 };
 
 /// The deck. Large (two configuration buffers and the framebuffer): allocate it on the heap.
@@ -118,6 +118,7 @@ class Deck {
   [[nodiscard]] bool unplug_requested() const { return unplug_requested_; }
   void clear_unplug_request() { unplug_requested_ = false; }
 
+  /// The fault switches, to set from the edge.
   Faults& faults() { return faults_; }
   /// Restarts the frame counters of the corrupt and unplug faults.
   void reset_fault_counters();
@@ -135,6 +136,7 @@ class Deck {
   [[nodiscard]] const std::optional<StripContent>& strip() const { return strip_; }
   [[nodiscard]] const Palette& palette() const { return palette_; }
   [[nodiscard]] const DeckIdentity& identity() const { return identity_; }
+  /// After a flash: the version the new image carries.
   void set_firmware(FirmwareVersion version) { identity_.firmware = version; }
   [[nodiscard]] bool calibrating() const { return calibrating_; }
   [[nodiscard]] const std::optional<Calibration>& calibration() const { return calibration_; }

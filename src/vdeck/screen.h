@@ -48,11 +48,13 @@ struct Rect {
 struct Framebuffer {
   std::array<Rgb565, screen_width * screen_height> pixels{};
 
+  /// The pixel at an on-screen position.
   [[nodiscard]] Rgb565 at(int x, int y) const { return pixels[static_cast<std::size_t>(y * screen_width + x)]; }
   /// Sets one pixel; off-screen positions are ignored.
   void set(int x, int y, Rgb565 colour);
 };
 
+/// Fills a rectangle; off-screen parts are dropped.
 void fill_rect(Framebuffer& screen, Rect area, Rgb565 colour);
 /// A frame `thickness` pixels wide just inside `area`.
 void outline_rect(Framebuffer& screen, Rect area, int thickness, Rgb565 colour);
