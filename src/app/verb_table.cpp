@@ -18,8 +18,6 @@ Status not_built(const Invocation&) {
 
 constexpr char studio_name[] = "studio";
 constexpr char run_name[] = "run";
-constexpr char sync_name[] = "sync";
-constexpr char export_name[] = "export";
 constexpr char calibrate_name[] = "calibrate";
 constexpr char factory_name[] = "factory";
 constexpr char selftest_name[] = "selftest";
@@ -31,8 +29,8 @@ constexpr char deck_name[] = "deck";
 constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"", not_built<studio_name>},
     {"run", not_built<run_name>},
-    {"sync", not_built<sync_name>},
-    {"export", not_built<export_name>},
+    {"sync", sync_verb},
+    {"export", export_verb},
     {"info", info_verb},
     {"calibrate", not_built<calibrate_name>},
     {"factory", not_built<factory_name>},
@@ -72,7 +70,5 @@ Status version_verb(const Invocation&) {
   log_line(fmt::format("Korrimand {} (firmware {})", program_version, carried_firmware_version_text()));
   return {};
 }
-
-Status direct_sync(bool) { return not_built<sync_name>({}); }
 
 }  // namespace korrimand

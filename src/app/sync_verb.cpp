@@ -1,0 +1,147 @@
+// `sync` and `export`: the profiles compiled, then handed to the running daemon, written to the
+// deck over the serial port, or written into a folder as a card image.
+
+#include <chrono>
+
+#include "app/handoff.h"
+#include "app/verbs.h"
+#include "base/data_dir.h"
+#include "base/log.h"
+#include "base/one_value_settings.h"
+#include "compile/compiler.h"
+#include "link/discovery.h"
+#include "link/handshake.h"
+#include "link/sync.h"
+#include "link/sync_badge.h"
+#include "platform/files.h"
+#include "profile/profiles_folder.h"
+#include "profile/settings.h"
+
+namespace korrimand {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct CompiledProfiles {
+  std::vector<Profile> profiles;
+  CompiledConfig config;
+};
+
+Result<CompiledProfiles> load_and_compile(bool report) {
+  const auto folder = profiles_dir();
+  auto profiles = load_profiles(folder);
+  if (!profiles) return std::unexpected(profiles.error());
+  if (report) log_line(fmt::format("{} profile(s) from {}", profiles->size(), folder.string()));
+  const auto settings = load_settings();
+  auto config = compile(*profiles, folder, settings.grid.cols, settings.grid.rows);
+  if (!config) return std::unexpected(config.error());
+  if (report) {
+    log_line(fmt::format("compiled: {} bytes config, {} icon(s), {} PC-side action(s)", config->image.size(),
+                         config->icons.size(), config->pc_actions.size()));
+  }
+  return CompiledProfiles{std::move(*profiles), std::move(*config)};
+}
+
+void log_profile_hints(const CompiledProfiles& compiled) {
+  for (std::size_t index = 0; index < compiled.profiles.size(); ++index) {
+    const auto& name = compiled.profiles[index].name;
+    const auto& stats = compiled.config.profile_stats[index];
+    if (stats.pc_only_bound != 0) {
+      log_line(fmt::format("{}: {} of {} bound tile(s) need this app running", name, stats.pc_only_bound, stats.bound));
+    }
+    if (stats.live != 0) log_line(fmt::format("{}: {} live tile(s) show no reading with this app closed", name, stats.live));
+  }
+}
+
+Result<link::Link> connect_to_deck() {
+  auto found = link::discover();
+  if (!found) return std::unexpected(found.error().error);
+  return std::move(*found);
+}
+
+Result<std::size_t> push_to_deck(link::Link& deck, const CompiledConfig& config, bool everything) {
+  if (auto greeted = link::hello(deck); !greeted) return std::unexpected(greeted.error());
+  if (link::send(deck, link::FrameType::reload)) {
+    (void)link::wait_for(deck, link::FrameType::showing, link::answer_time::showing_at_start);
+  }
+  if (auto palette = link::send_default_palette(deck, brightness()); !palette) return std::unexpected(palette.error());
+  (void)link::draw_sync_badge(deck, 0.0);
+  const auto data_folder = data_dir();
+  auto cache = everything ? link::SyncCache{} : link::load_sync_cache(data_folder);
+  auto pushed = link::sync(deck, config, cache, [](std::size_t number, std::size_t total, std::string_view path) {
+    log_line(fmt::format("  [{}/{}] {}", number, total, path));
+  });
+  // Faces already written stay remembered even when the sync failed part way.
+  if (auto saved = link::save_sync_cache(data_folder, cache); !saved) {
+    log_line(fmt::format("the sync cache was not saved ({}); the next sync rewrites every icon", saved.error()));
+  }
+  if (!pushed) return pushed;
+  if (link::wait_for(deck, link::FrameType::showing, link::answer_time::showing_at_end)) {
+    (void)link::draw_sync_badge(deck, std::nullopt);
+  }
+  return pushed;
+}
+
+Status sync_over_serial(const CompiledConfig& config, bool everything) {
+  auto deck = connect_to_deck();
+  if (!deck) return std::unexpected(deck.error());
+  const auto found_at = Clock::now();
+  auto pushed = push_to_deck(*deck, config, everything);
+  if (!pushed) return std::unexpected(pushed.error());
+  const auto seconds = std::chrono::duration<double>(Clock::now() - found_at).count();
+  const auto unchanged = config.icons.size() - *pushed;
+  log_line(fmt::format("synced in {:.1f}s ({} icon(s) pushed, {} unchanged)", seconds, *pushed, unchanged));
+  if (unchanged > 0) log_line("use `korrimand.exe sync --all` to rewrite everything");
+  return {};
+}
+
+Status write_card_image(const std::filesystem::path& destination, const CompiledConfig& config) {
+  const auto deck_folder = destination / "DECK";
+  std::error_code error;
+  std::filesystem::create_directories(deck_folder / "ICONS", error);
+  if (error) return fail("creating {}: {}", (deck_folder / "ICONS").string(), error.message());
+  const auto write = [&](std::string_view card_path, std::span<const std::uint8_t> bytes) -> Status {
+    const auto path = destination / std::filesystem::path(card_path).relative_path();
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return context(platform::replace_file(path, text), "writing {}", path.string());
+  };
+  if (auto written = write(card::config_card_path, config.image); !written) return written;
+  for (const auto& icon : config.icons) {
+    if (auto written = write(icon_card_path(icon.id), icon.raw); !written) return written;
+  }
+  return {};
+}
+
+}  // namespace
+
+Status direct_sync(bool everything) {
+  auto compiled = load_and_compile(true);
+  if (!compiled) return std::unexpected(compiled.error());
+  log_profile_hints(*compiled);
+  return sync_over_serial(compiled->config, everything);
+}
+
+Status sync_verb(const Invocation& call) {
+  auto compiled = load_and_compile(true);
+  if (!compiled) return std::unexpected(compiled.error());
+  log_profile_hints(*compiled);
+  if (daemon_running() && request_sync(call.force)) {
+    log_line(fmt::format("asked the running deck daemon to sync{}", call.force ? " everything" : ""));
+    return {};
+  }
+  return sync_over_serial(compiled->config, call.force);
+}
+
+Status export_verb(const Invocation& call) {
+  if (call.args.size() < 2) return fail("where to? try: korrimand export C:\\temp\\deckcard");
+  const std::filesystem::path destination = call.args[1];
+  auto compiled = load_and_compile(false);
+  if (!compiled) return std::unexpected(compiled.error());
+  if (auto written = write_card_image(destination, compiled->config); !written) return written;
+  log_line(fmt::format("wrote {} bytes of config and {} icon(s) to {}", compiled->config.image.size(),
+                       compiled->config.icons.size(), (destination / "DECK").string()));
+  log_profile_hints(*compiled);
+  return {};
+}
+
+}  // namespace korrimand

@@ -1,0 +1,117 @@
+#include "link/sync.h"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+#include "link/card_transfer.h"
+#include "link/crc.h"
+#include "link/sync_badge.h"
+#include "platform/files.h"
+#include "render/raw.h"
+
+namespace korrimand::link {
+namespace {
+
+constexpr std::string_view cache_file = "deck-sync.json";
+constexpr int badge_steps = 20;
+
+std::optional<std::uint16_t> icon_id(std::string_view key) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), value);
+  if (error != std::errc{} || end != key.data() + key.size() || value > 0xFFFF) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::map<std::uint16_t, const CompiledIcon*> icons_by_id(const CompiledConfig& config) {
+  std::map<std::uint16_t, const CompiledIcon*> icons;
+  for (const auto& icon : config.icons) icons[icon.id] = &icon;
+  return icons;
+}
+
+void remove_stale_faces(Link& link, const CompiledConfig& config, SyncCache& cache) {
+  const auto current = icons_by_id(config);
+  for (auto entry = cache.begin(); entry != cache.end();) {
+    if (current.contains(entry->first)) {
+      ++entry;
+      continue;
+    }
+    const auto path = icon_card_path(entry->first);
+    if (send(link, FrameType::remove, std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()))) {
+      (void)wait_for(link, FrameType::ack, answer_time::ack_after_delete);
+    }
+    entry = cache.erase(entry);
+  }
+}
+
+}  // namespace
+
+SyncCache load_sync_cache(const std::filesystem::path& data_folder) {
+  auto text = platform::read_file(data_folder / cache_file);
+  if (!text) return {};
+  const auto document = nlohmann::json::parse(*text, nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return {};
+  const auto icons = document.find("icons");
+  if (icons == document.end() || !icons->is_object()) return {};
+  SyncCache cache;
+  for (const auto& [key, value] : icons->items()) {
+    const auto id = icon_id(key);
+    if (!id || !value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFFFFFFFFu) continue;
+    cache[*id] = value.get<std::uint32_t>();
+  }
+  return cache;
+}
+
+std::string sync_cache_json(const SyncCache& cache) {
+  std::string text = "{\"icons\":{";
+  for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
+    if (entry != cache.begin()) text += ',';
+    text += fmt::format("\"{}\":{}", entry->first, entry->second);
+  }
+  return text + "}}";
+}
+
+Status save_sync_cache(const std::filesystem::path& data_folder, const SyncCache& cache) {
+  const auto path = data_folder / cache_file;
+  return context(platform::replace_file(path, sync_cache_json(cache)), "writing {}", path.string());
+}
+
+Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, const SyncProgress& progress) {
+  std::vector<const CompiledIcon*> changed;
+  for (const auto& icon : config.icons) {
+    const auto known = cache.find(icon.id);
+    if (known == cache.end() || known->second != crc32(icon.raw)) changed.push_back(&icon);
+  }
+  const std::size_t total = changed.size() + 1;
+  std::size_t previous_step = 0;
+  for (std::size_t index = 0; index < changed.size(); ++index) {
+    const std::size_t step = badge_steps * index / total;
+    if (step != previous_step) (void)draw_sync_badge(link, static_cast<double>(index) / static_cast<double>(total));
+    previous_step = step;
+    const auto path = icon_card_path(changed[index]->id);
+    progress(index + 1, total, path);
+    if (auto written = write_file(link, path, changed[index]->raw); !written) return std::unexpected(written.error());
+    cache[changed[index]->id] = crc32(changed[index]->raw);
+  }
+  progress(total, total, card::config_card_path);
+  if (auto written = write_file(link, card::config_card_path, config.image); !written) {
+    return std::unexpected(written.error());
+  }
+  remove_stale_faces(link, config, cache);
+  if (auto reloaded = send(link, FrameType::reload); !reloaded) return std::unexpected(reloaded.error());
+  return changed.size();
+}
+
+Status send_default_palette(Link& link, int lift) {
+  constexpr Rgb colours[] = {{0x28, 0x2C, 0x38}, {0x00, 0xF4, 0xB0}, {0xF8, 0xA4, 0x00}, {0x00, 0x9F, 0xFF},
+                             {0x60, 0x60, 0x60}};
+  std::vector<std::uint8_t> payload;
+  for (const auto& colour : colours) {
+    const auto packed = pack_rgb565(lift_midtones(colour, lift));
+    payload.push_back(static_cast<std::uint8_t>(packed & 0xFF));
+    payload.push_back(static_cast<std::uint8_t>(packed >> 8));
+  }
+  return send(link, FrameType::palette, payload);
+}
+
+}  // namespace korrimand::link

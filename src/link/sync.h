@@ -1,0 +1,39 @@
+#pragma once
+// Putting a compiled configuration on the deck's card: the faces that changed since the last sync,
+// then CONFIG.BIN, then the removal of faces no longer used, then RELOAD.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string_view>
+
+#include "base/error.h"
+#include "compile/compiled_config.h"
+#include "link/link.h"
+
+namespace korrimand::link {
+
+/// What the card holds: icon id -> CRC-32 of the RAW bytes last written under it.
+using SyncCache = std::map<std::uint16_t, std::uint32_t>;
+
+/// deck-sync.json in the data folder; missing, unreadable or unparsable means empty.
+[[nodiscard]] SyncCache load_sync_cache(const std::filesystem::path& data_folder);
+
+/// Writes deck-sync.json as {"icons":{"0":1234,...}}, ids ascending.
+[[nodiscard]] Status save_sync_cache(const std::filesystem::path& data_folder, const SyncCache& cache);
+
+/// The cache's file text.
+[[nodiscard]] std::string sync_cache_json(const SyncCache& cache);
+
+/// Called before each file: its number from 1, the number of files, its card path.
+using SyncProgress = std::function<void(std::size_t number, std::size_t total, std::string_view card_path)>;
+
+/// Writes what changed and updates the cache as files land; returns the number of faces pushed.
+[[nodiscard]] Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache,
+                                       const SyncProgress& progress);
+
+/// PALETTE with the default accent, each colour lifted by the brightness.
+[[nodiscard]] Status send_default_palette(Link& link, int lift);
+
+}  // namespace korrimand::link
