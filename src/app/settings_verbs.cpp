@@ -5,6 +5,7 @@
 #include "base/data_dir.h"
 #include "base/log.h"
 #include "base/one_value_settings.h"
+#include "base/text.h"
 
 namespace korrimand {
 namespace {

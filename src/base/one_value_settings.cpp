@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <string>
 
 #include "base/data_dir.h"
@@ -36,17 +35,6 @@ bool write_setting(std::string_view file_name, std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<int> parse_byte(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value > 255) return std::nullopt;
-  return static_cast<int>(value);
-}
 
 int clamp_notify_seconds(int seconds) { return std::clamp(seconds, 1, 10); }
 

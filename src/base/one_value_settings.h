@@ -20,9 +20,6 @@ struct NotifySetting {
 [[nodiscard]] NotifySetting read_notify(std::optional<std::string_view> text);
 [[nodiscard]] bool read_usage_switch(std::optional<std::string_view> text);
 
-/// A decimal integer 0-255 (a leading "+" allowed), or nothing.
-[[nodiscard]] std::optional<int> parse_byte(std::string_view text);
-
 /// Loads all four files from `data_folder` into the process values.
 void load_one_value_settings(const std::filesystem::path& data_folder);
 

@@ -1,5 +1,8 @@
 #include "base/text.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace korrimand {
 
 std::string_view trim(std::string_view text) {
@@ -18,6 +21,17 @@ std::vector<std::string_view> split_words(std::string_view text) {
     if (at > start) words.push_back(text.substr(start, at - start));
   }
   return words;
+}
+
+std::optional<int> parse_byte(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value > 255) return std::nullopt;
+  return static_cast<int>(value);
 }
 
 }  // namespace korrimand

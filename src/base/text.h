@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by the readers of settings, arguments and state files.
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +17,8 @@ namespace korrimand {
 
 /// The words of the text, split at runs of white space.
 [[nodiscard]] std::vector<std::string_view> split_words(std::string_view text);
+
+/// A decimal integer 0-255 (a leading "+" allowed), or nothing.
+[[nodiscard]] std::optional<int> parse_byte(std::string_view text);
 
 }  // namespace korrimand

@@ -1,0 +1,51 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace korrimand {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct SplitCase {
+  std::string_view line;
+  Args expected;
+};
+
+TEST(CommandLineTest, SplitsByTheWindowsRules) {
+  const SplitCase cases[] = {
+      {R"(korrimand sync --all)", {"korrimand", "sync", "--all"}},
+      {"  korrimand \t notify  ", {"korrimand", "notify"}},
+      {R"(k "a b" c)", {"k", "a b", "c"}},
+      {R"(k "" x)", {"k", "", "x"}},
+      {R"(k a"b c"d)", {"k", "ab cd"}},
+      {R"(k C:\Program Files\x)", {"k", R"(C:\Program)", R"(Files\x)"}},
+      {R"(k "C:\Program Files\x")", {"k", R"(C:\Program Files\x)"}},
+      {R"(k a\\b)", {"k", R"(a\\b)"}},
+      {R"(k a\"b)", {"k", R"(a"b)"}},
+      {R"(k a\\"b c")", {"k", R"(a\b c)"}},
+      {R"(k a\\\"b)", {"k", R"(a\"b)"}},
+      {R"(k "end\\")", {"k", R"(end\)"}},
+      {R"(k trailing\)", {"k", R"(trailing\)"}},
+      {R"(k "unterminated quote)", {"k", "unterminated quote"}},
+      {"", {}},
+  };
+  for (const auto& [line, expected] : cases) EXPECT_EQ(split_windows_command_line(line), expected) << line;
+}
+
+TEST(CommandLineTest, ForceFlagIsAnyExactAllOrForce) {
+  EXPECT_TRUE(force_flag(Args{"sync", "--all"}));
+  EXPECT_TRUE(force_flag(Args{"--force", "init"}));
+  EXPECT_FALSE(force_flag(Args{"sync", "--ALL", "-f", "--forced"}));
+  EXPECT_FALSE(force_flag(Args{}));
+}
+
+TEST(CommandLineTest, FirstPositionalSkipsFlags) {
+  const Args args{"flash", "--force", "-x", "image.hex", "other.hex"};
+  EXPECT_EQ(first_positional(args, 1), 3u);
+  EXPECT_EQ(first_positional(args, 4), 4u);
+  EXPECT_EQ(first_positional(Args{"flash", "--all"}, 1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace korrimand

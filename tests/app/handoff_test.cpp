@@ -1,0 +1,156 @@
+#include "app/handoff.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "support/process.h"
+
+namespace korrimand {
+namespace {
+
+using test::ScratchDir;
+using test::slurp;
+using test::spit;
+
+// A daemon stand-in: listens on the hand-off socket and reads messages in the documented format.
+class FakeDaemon {
+ public:
+  FakeDaemon(const std::filesystem::path& socket_path, int backlog) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path.c_str());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, backlog) != 0) {
+      ADD_FAILURE() << "cannot listen on " << socket_path;
+    }
+  }
+  ~FakeDaemon() { close(fd_); }
+
+  // Accepts connections until one carries bytes, and returns those bytes.
+  std::string next_message(bool answer) {
+    for (;;) {
+      const int client = accept(fd_, nullptr, nullptr);
+      std::string bytes;
+      char buffer[256];
+      ssize_t got;
+      // Read the header, then exactly the announced length.
+      while (bytes.size() < expected_size(bytes) && (got = read(client, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+      }
+      if (answer && !bytes.empty()) (void)!write(client, "\x01", 1);
+      close(client);
+      if (!bytes.empty()) return bytes;
+    }
+  }
+
+ private:
+  static std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int index = 3; index >= 0; --index) value = value << 8 | static_cast<unsigned char>(bytes[at + index]);
+    return value;
+  }
+  static std::size_t expected_size(const std::string& bytes) {
+    if (bytes.empty()) return 1;
+    if (bytes[0] == 1) return bytes.size() < 5 ? 5 : 5 + u32_at(bytes, 1);
+    return bytes.size() < 9 ? 9 : 9 + u32_at(bytes, 5);
+  }
+  int fd_ = -1;
+};
+
+std::string named_request_bytes(std::string_view name) {
+  std::string bytes = {1, static_cast<char>(name.size()), 0, 0, 0};
+  return bytes + std::string(name);
+}
+
+class HandoffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    setenv("APPDATA", dir_.path().c_str(), 1);
+    std::filesystem::create_directories(dir_.path() / "korrimand");
+  }
+  void TearDown() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("APPDATA");
+  }
+  std::filesystem::path socket_path() const { return dir_.path() / "korrimand" / "daemon.sock"; }
+  std::filesystem::path flash_file() const { return dir_.path() / "Korrimand" / "deck-flash.txt"; }
+
+  ScratchDir dir_;
+};
+
+TEST_F(HandoffTest, WithoutADaemonNothingIsDeliveredOrWritten) {
+  EXPECT_FALSE(daemon_running());
+  EXPECT_FALSE(request_sync(false));
+  EXPECT_FALSE(request_flash(std::filesystem::path("fw.hex")));
+  EXPECT_FALSE(std::filesystem::exists(flash_file()));
+  const auto notice = send_notice("Slack", "hi");
+  ASSERT_FALSE(notice);
+  EXPECT_EQ(notice.error().render(), "no deck daemon is running to show it");
+}
+
+TEST_F(HandoffTest, SyncRequestsCarryTheirNames) {
+  FakeDaemon daemon(socket_path(), 4);
+  EXPECT_TRUE(daemon_running());
+  EXPECT_TRUE(request_sync(false));
+  EXPECT_EQ(daemon.next_message(false), named_request_bytes("KorrimandSyncNow"));
+  EXPECT_TRUE(request_sync(true));
+  EXPECT_EQ(daemon.next_message(false), named_request_bytes("KorrimandSyncAllNow"));
+}
+
+TEST_F(HandoffTest, FlashRequestWritesThePathBeforePosting) {
+  FakeDaemon daemon(socket_path(), 4);
+  std::optional<std::string> file_when_posted;
+  std::thread reader([&] {
+    EXPECT_EQ(daemon.next_message(false), named_request_bytes("KorrimandFlashNow"));
+    file_when_posted = slurp(flash_file());
+  });
+  EXPECT_TRUE(request_flash(std::filesystem::path("/tmp/new firmware.hex")));
+  reader.join();
+  EXPECT_EQ(file_when_posted, "/tmp/new firmware.hex");
+}
+
+TEST_F(HandoffTest, FlashOfTheCarriedImageDeletesAStaleRequestFile) {
+  FakeDaemon daemon(socket_path(), 4);
+  spit(flash_file(), "old.hex");
+  std::thread reader([&] { daemon.next_message(false); });
+  EXPECT_TRUE(request_flash(std::nullopt));
+  reader.join();
+  EXPECT_FALSE(std::filesystem::exists(flash_file()));
+}
+
+TEST_F(HandoffTest, AFailedPostDeletesTheRequestFileAgain) {
+  // A backlog of 0 that is never served takes the probe connection and refuses the next one.
+  FakeDaemon daemon(socket_path(), 0);
+  EXPECT_FALSE(request_flash(std::filesystem::path("fw.hex")));
+  EXPECT_FALSE(std::filesystem::exists(flash_file()));
+}
+
+TEST_F(HandoffTest, NoticeCarriesSourceNulTextAndWaitsForTheAnswer) {
+  FakeDaemon daemon(socket_path(), 4);
+  std::string received;
+  std::thread reader([&] { received = daemon.next_message(true); });
+  EXPECT_TRUE(send_notice("Slack", " build done "));
+  reader.join();
+  const std::string payload = std::string("Slack") + '\0' + " build done ";
+  std::string expected = {2, 0x44, 0x45, 0x43, 0x4B, static_cast<char>(payload.size()), 0, 0, 0};
+  EXPECT_EQ(received, expected + payload);
+}
+
+TEST_F(HandoffTest, ANoticeThatIsNotAnsweredFails) {
+  FakeDaemon daemon(socket_path(), 4);
+  std::thread reader([&] { daemon.next_message(false); });
+  const auto notice = send_notice("", "hi");
+  reader.join();
+  ASSERT_FALSE(notice);
+  EXPECT_EQ(notice.error().render(), "no deck daemon is running to show it");
+}
+
+}  // namespace
+}  // namespace korrimand

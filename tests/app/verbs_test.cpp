@@ -1,0 +1,166 @@
+// The command line as a user meets it: the built program, run as a process on a scratch data folder.
+
+#include <gtest/gtest.h>
+
+#include <fmt/ranges.h>
+
+#include <regex>
+
+#include "support/process.h"
+
+namespace korrimand {
+namespace {
+
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::run_process;
+using test::ScratchDir;
+using test::slurp;
+using test::spit;
+
+class VerbsTest : public ::testing::Test {
+ protected:
+  ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}) {
+    args.insert(args.begin(), KORRIMAND_BINARY);
+    options.env.emplace("APPDATA", dir_.path().string());
+    options.env.emplace("XDG_RUNTIME_DIR", (dir_.path() / "run").string());
+    std::filesystem::create_directories(dir_.path() / "run");
+    return run_process(args, options);
+  }
+  std::filesystem::path data(const char* name) const { return dir_.path() / "Korrimand" / name; }
+
+  ScratchDir dir_;
+};
+
+// Drops the "HH:MM:SS " stamps so the lines can be compared.
+std::string without_stamps(const std::string& out) {
+  return std::regex_replace(out, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2} ", std::regex::multiline), "");
+}
+
+struct VerbCase {
+  std::vector<std::string> args;
+  int exit_code;
+  std::string output;
+};
+
+TEST_F(VerbsTest, VerbsAnswerWithTheirLinesAndExitCodes) {
+  const std::string unknown_tail =
+      "; try: run | studio | sync | export | info | init | package | deck | brightness | usage | notify | "
+      "calibrate | selftest | factory | flash | version\n";
+  const VerbCase cases[] = {
+      {{"version"}, 0, "Korrimand 0.2.1 (firmware 0.2.1)\n"},
+      {{"--version"}, 0, "Korrimand 0.2.1 (firmware 0.2.1)\n"},
+      {{"-V"}, 0, "Korrimand 0.2.1 (firmware 0.2.1)\n"},
+      {{"Sync"}, 2, "unknown command Sync" + unknown_tail},
+      {{"VERSION"}, 2, "unknown command VERSION" + unknown_tail},
+      {{"--all"}, 2, "unknown command --all" + unknown_tail},
+      {{"brightness", "101"}, 1, "error: brightness must be 0-100\n"},
+      {{"brightness", "-1"}, 1, "error: brightness must be 0-100\n"},
+      {{"brightness", "ten"}, 1, "error: brightness must be 0-100\n"},
+      {{"brightness", "256"}, 1, "error: brightness must be 0-100\n"},
+      {{"brightness"}, 0, "brightness 0 (0-100)\n"},
+      {{"notify", "hi"}, 1, "error: no deck daemon is running to show it\n"},
+      {{"notify", "--from", "Slack"}, 1, "error: nothing to say; try: deck notify \"ping\" --from Slack\n"},
+      {{"notify", "   "}, 1, "error: nothing to say; try: deck notify \"ping\" --from Slack\n"},
+      {{"notify"}, 1, "error: nothing to say; try: deck notify \"ping\" --from Slack\n"},
+      {{"usage", "top"}, 1, "error: which profile? e.g. `korrimand usage top developer`\n"},
+      {{"usage", "maybe"}, 1, "error: usage takes on, off or top, not maybe\n"},
+      {{"usage", "off"}, 0, "usage log off; the file already written is left alone\n"},
+  };
+  for (const auto& [args, exit_code, output] : cases) {
+    const auto result = run(args);
+    const auto joined = fmt::format("{}", fmt::join(args, " "));
+    EXPECT_EQ(result.exit_code, exit_code) << joined;
+    EXPECT_EQ(without_stamps(result.out), output) << joined;
+  }
+}
+
+TEST_F(VerbsTest, VersionIsOneStampedLine) {
+  const auto result = run({"version"});
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} Korrimand 0\\.2\\.1 \\(firmware 0\\.2\\.1\\)\n")))
+      << result.out;
+  EXPECT_EQ(slurp(data("deck.log")), result.out);
+}
+
+TEST_F(VerbsTest, BrightnessStoresTheValueAndShowsTheStoredOne) {
+  for (const char* value : {"40", "100", "0"}) {
+    run({"brightness", value});
+    EXPECT_EQ(slurp(data("deck-brightness.txt")), value);
+  }
+  spit(data("deck-brightness.txt"), "250");
+  EXPECT_EQ(without_stamps(run({"brightness"}).out), "brightness 100 (0-100)\n");
+}
+
+TEST_F(VerbsTest, UsageSwitchesAndShowsItsState) {
+  const auto tsv = data("deck-usage.tsv").string();
+  auto on = run({"usage", "on"});
+  EXPECT_EQ(on.exit_code, 0);
+  EXPECT_EQ(without_stamps(on.out),
+            "usage log on - " + tsv + "\ndelete that file to discard what has been collected\n");
+  EXPECT_EQ(slurp(data("deck-usage.txt")), "1");
+  EXPECT_EQ(without_stamps(run({"usage"}).out),
+            "usage log on - " + tsv +
+                "\nrecords which tile you pressed and which app was in front. Never the window\n"
+                "title, and it never leaves this machine. `korrimand usage on|off`\n"
+                "`korrimand usage top <profile>` shows what it has learned\n");
+  run({"usage", "off"});
+  EXPECT_EQ(slurp(data("deck-usage.txt")), "0");
+}
+
+TEST_F(VerbsTest, AnUnopenableLogStillEchoesToTheConsole) {
+  std::filesystem::create_directories(data("deck.log"));
+  const auto result = run({"version"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(without_stamps(result.out), "Korrimand 0.2.1 (firmware 0.2.1)\n");
+}
+
+TEST_F(VerbsTest, WithoutAConsoleTheErrorStillReachesTheLog) {
+  ProcessOptions options;
+  options.stdout_to_dev_null = true;
+  options.env.emplace("PATH", "/nonexistent");  // no notify-send: showing the error is best effort
+  const auto result = run({"brightness", "ten"}, options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(without_stamps(*slurp(data("deck.log"))), "error: brightness must be 0-100\n");
+}
+
+TEST_F(VerbsTest, OddSettingsFilesAndArgumentsNeverCrash) {
+  const std::string garbage[] = {std::string("\0\0\xff\xfe", 4), std::string(100'000, '9'), "\n\n\n", "-0", "1e3"};
+  for (const auto& content : garbage) {
+    for (const char* file : {"deck-brightness.txt", "deck-notify.txt", "deck-holdhint.txt", "deck-usage.txt"}) {
+      spit(data(file), content);
+    }
+    const auto result = run({"brightness"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(without_stamps(result.out), "brightness 0 (0-100)\n");
+  }
+  const std::vector<std::vector<std::string>> odd_args = {
+      {""}, {"", "x"}, {"notify", "--from"}, {"notify", "--from", "--from"}, {"usage", ""},
+      {"brightness", ""}, {"brightness", std::string(10'000, '1')}, {"\xc3\x28"}, {std::string(50'000, 'v')},
+  };
+  for (const auto& args : odd_args) {
+    const auto code = run(args).exit_code;
+    EXPECT_TRUE(code == 0 || code == 1 || code == 2) << args[0] << " gave " << code;
+  }
+}
+
+TEST(PortableTest, PortableMarkerBesideTheExecutableKeepsDataThere) {
+  ScratchDir dir;
+  const auto program = dir.path() / "korrimand";
+  std::filesystem::copy_file(KORRIMAND_BINARY, program);
+  spit(dir.path() / "portable.txt", "");
+  ScratchDir appdata;
+  ProcessOptions options;
+  options.env.emplace("APPDATA", appdata.path().string());
+  EXPECT_EQ(run_process({program.string(), "brightness", "30"}, options).exit_code, 1);
+  EXPECT_EQ(slurp(dir.path() / "deck-brightness.txt"), "30");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "deck.log"));
+
+  // A folder called portable.txt is not the marker.
+  std::filesystem::remove(dir.path() / "portable.txt");
+  std::filesystem::create_directory(dir.path() / "portable.txt");
+  EXPECT_EQ(run_process({program.string(), "brightness", "31"}, options).exit_code, 1);
+  EXPECT_EQ(slurp(appdata.path() / "Korrimand" / "deck-brightness.txt"), "31");
+}
+
+}  // namespace
+}  // namespace korrimand

@@ -1,0 +1,78 @@
+#include "base/log.h"
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+
+namespace korrimand {
+namespace {
+
+using test::ScratchDir;
+using test::slurp;
+using test::spit;
+
+std::string line_of(std::size_t length) { return std::string(length - 1, 'x') + "\n"; }
+
+TEST(LogTest, FormatsTwoDigitTimeAndMessage) {
+  EXPECT_EQ(format_log_line(7, 5, 9, "sync done"), "07:05:09 sync done\n");
+  EXPECT_EQ(format_log_line(23, 59, 0, ""), "23:59:00 \n");
+}
+
+TEST(LogTest, AppendsToAnExistingFileAndCountsItsSize) {
+  ScratchDir dir;
+  spit(dir.path() / "deck.log", "old\n");
+  LogFile log{dir.path() / "deck.log"};
+  append_log_line(log, "new\n");
+  EXPECT_EQ(log.size, 8u);
+  close_log_file(log);
+  EXPECT_EQ(slurp(dir.path() / "deck.log"), "old\nnew\n");
+}
+
+TEST(LogTest, RotatesBeforeALineThatWouldPassTheLimit) {
+  ScratchDir dir;
+  const std::string old(262'000, 'o');
+  spit(dir.path() / "deck.log", old);
+  LogFile log{dir.path() / "deck.log"};
+  append_log_line(log, line_of(200));
+  close_log_file(log);
+  EXPECT_EQ(slurp(dir.path() / "deck.log.1"), old);
+  EXPECT_EQ(slurp(dir.path() / "deck.log"), line_of(200));
+}
+
+TEST(LogTest, ALineThatExactlyReachesTheLimitDoesNotRotate) {
+  ScratchDir dir;
+  spit(dir.path() / "deck.log", std::string(262'044, 'o'));
+  LogFile log{dir.path() / "deck.log"};
+  append_log_line(log, line_of(100));
+  close_log_file(log);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "deck.log.1"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "deck.log"), log_rotation_limit);
+}
+
+TEST(LogTest, TwoRotationsKeepOnlyTheLatestOldGeneration) {
+  ScratchDir dir;
+  LogFile log{dir.path() / "deck.log"};
+  const auto first = std::string(200'000, 'a') + "\n";
+  const auto second = std::string(200'000, 'b') + "\n";
+  const auto third = std::string(200'000, 'c') + "\n";
+  append_log_line(log, first);
+  append_log_line(log, second);
+  append_log_line(log, third);
+  close_log_file(log);
+  EXPECT_EQ(slurp(dir.path() / "deck.log.1"), second);
+  EXPECT_EQ(slurp(dir.path() / "deck.log"), third);
+}
+
+TEST(LogTest, AnUnopenableLogIsNeverTriedAgain) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "deck.log");
+  LogFile log{dir.path() / "deck.log"};
+  append_log_line(log, "lost\n");
+  EXPECT_EQ(log.state, LogFile::State::failed);
+  std::filesystem::remove(dir.path() / "deck.log");
+  append_log_line(log, "also lost\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "deck.log"));
+}
+
+}  // namespace
+}  // namespace korrimand

@@ -1,0 +1,73 @@
+#include "compile/chord.h"
+
+#include <gtest/gtest.h>
+
+namespace korrimand {
+namespace {
+
+struct ChordCase {
+  std::string_view text;
+  Chord expected;
+};
+
+TEST(ChordTest, ParsesModifiersAndUpToTwoKeys) {
+  const ChordCase cases[] = {
+      {"ctrl+c", {0x01, 0x63, 0}},
+      {" Ctrl + C ", {0x01, 0x63, 0}},
+      {"ctrl+shift+f5", {0x03, 0xC6, 0}},
+      {"control+SHIFT+alt+win+x", {0x0F, 'x', 0}},
+      {"gui+cmd+meta+d", {0x08, 'd', 0}},
+      {"shift", {0x02, 0, 0}},
+      {"", {0, 0, 0}},
+      {"ctrl++", {0x01, 0, 0}},
+      {"a+a", {0, 'a', 'a'}},
+      {"ctrl+ctrl+!", {0x01, '!', 0}},
+      {"f1", {0, 0xC2, 0}},
+      {"f12", {0, 0xCD, 0}},
+      {"f13", {0, 0xF0, 0}},
+      {"F24", {0, 0xFB, 0}},
+      {"space", {0, 0x20, 0}},
+      {"return+enter", {0, 0xB0, 0xB0}},
+      {"esc+escape", {0, 0xB1, 0xB1}},
+      {"backspace+tab", {0, 0xB2, 0xB3}},
+      {"insert+home", {0, 0xD1, 0xD2}},
+      {"pageup+delete", {0, 0xD3, 0xD4}},
+      {"end+pagedown", {0, 0xD5, 0xD6}},
+      {"right+left", {0, 0xD7, 0xD8}},
+      {"down+up", {0, 0xD9, 0xDA}},
+      {"win+~", {0x08, '~', 0}},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto chord = parse_chord(text);
+    ASSERT_TRUE(chord) << text << ": " << chord.error().render();
+    EXPECT_EQ(*chord, expected) << text;
+  }
+}
+
+struct ChordErrorCase {
+  std::string_view text;
+  std::string_view message;
+};
+
+TEST(ChordTest, RefusesUnknownKeysAndTooManyKeys) {
+  const ChordErrorCase cases[] = {
+      {"ctrl+alt+a+b+c", "chord ctrl+alt+a+b+c has more than two non-modifier keys"},
+      {"ctrl+pgup", "unknown key pgup"},
+      {"ctrl+DEL", "unknown key del"},
+      {"f0", "unknown key f0"},
+      {"f25", "unknown key f25"},
+      {"f01", "unknown key f01"},
+      {"plus", "unknown key plus"},
+      {"ctrl+\xc3\xa9", "unknown key \xc3\xa9"},
+      // An unknown key fails at once, before the count is looked at.
+      {"a+b+c+nope", "unknown key nope"},
+  };
+  for (const auto& [text, message] : cases) {
+    const auto chord = parse_chord(text);
+    ASSERT_FALSE(chord) << text;
+    EXPECT_EQ(chord.error().render(), message) << text;
+  }
+}
+
+}  // namespace
+}  // namespace korrimand

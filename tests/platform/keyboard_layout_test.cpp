@@ -1,0 +1,87 @@
+// Chord keys follow the physical key from the user's layout to the US layout the deck types with.
+// The layout is read once per process, so the probe runs in a child process on a virtual X display.
+
+#include "platform/keyboard_layout.h"
+
+#include "compile/chord.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "support/process.h"
+
+namespace korrimand {
+namespace {
+
+using test::BackgroundProcess;
+using test::ProcessOptions;
+using test::run_process;
+
+constexpr const char* probe_variable = "KORRIMAND_LAYOUT_PROBE";
+constexpr std::string_view probe_characters = "azy!/-#@1Q";
+
+std::string describe(const std::optional<platform::UsKey>& key) {
+  if (!key) return "-";
+  return std::string(1, key->character) + (key->needs_shift ? "+shift" : "");
+}
+
+// Runs only as the child of the test below, on the display it prepared.
+TEST(KeyboardLayoutProbe, PrintTranslations) {
+  if (std::getenv(probe_variable) == nullptr) GTEST_SKIP() << "runs only as a child of KeyboardLayoutTest";
+  ASSERT_TRUE(platform::keyboard_layout_readable()) << platform::keyboard_layout_readable().error().render();
+  for (const char c : probe_characters) std::printf("probe %c=%s\n", c, describe(platform::us_key_for(c)).c_str());
+  for (const char* text : {"ctrl+z", "ctrl+!", "ctrl+f5"}) {
+    const auto chord = translate_for_deck(*parse_chord(text));
+    std::printf("probe %s=%02X %02X %02X\n", text, chord.modifiers, chord.key1, chord.key2);
+  }
+}
+
+std::string probe_on_layout(const std::string& display, const std::string& layout) {
+  const auto set = run_process({"/usr/bin/setxkbmap", "-display", display, layout});
+  EXPECT_EQ(set.exit_code, 0) << set.err;
+  ProcessOptions options;
+  options.env = {{"DISPLAY", display}, {probe_variable, "1"}};
+  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto probe = run_process({self, "--gtest_filter=KeyboardLayoutProbe.*"}, options);
+  EXPECT_EQ(probe.exit_code, 0) << probe.out;
+  std::string lines;
+  std::istringstream out(probe.out);
+  for (std::string line; std::getline(out, line);) {
+    if (line.starts_with("probe ")) lines += line.substr(6) + "\n";
+  }
+  return lines;
+}
+
+TEST(KeyboardLayoutTest, FollowsThePhysicalKeyToTheUsLayout) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/setxkbmap", X_OK) != 0) {
+    GTEST_SKIP() << "Xvfb and setxkbmap are needed";
+  }
+  const int number = 90 + static_cast<int>(getpid() % 400);
+  const std::string display = ":" + std::to_string(number);
+  BackgroundProcess server({"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-noreset"});
+  const auto socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  for (int tries = 0; tries < 100 && !std::filesystem::exists(socket); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
+
+  EXPECT_EQ(probe_on_layout(display, "us"), "a=a\nz=z\ny=y\n!=1+shift\n/=/\n-=-\n#=3+shift\n@=2+shift\n1=1\nQ=q+shift\n"
+            "ctrl+z=01 7A 00\nctrl+!=03 31 00\nctrl+f5=01 C6 00\n");
+  // German: z and y swap keys, "!" and "/" are shifted digits, "#" sits beside Enter, "@" needs AltGr.
+  EXPECT_EQ(probe_on_layout(display, "de"), "a=a\nz=y\ny=z\n!=1+shift\n/=7+shift\n-=/\n#=\\\n@=-\n1=1\nQ=q+shift\n"
+            "ctrl+z=01 79 00\nctrl+!=03 31 00\nctrl+f5=01 C6 00\n");
+}
+
+TEST(KeyboardLayoutTest, WithoutADisplayThereIsNoTranslation) {
+  if (std::getenv("DISPLAY") != nullptr) GTEST_SKIP() << "a display is set";
+  EXPECT_EQ(platform::keyboard_layout_readable().error().render(), "no X display");
+  EXPECT_EQ(platform::us_key_for('z'), std::nullopt);
+}
+
+}  // namespace
+}  // namespace korrimand
