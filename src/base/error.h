@@ -35,7 +35,9 @@ template <typename... Args>
 [[nodiscard]] std::unexpected<Error> fail(fmt::format_string<Args...> format, Args&&... args) {
   return std::unexpected(make_error(format, std::forward<Args>(args)...));
 }
-[[nodiscard]] inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
+[[nodiscard]] inline std::unexpected<Error> fail(Error error) {
+  return std::unexpected(std::move(error));
+}
 
 /// Wraps `inner` under a new outer message.
 [[nodiscard]] Error wrap(Error inner, std::string outer);

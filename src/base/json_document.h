@@ -22,6 +22,7 @@ struct TextPosition {
   bool operator==(const TextPosition&) const = default;
 };
 
+/// What a JSON value is; numbers are split by how they were written.
 enum class JsonKind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, array, object };
 
 struct JsonMember;

@@ -10,6 +10,7 @@
 
 namespace korrimand {
 
+/// How `write_json` lays the text out.
 enum class JsonLayout : unsigned char {
   compact,  ///< one line, no spaces: {"a":1,"b":[]}
   pretty,   ///< two spaces per level, one member per line, "key": value; empty [] and {} stay on one line

@@ -38,6 +38,7 @@ enum class ActionType : std::uint8_t {
   delay,
 };
 
+/// Every action type, in the fixed order.
 inline constexpr std::array<ActionType, 19> all_action_types = {
     ActionType::none,   ActionType::key,       ActionType::media,    ActionType::goto_page, ActionType::goto_profile,
     ActionType::launch, ActionType::shell,     ActionType::http,     ActionType::url,       ActionType::pin_toggle,
@@ -90,6 +91,7 @@ enum class CondType : std::uint8_t {
   not_,  // "not"
 };
 
+/// Every condition type, in the fixed order.
 inline constexpr std::array<CondType, 9> all_cond_types = {
     CondType::meeting_within, CondType::title_contains, CondType::app_is, CondType::state,
     CondType::time_between,   CondType::field,          CondType::all,    CondType::any,

@@ -17,6 +17,7 @@ namespace korrimand {
 /// The readings the strip can show, in their fixed order (Studio's chooser lists them so).
 enum class Reading : std::uint8_t { cpu, ram, down, up, disk_used, disk_busy, gpu, temp, battery, uptime };
 
+/// Every reading, in the fixed order.
 inline constexpr std::array<Reading, 10> all_readings = {
     Reading::cpu,       Reading::ram, Reading::down, Reading::up,      Reading::disk_used,
     Reading::disk_busy, Reading::gpu, Reading::temp, Reading::battery, Reading::uptime,
@@ -32,6 +33,7 @@ inline constexpr std::array<Reading, 10> all_readings = {
 /// The strip's corners in order: top left, top right, bottom left, bottom right.
 using StatusBar = std::array<Reading, 4>;
 
+/// cpu, ram, down, up.
 inline constexpr StatusBar default_bar = {Reading::cpu, Reading::ram, Reading::down, Reading::up};
 
 /// Settings that belong to the deck rather than to a profile.

@@ -51,6 +51,9 @@ TEST(ParseJson, AcceptsWhiteSpaceAfterTheDocumentAndNestingUpToTheLimit) {
   EXPECT_TRUE(parse_json("{}\n\n \t\r\n").has_value());
   EXPECT_TRUE(parse_json(std::string(128, '[') + std::string(128, ']')).has_value());
   EXPECT_TRUE(parse_json("12").has_value());
+  const auto with_mark = parse_json("\xEF\xBB\xBF{\"a\": 1}");  // a byte order mark, as Notepad writes it
+  ASSERT_TRUE(with_mark.has_value());
+  EXPECT_EQ(with_mark->members[0].value.end, (TextPosition{1, 10}));
 }
 
 TEST(ParseJson, KeepsEachValueWithThePositionOfItsLastByte) {

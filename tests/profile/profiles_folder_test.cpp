@@ -73,6 +73,14 @@ TEST(LoadProfiles, TheFirstBadFileFailsTheWholeLoadAndIsNamed) {
                 "column 41");
 }
 
+TEST(LoadProfiles, PointsIntoAHandWrittenFile) {
+  const std::filesystem::path folder = std::string(KORRIMAND_TEST_DATA) + "/profile/broken";
+  EXPECT_EQ(load_profiles(folder).error().render(),
+            "parsing " + (folder / "work.json").string() +
+                ": unknown variant `clock`, expected one of `media`, `timer`, `disk`, `meeting`, `oracle` at line 7 "
+                "column 23");
+}
+
 TEST(LoadProfiles, NamesTheFolderOrFileThatCannotBeRead) {
   TempFolder folder;
   const auto missing = folder.path() / "nowhere";
