@@ -24,7 +24,6 @@ constexpr char info_name[] = "info";
 constexpr char calibrate_name[] = "calibrate";
 constexpr char factory_name[] = "factory";
 constexpr char selftest_name[] = "selftest";
-constexpr char init_name[] = "init";
 constexpr char package_name[] = "package";
 constexpr char deck_name[] = "deck";
 constexpr char flash_name[] = "flash";
@@ -39,7 +38,7 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"calibrate", not_built<calibrate_name>},
     {"factory", not_built<factory_name>},
     {"selftest", not_built<selftest_name>},
-    {"init", not_built<init_name>},
+    {"init", init_verb},
     {"package", not_built<package_name>},
     {"packages", not_built<package_name>},
     {"deck", not_built<deck_name>},
