@@ -155,8 +155,8 @@ struct TileSpec {
   std::optional<LiveFace> live{};
   std::string icon{};  ///< picture path; empty for none
   std::string bg{default_tile_bg};
-  std::optional<ActionSpec> tap{};   ///< absent does nothing, like type none
-  std::optional<ActionSpec> hold{};  ///< absent does nothing, like type none
+  ActionSpec tap{};   ///< left out or null in the file: type none
+  ActionSpec hold{};  ///< left out or null in the file: type none
   bool tap_confirm = false;
   bool hold_confirm = false;
   std::vector<Variant> when{};  ///< alternates; the first whose condition holds wins

@@ -42,7 +42,7 @@ TEST(TypeNames, RoundTripInTheirFixedOrder) {
 TEST(TileSpec, DefaultsToTheStockColourAndNoActions) {
   const TileSpec tile;
   EXPECT_EQ(tile.bg, "#37477a");
-  EXPECT_FALSE(tile.tap.has_value());
+  EXPECT_EQ(tile.tap.type, ActionType::none);
   EXPECT_FALSE(tile.live.has_value());
 }
 

@@ -1,0 +1,80 @@
+#include "profile/profiles_folder.h"
+
+#include <algorithm>
+#include <system_error>
+#include <tuple>
+
+#include "platform/files.h"
+#include "profile/profile_json.h"
+
+namespace korrimand {
+namespace {
+
+Result<std::vector<std::filesystem::path>> list_profile_files(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entry(folder, error);
+  if (error)
+    return fail(wrap(make_error("{}", error.message()), fmt::format("reading profiles directory {}", folder.string())));
+  std::vector<std::filesystem::path> paths;
+  // An entry that cannot be read ends the listing early rather than failing the load.
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    if (entry->path().extension() == ".json") paths.push_back(entry->path());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// A name that would put the file outside the folder, or where no load finds it, must not be saved.
+Status check_file_name(std::string_view name) {
+  if (name.empty() || name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
+    return fail("its name is not a plain file name");
+  }
+  return {};
+}
+
+}  // namespace
+
+void sort_profiles(std::vector<Profile>& profiles) {
+  std::stable_sort(profiles.begin(), profiles.end(), [](const Profile& a, const Profile& b) {
+    return std::forward_as_tuple(a.name != "default", a.match_title.empty(), a.name) <
+           std::forward_as_tuple(b.name != "default", b.match_title.empty(), b.name);
+  });
+}
+
+Result<std::vector<Profile>> load_profiles(const std::filesystem::path& folder) {
+  auto paths = list_profile_files(folder);
+  if (!paths) return fail(std::move(paths.error()));
+  std::vector<Profile> profiles;
+  profiles.reserve(paths->size());
+  for (const auto& path : *paths) {
+    auto text = context(platform::read_file(path), "reading {}", path.string());
+    if (!text) return fail(std::move(text.error()));
+    auto profile = context(profile_from_json(*text), "parsing {}", path.string());
+    if (!profile) return fail(std::move(profile.error()));
+    profiles.push_back(std::move(*profile));
+  }
+  sort_profiles(profiles);
+  return profiles;
+}
+
+std::filesystem::path profile_file(const std::filesystem::path& folder, std::string_view name) {
+  return folder / (std::string(name) + ".json");
+}
+
+Status save_profiles(const std::filesystem::path& folder, const std::vector<Profile>& profiles) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", folder.string())));
+  for (const Profile& profile : profiles) {
+    Status name_ok = check_file_name(profile.name);
+    if (!name_ok) return context(std::move(name_ok), "serializing profile {}", profile.name);
+    auto text = context(profile_to_json(profile), "serializing profile {}", profile.name);
+    if (!text) return fail(std::move(text.error()));
+    const auto path = profile_file(folder, profile.name);
+    Status written = context(platform::replace_file(path, *text + "\n"), "writing {}", path.string());
+    if (!written) return written;
+  }
+  return {};
+}
+
+}  // namespace korrimand
