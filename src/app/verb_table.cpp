@@ -25,7 +25,6 @@ constexpr char calibrate_name[] = "calibrate";
 constexpr char factory_name[] = "factory";
 constexpr char selftest_name[] = "selftest";
 constexpr char package_name[] = "package";
-constexpr char deck_name[] = "deck";
 constexpr char flash_name[] = "flash";
 
 // Compared exactly and in this order; the first match runs.
@@ -41,8 +40,8 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"init", init_verb},
     {"package", not_built<package_name>},
     {"packages", not_built<package_name>},
-    {"deck", not_built<deck_name>},
-    {"profile", not_built<deck_name>},
+    {"deck", deck_verb},
+    {"profile", deck_verb},
     {"studio", not_built<studio_name>},
     {"brightness", brightness_verb},
     {"usage", usage_verb},

@@ -29,6 +29,7 @@ Status brightness_verb(const Invocation& call);
 Status usage_verb(const Invocation& call);
 Status notify_verb(const Invocation& call);
 Status init_verb(const Invocation& call);
+Status deck_verb(const Invocation& call);
 
 /// The sync that runs over the serial port when no daemon takes the request.
 [[nodiscard]] Status direct_sync(bool everything);

@@ -8,8 +8,6 @@ namespace {
 // The card numbers a profile's pages in one byte.
 constexpr std::size_t max_pages = 255;
 
-bool does_nothing(const std::optional<ActionSpec>& action) { return !action || action->type == ActionType::none; }
-
 std::size_t pages_needed(std::size_t used, std::size_t cells) { return std::max<std::size_t>(1, (used + cells - 1) / cells); }
 
 std::size_t new_page_count(const Profile& profile, std::size_t cells) {
@@ -37,8 +35,8 @@ void retarget(ActionSpec& action, const std::vector<std::uint8_t>& page_map) {
 }
 
 void retarget(TileSpec& tile, const std::vector<std::uint8_t>& page_map) {
-  if (tile.tap) retarget(*tile.tap, page_map);
-  if (tile.hold) retarget(*tile.hold, page_map);
+  retarget(tile.tap, page_map);
+  retarget(tile.hold, page_map);
   for (Variant& variant : tile.when) {
     if (variant.tap) retarget(*variant.tap, page_map);
   }
@@ -69,7 +67,7 @@ void reflow_profile(Profile& profile, std::size_t cells) {
 
 bool is_empty_tile(const TileSpec& tile) {
   return tile.label.empty() && tile.icon.empty() && !tile.live && tile.when.empty() && tile.bg == default_tile_bg &&
-         does_nothing(tile.tap) && does_nothing(tile.hold);
+         tile.tap.type == ActionType::none && tile.hold.type == ActionType::none;
 }
 
 std::size_t used_length(const Page& page) {

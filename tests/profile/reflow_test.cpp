@@ -42,8 +42,7 @@ TEST(EmptyTile, IgnoresOnlyTheConfirmFlags) {
   TileSpec confirmed;
   confirmed.tap_confirm = true;
   confirmed.hold_confirm = true;
-  confirmed.tap = ActionSpec{};
-  EXPECT_TRUE(is_empty_tile(confirmed)) << "a tap of type none is no tap";
+  EXPECT_TRUE(is_empty_tile(confirmed));
 
   std::vector<std::pair<const char*, TileSpec>> used;
   auto add = [&](const char* what, auto change) {
@@ -137,9 +136,9 @@ TEST(Reflow, RetargetsEveryJumpAPressCanReach) {
   ASSERT_EQ(profiles[0].pages.size(), 7u);
   const TileSpec& moved = profiles[0].pages[6][0];
   EXPECT_EQ(moved.hold, goto_page(6));
-  EXPECT_EQ(moved.tap->steps[1], goto_page(6));
-  EXPECT_EQ(*moved.tap->steps[2].on, goto_page(6));
-  EXPECT_EQ(moved.tap->steps[2].off->type, ActionType::none);
+  EXPECT_EQ(moved.tap.steps[1], goto_page(6));
+  EXPECT_EQ(*moved.tap.steps[2].on, goto_page(6));
+  EXPECT_EQ(moved.tap.steps[2].off->type, ActionType::none);
   EXPECT_EQ(moved.when[0].tap, goto_page(6));
   EXPECT_EQ(moved.when[1].tap, profile_jump) << "profile jumps are not pages";
   EXPECT_EQ(moved.when[2].tap, goto_page(9)) << "a target past the old pages is left for the compiler";
