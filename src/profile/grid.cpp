@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/json_read.h"
+
 namespace korrimand {
 
 bool on_ladder(int cols, int rows) {
@@ -29,6 +31,20 @@ TileRect tile_rect(int cols, int rows, int slot) {
       .width = base_width + (col < wider ? 1 : 0),
       .height = height,
   };
+}
+
+Result<GridRaw> read_grid(const JsonValue& value) {
+  auto object = JsonObject::open(value, "a grid");
+  if (!object) return fail(std::move(object.error()));
+  std::uint32_t cols = 0;
+  std::uint32_t rows = 0;
+  JsonFields fields(*object);
+  fields.required("cols", cols, json_u32).required("rows", rows, json_u32);
+  if (!fields.status()) return fail(fields.status().error());
+  for (const GridRaw& rung : ladder) {
+    if (static_cast<std::uint32_t>(rung.cols) == cols && static_cast<std::uint32_t>(rung.rows) == rows) return rung;
+  }
+  return fail("grid {}x{} is not on the ladder", cols, rows);
 }
 
 }  // namespace korrimand

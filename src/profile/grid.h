@@ -5,7 +5,11 @@
 #include <array>
 #include <string>
 
+#include "base/error.h"
+
 namespace korrimand {
+
+struct JsonValue;
 
 /// Size of the tile area above the status strip.
 inline constexpr int tile_area_width = 320;
@@ -41,5 +45,9 @@ struct TileRect {
 /// The rectangle of `slot` (row by row from 0). The first 320 mod cols columns are one pixel wider.
 /// A grid without columns or rows has only empty rectangles.
 [[nodiscard]] TileRect tile_rect(int cols, int rows, int slot);
+
+/// Reads a `GridRaw` object: `cols` and `rows` both required, the pair on the ladder
+/// ("grid {}x{} is not on the ladder").
+[[nodiscard]] Result<GridRaw> read_grid(const JsonValue& value);
 
 }  // namespace korrimand

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/error.h"
@@ -40,5 +41,22 @@ struct Settings {
 
   bool operator==(const Settings&) const = default;
 };
+
+/// The settings in this device.json text; anything unreadable or off the ladder gives the defaults.
+[[nodiscard]] Settings settings_from_json(std::string_view text);
+
+/// device.json as `save_settings` writes it: grid then bar, two-space indent.
+[[nodiscard]] Result<std::string> settings_to_json(const Settings& settings);
+
+/// Reads device.json from `data_folder`. Never fails: a missing, unreadable or bad file is the defaults.
+[[nodiscard]] Settings load_settings(const std::filesystem::path& data_folder);
+/// Reads device.json from the data folder.
+[[nodiscard]] Settings load_settings();
+
+/// Writes device.json into `data_folder`, creating the folder ("creating {}", "encoding device
+/// settings", "writing {}").
+[[nodiscard]] Status save_settings(const std::filesystem::path& data_folder, const Settings& settings);
+/// Writes device.json into the data folder.
+[[nodiscard]] Status save_settings(const Settings& settings);
 
 }  // namespace korrimand
