@@ -11,13 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder that cannot be listed counts as holding none, so the starters are written.
 bool holds_a_json_entry(const fs::path& folder) {
   std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return false;
-  for (const auto& entry : entries) {
+  for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     // Only the exact lower-case extension counts: "x.JSON" is not a profile.
-    if (entry.path().extension() == ".json") return true;
+    if (it->path().extension() == ".json") return true;
   }
   return false;
 }

@@ -118,6 +118,32 @@ TEST(DeckVerb, ExportWritesWhereToldAndLoadImportsIt) {
   EXPECT_EQ(*arrived, *original);
 }
 
+TEST(DeckVerb, ExportAndImportReportThePackagesTheProfileNeeds) {
+  Machine first;
+  first.appdata.write("Korrimand/profiles/lights.json", R"({"name": "lights", "pages": [[
+    {"label": "ON", "tap": {"type": "extension", "action": "com.example.lights.on"}},
+    {"label": "SKY", "live": {"widget": "com.example.weather.sky"}}]]})");
+  const auto exported = first.run({"deck", "export", "lights"});
+  EXPECT_EQ(exported.exit_code, 0);
+  EXPECT_THAT(exported.lines,
+              ElementsAre("wrote lights with 0 picture(s) to lights.deck",
+                          "  it needs com.example.lights (not installed here, so no version is claimed)",
+                          "  it needs com.example.weather (not installed here, so no version is claimed)"));
+
+  Machine second;
+  auto deck = nlohmann::ordered_json::parse(first.appdata.read("work/lights.deck"));
+  deck["requires"][0]["version"] = "1.2.0";
+  second.appdata.write("work/lights.deck", deck.dump(2));
+  const auto imported = second.run({"deck", "import", "lights.deck"});
+  EXPECT_EQ(imported.exit_code, 0) << "what is missing does not stop the import";
+  EXPECT_THAT(imported.lines,
+              ElementsAre("lights - 1 page(s), 0 picture(s)",
+                          fmt::format("imported to {}", (second.profiles / "lights.json").string()),
+                          "2 thing(s) it needs are not here:", "  com.example.lights is not installed or is switched off",
+                          "  com.example.weather is not installed or is switched off",
+                          "what it does without them still works; the rest says so when pressed"));
+}
+
 TEST(DeckVerb, RefusesADeckThatWritesOutsideTheProfilesFolder) {
   for (const std::string path : {"../x.png", "/etc/x"}) {
     SCOPED_TRACE(path);

@@ -238,6 +238,26 @@ TEST_F(PortableDeck, KeepsAnExistingProfileUnlessForced) {
   EXPECT_EQ(profile_from(scratch.read("profiles/work.json")), profile_from(R"({"name": "work", "pages": [[{"label": "A"}]]})"));
 }
 
+TEST_F(PortableDeck, NamesTheFolderOrFileItCouldNotWrite) {
+  auto json = plain_deck();
+  json["icons"] = {{"icons/a.png", base64_encode("a")}};
+  write_deck(json);
+  scratch.write("profiles/icons", "a file where the folder should be");
+  const auto blocked_folder = import_into(profiles);
+  ASSERT_FALSE(blocked_folder);
+  EXPECT_THAT(blocked_folder.error().render(),
+              ::testing::StartsWith(fmt::format("creating {}: ", (profiles / "icons").string())));
+
+  json["icons"] = {{"b.png", base64_encode("b")}};
+  write_deck(json);
+  scratch.write("profiles/b.png/inside", "a folder where the picture should be");
+  const auto blocked_file = import_into(profiles);
+  ASSERT_FALSE(blocked_file);
+  EXPECT_THAT(blocked_file.error().render(),
+              ::testing::StartsWith(fmt::format("writing {}: ", (profiles / "b.png").string())));
+  EXPECT_FALSE(fs::exists(profiles / "work.json")) << "the profile is written after every picture";
+}
+
 TEST_F(PortableDeck, SaysWhichFileIsNotADeck) {
   const auto unreadable = import_into(profiles);
   ASSERT_FALSE(unreadable);
