@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -59,10 +60,10 @@ constexpr std::array<Ribbon, 3> ribbons{{
 
 Rgb with_ribbons(Rgb colour, double x, double y) {
   for (const Ribbon& ribbon : ribbons) {
-    const double centre = ribbon.base_y + ribbon.amplitude * std::sin(2 * M_PI * x / ribbon.wavelength + ribbon.phase);
+    const double centre = ribbon.base_y + ribbon.amplitude * std::sin(2 * std::numbers::pi * x / ribbon.wavelength + ribbon.phase);
     const double d = (y - centre) / ribbon.thickness;
     // Brighter towards the middle of the picture, fading at both edges.
-    const double across = 0.55 + 0.45 * std::sin(M_PI * x / width);
+    const double across = 0.55 + 0.45 * std::sin(std::numbers::pi * x / width);
     colour = add_light(colour, ribbon.colour, ribbon.strength * across * std::exp(-d * d));
   }
   return colour;
