@@ -1,12 +1,11 @@
 #include "profile/starters.h"
 
-#include "profile/library.h"
-
 #include <system_error>
 
 #include "base/log.h"
 #include "platform/files.h"
 #include "profile/assets.h"
+#include "profile/library.h"
 
 namespace korrimand {
 namespace {
