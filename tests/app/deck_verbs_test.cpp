@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "link/crc.h"
+#include "render/raw.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
 #include "support/virtual_deck.h"
@@ -198,6 +199,32 @@ TEST_F(DeckVerbs, SyncPushesOnlyWhatChangedAndRemovesFacesNoLongerUsed) {
                                                        std::string(all_hint)}));
   EXPECT_EQ(state("deck")["files"], two);
   EXPECT_EQ(saved_cache(), cache_of(two, 2));
+}
+
+// A new brightness changes every face's bytes; with no daemon the verb syncs itself, and the deck's
+// palette carries the lifted colours too.
+TEST_F(DeckVerbs, BrightnessRewritesEveryFace) {
+  start_deck("deck");
+  write_profile({"ONE", "TWO"});
+  ASSERT_EQ(run_korrimand({"sync"}).exit_code, 0);
+  const json before = state("deck")["files"];
+
+  const auto run = run_korrimand({"brightness", "50"});
+  const json after = exported_card();
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.lines, concat(concat({"brightness 50; re-rendering icons"}, compile_report(after, 2)),
+                              {"  [1/3] /DECK/ICONS/0000.RAW", "  [2/3] /DECK/ICONS/0001.RAW", "  [3/3] /DECK/CONFIG.BIN",
+                               "synced in #.#s (2 icon(s) pushed, 0 unchanged)"}));
+  const json deck = state("deck");
+  EXPECT_EQ(deck["files"], after);
+  EXPECT_NE(deck["files"][1]["crc32"], before[1]["crc32"]);
+  json palette = json::array();
+  for (const Rgb colour : {Rgb{0x28, 0x2C, 0x38}, Rgb{0x00, 0xF4, 0xB0}, Rgb{0xF8, 0xA4, 0x00}, Rgb{0x00, 0x9F, 0xFF},
+                           Rgb{0x60, 0x60, 0x60}}) {
+    palette.push_back(fmt::format("0x{:04X}", pack_rgb565(lift_midtones(colour, 50))));
+  }
+  EXPECT_EQ(deck["palette"], palette);
+  EXPECT_NE(deck["palette"][0], fmt::format("0x{:04X}", pack_rgb565(Rgb{0x28, 0x2C, 0x38})));
 }
 
 struct InfoDeck {
