@@ -391,7 +391,11 @@ void Server::serve() {
 void Server::stop() {
   clients_.clear();
   port_.reset();
-  if (auto removed = platform::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
+  // Only the deck that holds the name's control socket owns its entry: one refused because a deck
+  // of that name already runs must leave that deck's entry alone.
+  if (control_) {
+    if (auto removed = platform::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
+  }
   control_.reset();
 }
 
