@@ -10,9 +10,7 @@
 #include "base/one_value_settings.h"
 #include "compile/compiler.h"
 #include "link/discovery.h"
-#include "link/handshake.h"
 #include "link/sync.h"
-#include "link/sync_badge.h"
 #include "platform/files.h"
 #include "profile/profiles_folder.h"
 #include "profile/settings.h"
@@ -60,12 +58,7 @@ Result<link::Link> connect_to_deck() {
 }
 
 Result<std::size_t> push_to_deck(link::Link& deck, const CompiledConfig& config, bool everything) {
-  if (auto greeted = link::hello(deck); !greeted) return std::unexpected(greeted.error());
-  if (link::send(deck, link::FrameType::reload)) {
-    (void)link::wait_for(deck, link::FrameType::showing, link::answer_time::showing_at_start);
-  }
-  if (auto palette = link::send_default_palette(deck, brightness()); !palette) return std::unexpected(palette.error());
-  (void)link::draw_sync_badge(deck, 0.0);
+  if (auto begun = link::begin_sync(deck, brightness()); !begun) return std::unexpected(begun.error());
   const auto data_folder = data_dir();
   auto cache = everything ? link::SyncCache{} : link::load_sync_cache(data_folder);
   auto pushed = link::sync(deck, config, cache, [](std::size_t number, std::size_t total, std::string_view path) {
@@ -75,10 +68,7 @@ Result<std::size_t> push_to_deck(link::Link& deck, const CompiledConfig& config,
   if (auto saved = link::save_sync_cache(data_folder, cache); !saved) {
     log_line(fmt::format("the sync cache was not saved ({}); the next sync rewrites every icon", saved.error()));
   }
-  if (!pushed) return pushed;
-  if (link::wait_for(deck, link::FrameType::showing, link::answer_time::showing_at_end)) {
-    (void)link::draw_sync_badge(deck, std::nullopt);
-  }
+  if (pushed) link::finish_sync(deck);
   return pushed;
 }
 

@@ -7,10 +7,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+enum class Waiting { up_to_timeout, no };
+
 // One read of up to 256 bytes; a read that times out brings nothing.
-Status read_once(Link& link) {
+Status read_once(Link& link, Waiting waiting = Waiting::up_to_timeout) {
   std::array<std::uint8_t, FrameDecoder::max_read> buffer{};
-  auto got = link.port->read(buffer);
+  auto got = waiting == Waiting::no ? link.port->read_available(buffer) : link.port->read(buffer);
   if (!got) return std::unexpected(got.error());
   link.decoder.feed(std::span(buffer).first(*got));
   return {};
@@ -71,7 +73,8 @@ Result<std::vector<std::uint8_t>> wait_for(Link& link, FrameType type, std::chro
 
 void discard_pending(Link& link) {
   link.pending.clear();
-  if (!read_once(link)) return;
+  // Only what has already arrived: waiting out the read timeout here would delay every HELLO.
+  if (!read_once(link, Waiting::no)) return;
   while (link.decoder.next()) {
   }
 }

@@ -70,7 +70,8 @@ struct Link {
 /// A NAK while waiting for an ACK fails with "device replied NAK".
 [[nodiscard]] Result<std::vector<std::uint8_t>> wait_for(Link& link, FrameType type, std::chrono::milliseconds timeout);
 
-/// Throws away the queue and every frame that can be read right away. Errors are ignored.
+/// Throws away the queue and every frame that can be read right away, without waiting for more.
+/// Errors are ignored.
 void discard_pending(Link& link);
 
 /// Sends a width x height RAW image to screen position (x, y) as one burst of BLIT frames.

@@ -6,6 +6,7 @@
 
 #include "link/card_transfer.h"
 #include "link/crc.h"
+#include "link/handshake.h"
 #include "link/sync_badge.h"
 #include "platform/files.h"
 #include "render/raw.h"
@@ -112,6 +113,18 @@ Status send_default_palette(Link& link, int lift) {
     payload.push_back(static_cast<std::uint8_t>(packed >> 8));
   }
   return send(link, FrameType::palette, payload);
+}
+
+Status begin_sync(Link& link, int lift) {
+  if (auto greeted = hello(link); !greeted) return std::unexpected(greeted.error());
+  if (send(link, FrameType::reload)) (void)wait_for(link, FrameType::showing, answer_time::showing_at_start);
+  if (auto palette = send_default_palette(link, lift); !palette) return palette;
+  (void)draw_sync_badge(link, 0.0);
+  return {};
+}
+
+void finish_sync(Link& link) {
+  if (wait_for(link, FrameType::showing, answer_time::showing_at_end)) (void)draw_sync_badge(link, std::nullopt);
 }
 
 }  // namespace korrimand::link

@@ -36,4 +36,12 @@ using SyncProgress = std::function<void(std::size_t number, std::size_t total, s
 /// PALETTE with the default accent, each colour lifted by the brightness.
 [[nodiscard]] Status send_default_palette(Link& link, int lift);
 
+/// What comes before `sync` on a found link: HELLO again, RELOAD with its SHOWING awaited (the
+/// outcome ignored), the default palette, and the badge at 0 (a failure to draw it ignored).
+[[nodiscard]] Status begin_sync(Link& link, int lift);
+
+/// What follows a good `sync`: waits for the deck to show the new configuration, then draws the
+/// finished badge. Neither can fail the sync.
+void finish_sync(Link& link);
+
 }  // namespace korrimand::link

@@ -47,6 +47,9 @@ class SerialPort {
   /// Reads what arrives within the timeout, at most `into.size()` bytes; 0 when nothing came.
   [[nodiscard]] virtual Result<std::size_t> read(std::span<std::uint8_t> into) = 0;
 
+  /// Reads what has already arrived, at most `into.size()` bytes, without waiting; 0 when nothing has.
+  [[nodiscard]] virtual Result<std::size_t> read_available(std::span<std::uint8_t> into) = 0;
+
   /// Writes every byte within the timeout, or fails.
   [[nodiscard]] virtual Status write(std::span<const std::uint8_t> bytes) = 0;
 

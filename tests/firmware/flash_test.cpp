@@ -64,6 +64,7 @@ class FakeBootloaderPort : public platform::SerialPort {
     }
     return {};
   }
+  Result<std::size_t> read_available(std::span<std::uint8_t>) override { return std::size_t{0}; }
   Status flush() override { return {}; }
   Status set_timeout(std::chrono::milliseconds) override { return {}; }
   Status set_dtr(bool) override { return {}; }

@@ -23,16 +23,21 @@ class FakeSerialPort : public platform::SerialPort {
   std::vector<Bytes> writes;      ///< every write, as written
   std::vector<long> timeouts_ms;  ///< every timeout change
   Responder responder;            ///< answers each write with chunks to read
+  int timed_out_reads = 0;        ///< reads that found nothing: each waited out the timeout
 
   const std::string& name() const override { return name_; }
   Result<std::size_t> read(std::span<std::uint8_t> into) override {
-    if (reads.empty()) return std::size_t{0};
-    Bytes& next = reads.front();
-    const std::size_t count = std::min(into.size(), next.size());
-    std::copy_n(next.begin(), count, into.begin());
-    next.erase(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(count));
-    if (next.empty()) reads.pop_front();
-    return count;
+    if (reads.empty() || reads.front().empty()) {
+      ++timed_out_reads;
+      if (!reads.empty()) reads.pop_front();
+      return std::size_t{0};
+    }
+    return take(into);
+  }
+  /// Only a chunk at the front has arrived; an empty chunk (a pause) is left for a waiting read.
+  Result<std::size_t> read_available(std::span<std::uint8_t> into) override {
+    if (reads.empty() || reads.front().empty()) return std::size_t{0};
+    return take(into);
   }
   Status write(std::span<const std::uint8_t> bytes) override {
     writes.emplace_back(bytes.begin(), bytes.end());
@@ -49,6 +54,15 @@ class FakeSerialPort : public platform::SerialPort {
   Status set_dtr(bool) override { return {}; }
 
  private:
+  std::size_t take(std::span<std::uint8_t> into) {
+    Bytes& next = reads.front();
+    const std::size_t count = std::min(into.size(), next.size());
+    std::copy_n(next.begin(), count, into.begin());
+    next.erase(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(count));
+    if (next.empty()) reads.pop_front();
+    return count;
+  }
+
   std::string name_ = "/dev/fake0";
 };
 

@@ -80,6 +80,17 @@ TEST(HandshakeTest, StaleFramesAreThrownAwayFirst) {
   EXPECT_TRUE(frames->empty());
 }
 
+// Throwing away what is pending takes only what has arrived: a read that waited out the timeout
+// there would hold up every greeting, every discovery probe and every sync by 50 ms.
+TEST(HandshakeTest, GreetsWithoutWaitingOutTheReadTimeout) {
+  auto fake = make_fake_link();
+  answer_hello_with(*fake.port, hello_ack(3));
+  ASSERT_TRUE(hello(fake.link));
+  EXPECT_EQ(fake.port->timed_out_reads, 0);
+  ASSERT_EQ(fake.port->writes.size(), 1u);
+  EXPECT_EQ(fake.port->writes[0], (Bytes{0xAB, 0xCD, 0x01, 0x01, 0x00, 0x03, 0x74}));
+}
+
 TEST(HandshakeTest, NoUnitIdIsAllOnes) {
   Bytes payload = hello_ack(3);
   std::fill(payload.begin() + 12, payload.end(), 0xFF);

@@ -5,12 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/frame.h"
@@ -18,6 +15,7 @@
 #include "platform/serial.h"
 #include "platform/virtual_ports.h"
 #include "support/scoped_runtime.h"
+#include "support/virtual_deck.h"
 
 namespace korrimand::vdeck {
 
@@ -60,60 +58,30 @@ class VirtualDeckProcess : public testing::Test {
   std::filesystem::path card() const { return scratch.path() / "card"; }
 
   void start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments = {"--name", name, "--card", card().string()};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    auto started = platform::start_child(KORRIMAND_VIRTUAL_DECK, arguments, scratch.path() / "deck.out");
+    auto started = testing_support::start_virtual_deck(name, card(), extra, scratch.path() / "deck.out");
     ASSERT_TRUE(started.has_value()) << started.error().render();
     deck = std::move(*started);
-    ASSERT_TRUE(wait_for_entry(0x8036).has_value()) << deck_output();
   }
 
   std::optional<platform::VirtualPortEntry> wait_for_entry(std::uint16_t product, std::chrono::milliseconds limit = 5000ms,
                                                            const std::string& other_than = "") {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (const auto& entry : platform::list_virtual_ports()) {
-        if (entry.name == name && entry.product_id == product && entry.device != other_than) return entry;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
+    return testing_support::wait_for_port(name, product, limit, other_than);
   }
 
   PortPeer connect(std::uint32_t baud = 115200) {
-    auto entry = wait_for_entry(baud == 57600 ? 0x0036 : 0x8036);
+    auto entry = wait_for_entry(baud == 57600 ? testing_support::bootloader_product : testing_support::sketch_product);
     EXPECT_TRUE(entry.has_value());
     auto port = platform::open_serial_port(entry ? entry->device : "/dev/null", {baud, 50ms, true});
     EXPECT_TRUE(port.has_value()) << (port ? "" : port.error().render());
     return PortPeer{port ? std::move(*port) : nullptr, {}};
   }
 
-  struct CtlResult {
-    int exit_code;
-    std::string output;
-  };
-
   /// Runs `korrimand-virtual-deck ctl <name> words...`.
-  CtlResult ctl(const std::vector<std::string>& words) {
-    std::vector<std::string> arguments = {"ctl", name};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    const auto output = scratch.path() / "ctl.out";
-    std::filesystem::remove(output);
-    auto child = platform::start_child(KORRIMAND_VIRTUAL_DECK, arguments, output);
-    EXPECT_TRUE(child.has_value());
-    if (!child) return {-1, ""};
-    const auto code = (*child)->wait(10s);
-    return {code.value_or(-1), read_text(output)};
-  }
+  testing_support::CtlResult ctl(const std::vector<std::string>& words) { return testing_support::deck_ctl(name, words); }
 
   std::string deck_output() const { return read_text(scratch.path() / "deck.out"); }
 
-  static std::string read_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  static std::string read_text(const std::filesystem::path& path) { return testing_support::read_text(path); }
 };
 
 }  // namespace korrimand::vdeck

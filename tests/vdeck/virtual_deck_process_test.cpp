@@ -72,6 +72,21 @@ TEST_F(VirtualDeck, RegistersItsPortAndRemovesItWhenStopped) {
   EXPECT_FALSE(std::filesystem::exists(runtime.path() / "korrimand" / "ports" / (name + ".ctl")));
 }
 
+TEST_F(VirtualDeck, ASecondDeckOfTheSameNameLeavesTheFirstAlone) {
+  start();
+  const auto first = wait_for_entry(testing_support::sketch_product);
+  ASSERT_TRUE(first.has_value());
+  auto second = platform::start_child(KORRIMAND_VIRTUAL_DECK, {"--name", name, "--card", (scratch.path() / "other").string()},
+                                      scratch.path() / "second.out");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ((*second)->wait(5s), 1);
+  EXPECT_EQ(read_text(scratch.path() / "second.out"), "korrimand-virtual-deck: a virtual deck called test-deck is already running\n");
+  const auto entries = platform::list_virtual_ports();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].device, first->device);
+  EXPECT_EQ(ctl({"ping"}).output, "ok\n");
+}
+
 TEST_F(VirtualDeck, AnswersHelloFromItsOptions) {
   start({"--panel-id", "0x1234", "--panel-size", "480x320", "--free-ram", "900", "--firmware", "1.4.2", "--unit-id",
          "00C0FFEE", "--protocol", "2"});

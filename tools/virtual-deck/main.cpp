@@ -204,7 +204,8 @@ class Server {
   void leave_bootloader();
   void read_port();
   void deliver_input();
-  void schedule_output(std::span<const std::uint8_t> bytes, bool answer);
+  void queue_answers(std::uint64_t since_us);
+  void schedule_output(std::span<const std::uint8_t> bytes, std::uint64_t since_us);
   void write_output();
   void serve_clients();
   std::string run_command(const std::string& line, Client& client);
@@ -323,14 +324,25 @@ void Server::deliver_input() {
     } else if (mode_ == Mode::bootloader) {
       bootloader_->receive(input.bytes, now_ms());
     }
+    // An answer counts from the moment its frame's last byte arrived, not from when this loop woke:
+    // the loop's own lateness must not add to the line's emulated time.
+    queue_answers(input.due_us);
   }
 }
 
-void Server::schedule_output(std::span<const std::uint8_t> bytes, bool answer) {
-  const std::uint64_t now = now_us();
-  std::uint64_t due = now + std::uint64_t{slow_ms_} * 1000;
+void Server::queue_answers(std::uint64_t since_us) {
+  if (mode_ == Mode::sketch) {
+    while (auto frame = deck_->next_output()) schedule_output(frame->view(), since_us);
+  } else if (mode_ == Mode::bootloader) {
+    if (!bootloader_->output().empty()) schedule_output(bootloader_->output(), since_us);
+    bootloader_->clear_output();
+  }
+}
+
+void Server::schedule_output(std::span<const std::uint8_t> bytes, std::uint64_t since_us) {
+  std::uint64_t due = since_us + std::uint64_t{slow_ms_} * 1000;
   if (options_.baud != 0 || options_.turnaround_ms != 0) {
-    if (answer) due += std::uint64_t{options_.turnaround_ms} * 1000;
+    due += std::uint64_t{options_.turnaround_ms} * 1000;
     due = std::max(due, line_out_free_us_) + line_time_us(bytes.size());
     line_out_free_us_ = due;
   }
@@ -355,21 +367,20 @@ void Server::serve() {
     for (const auto* queue : {&incoming_, &outgoing_}) {
       if (!queue->empty()) wait_us = std::min(wait_us, queue->front().due_us > now_us() ? queue->front().due_us - now_us() : 0);
     }
-    platform::wait_for_input(handles, std::chrono::milliseconds((wait_us + 999) / 1000));
+    platform::wait_for_input(handles, std::chrono::microseconds(wait_us));
 
     if (mode_ == Mode::sketch && port_ && port_->line_rate() == 1200) enter_bootloader();
     read_port();
     deliver_input();
     if (mode_ == Mode::sketch) {
       deck_->tick(now_ms());
-      while (auto frame = deck_->next_output()) schedule_output(frame->view(), true);
+      queue_answers(now_us());
       if (deck_->unplug_requested()) {
         deck_->clear_unplug_request();
         unplug();
       }
     } else if (mode_ == Mode::bootloader) {
-      if (!bootloader_->output().empty()) schedule_output(bootloader_->output(), true);
-      bootloader_->clear_output();
+      queue_answers(now_us());
       if (bootloader_->finished(now_ms()) && outgoing_.empty()) leave_bootloader();
     }
     write_output();
@@ -380,7 +391,11 @@ void Server::serve() {
 void Server::stop() {
   clients_.clear();
   port_.reset();
-  if (auto removed = platform::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
+  // Only the deck that holds the name's control socket owns its entry: one refused because a deck
+  // of that name already runs must leave that deck's entry alone.
+  if (control_) {
+    if (auto removed = platform::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
+  }
   control_.reset();
 }
 

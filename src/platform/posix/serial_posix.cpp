@@ -58,6 +58,12 @@ class LibSerialPort final : public SerialPort {
     return static_cast<std::size_t>(got);
   }
 
+  Result<std::size_t> read_available(std::span<std::uint8_t> into) override {
+    const sp_return got = sp_nonblocking_read(port_, into.data(), into.size());
+    if (got < 0) return fail(wrap(serialport_error(got), fmt::format("reading {}", name_)));
+    return static_cast<std::size_t>(got);
+  }
+
   Status write(std::span<const std::uint8_t> bytes) override {
     const sp_return sent = sp_blocking_write(port_, bytes.data(), bytes.size(), timeout_ms(timeout_));
     if (sent < 0) return fail(wrap(serialport_error(sent), fmt::format("writing {}", name_)));
@@ -133,6 +139,16 @@ class TermiosPort final : public SerialPort {
       if (got == 0 || errno == EIO) return fail("reading {}: the device went away", name_);
       if (errno != EAGAIN && errno != EINTR) return fail_errno("reading {}", name_);
       if (!wait_for(POLLIN, deadline)) return std::size_t{0};
+    }
+  }
+
+  Result<std::size_t> read_available(std::span<std::uint8_t> into) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, into.data(), into.size());
+      if (got > 0) return static_cast<std::size_t>(got);
+      if (got == 0 || errno == EIO) return fail("reading {}: the device went away", name_);
+      if (errno == EAGAIN) return std::size_t{0};
+      if (errno != EINTR) return fail_errno("reading {}", name_);
     }
   }
 
