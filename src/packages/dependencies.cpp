@@ -1,41 +1,12 @@
 #include "packages/dependencies.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 
 #include <fmt/format.h>
 
 #include "base/log.h"
-#include "base/text.h"
 
 namespace korrimand {
-namespace {
-
-std::optional<std::uint8_t> parse_part(std::string_view part) {
-  if (part.empty() || !std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-  if (error != std::errc() || end != part.data() + part.size() || value > 255) return std::nullopt;
-  return static_cast<std::uint8_t>(value);
-}
-
-}  // namespace
-
-std::optional<Version> parse_version(std::string_view text) {
-  text = trim(text);
-  std::array<std::uint8_t, 3> parts{};
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const auto dot = text.find('.');
-    const bool last = i + 1 == parts.size();
-    if (last != (dot == std::string_view::npos)) return std::nullopt;
-    const auto part = parse_part(text.substr(0, dot));
-    if (!part) return std::nullopt;
-    parts[i] = *part;
-    text = last ? std::string_view() : text.substr(dot + 1);
-  }
-  return Version{parts[0], parts[1], parts[2]};
-}
 
 std::vector<InstalledPackage> installed_packages() { return {}; }
 

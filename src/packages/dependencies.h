@@ -2,7 +2,6 @@
 // What a profile or a package needs from the package store: versions, the installed packages as
 // the store reports them, and the check of a list of dependencies with its report.
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,21 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "firmware/version.h"
 #include "profile/profile.h"
 
 namespace korrimand {
-
-/// A package or program version, "major.minor.patch" with each part 0-255; compares part by part.
-struct Version {
-  std::uint8_t major = 0;
-  std::uint8_t minor = 0;
-  std::uint8_t patch = 0;
-
-  auto operator<=>(const Version&) const = default;
-};
-
-/// Reads "major.minor.patch" after trimming white space; nothing when it is not exactly that.
-[[nodiscard]] std::optional<Version> parse_version(std::string_view text);
 
 /// One installed package as the store lists it.
 struct InstalledPackage {

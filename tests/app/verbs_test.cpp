@@ -20,6 +20,12 @@ using test::spit;
 
 class VerbsTest : public ::testing::Test {
  protected:
+  // A profiles folder that is already provisioned, so no first-run lines come before a verb's own
+  // (the provisioning has tests of its own).
+  void SetUp() override {
+    spit(data("profiles") / "default.json", "{}");
+    spit(data("profiles") / "vever_bg.png", "");
+  }
   ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}) {
     args.insert(args.begin(), KORRIMAND_BINARY);
     options.env.emplace("APPDATA", dir_.path().string());
