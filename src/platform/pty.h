@@ -38,8 +38,9 @@ class PseudoTerminal {
 /// A new pseudo-terminal in raw mode at 115200 baud.
 [[nodiscard]] Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal();
 
-/// Sleeps until one of the handles has input, the timeout passes or a signal arrives.
-void wait_for_input(std::span<const int> handles, std::chrono::milliseconds timeout);
+/// Sleeps until one of the handles has input, the timeout passes or a signal arrives. The timeout
+/// counts in microseconds: the virtual deck's emulated line schedules bytes that finely.
+void wait_for_input(std::span<const int> handles, std::chrono::microseconds timeout);
 
 /// From now on SIGINT and SIGTERM only set the flag below (and wake `wait_for_input`).
 void catch_stop_signals();

@@ -357,7 +357,7 @@ void Server::serve() {
     for (const auto* queue : {&incoming_, &outgoing_}) {
       if (!queue->empty()) wait_us = std::min(wait_us, queue->front().due_us > now_us() ? queue->front().due_us - now_us() : 0);
     }
-    platform::wait_for_input(handles, std::chrono::milliseconds((wait_us + 999) / 1000));
+    platform::wait_for_input(handles, std::chrono::microseconds(wait_us));
 
     if (mode_ == Mode::sketch && port_ && port_->line_rate() == 1200) enter_bootloader();
     read_port();

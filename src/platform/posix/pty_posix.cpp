@@ -121,11 +121,13 @@ Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal() {
   return terminal;
 }
 
-void wait_for_input(std::span<const int> handles, std::chrono::milliseconds timeout) {
+void wait_for_input(std::span<const int> handles, std::chrono::microseconds timeout) {
   std::vector<pollfd> entries;
   entries.reserve(handles.size());
   for (const int handle : handles) entries.push_back(pollfd{handle, POLLIN, 0});
-  ::poll(entries.data(), entries.size(), static_cast<int>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0)));
+  const auto wait = std::max(timeout, std::chrono::microseconds::zero());
+  const timespec limit{static_cast<time_t>(wait.count() / 1'000'000), static_cast<long>(wait.count() % 1'000'000 * 1000)};
+  ::ppoll(entries.data(), entries.size(), &limit, nullptr);
 }
 
 void catch_stop_signals() {
