@@ -257,6 +257,22 @@ TEST_F(FlashEndToEnd, ADeckOnAnotherVersionIsUpdatedToTheCarriedOne) {
   EXPECT_EQ(deck_firmware_line(), "deck firmware 0.2.1 (up to date)");
 }
 
+// An update that broke off leaves the deck in its bootloader; the next one asks the firmware in vain
+// (its greeting means nothing to the bootloader), then takes the waiting bootloader.
+TEST_F(FlashEndToEnd, ACarriedUpdateRecoversADeckLeftInItsBootloader) {
+  start({"--firmware", "0.1.0"});
+  const auto boot = touch_into_bootloader();
+  const auto result = korrimand({"flash"});
+  EXPECT_EQ(result.exit_code, 0) << result.out << deck_output();
+  const auto greeted = result.out.substr(0, result.out.find('\n') + 1);
+  EXPECT_TRUE(greeted.starts_with("no running firmware answered (") && greeted.ends_with("); trying the bootloader anyway\n"))
+      << result.out;
+  EXPECT_EQ(result.out.substr(greeted.size()),
+            flash_lines("firmware 0.2.1", 4500, fmt::format("  bootloader already waiting on {}\n", boot), 4608, 128));
+  ASSERT_TRUE(wait_for_entry(0x8036).has_value()) << deck_output();
+  EXPECT_EQ(deck_firmware_line(), "deck firmware 0.2.1 (up to date)");
+}
+
 TEST_F(FlashEndToEnd, ABuildWithoutAnImageOffersNoUpdateAndWritesNothing) {
   start({"--firmware", "0.1.0"});
   auto result = korrimand({"info"}, KORRIMAND_BINARY_WITHOUT_FIRMWARE);
