@@ -22,8 +22,14 @@ function(korrimand_check_json file what)
   endif()
 endfunction()
 
+# korrimand_embed(target input symbol [stem]): the generated source is <stem>.cpp (default: the
+# symbol) under build/generated/assets, so two targets can carry different files under one symbol.
 function(korrimand_embed target input symbol)
-  set(output ${korrimand_generated_dir}/${symbol}.cpp)
+  set(stem ${symbol})
+  if(ARGC GREATER 3)
+    set(stem ${ARGV3})
+  endif()
+  set(output ${korrimand_generated_dir}/${stem}.cpp)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}

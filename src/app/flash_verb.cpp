@@ -15,35 +15,31 @@
 namespace korrimand {
 namespace {
 
-std::string flash_label(const std::optional<std::filesystem::path>& file) {
-  return file ? file->string() : fmt::format("firmware {}", carried_firmware_version_text());
-}
-
 // The daemon's record of the deck says it already runs the carried firmware and nothing is wrong.
-bool daemon_reports_carried_firmware() {
+bool daemon_reports_carried_firmware(const Version& carried) {
   auto record = platform::read_file(data_dir() / "deck-device.txt");
   if (!record) return false;
   std::string_view text = *record;
   const auto line_end = text.find('\n');
-  const auto version = trim(text.substr(0, line_end));
+  const auto version = parse_version(text.substr(0, line_end));
   const auto reason = line_end == std::string_view::npos ? std::string_view() : trim(text.substr(line_end + 1));
-  return version == carried_firmware_version_text() && reason.empty();
+  return version == carried && reason.empty();
 }
 
-void log_already_current() {
-  log_line(fmt::format("deck already runs firmware {}; use --force to write it anyway", carried_firmware_version_text()));
+void log_already_current(const Version& carried) {
+  log_line(fmt::format("deck already runs firmware {}; use --force to write it anyway", format_version(carried)));
 }
 
 // Asks the running firmware its version; true when writing can be skipped.
-bool deck_runs_carried_firmware() {
+bool deck_runs_carried_firmware(const Version& carried) {
   auto found = link::discover();
   if (!found) {
     log_line(fmt::format("no running firmware answered ({}); trying the bootloader anyway", found.error().error));
     return false;
   }
-  const auto deck_version = link::firmware_text(*found->device);
-  if (deck_version == carried_firmware_version_text()) return true;
-  log_line(fmt::format("deck runs {}, updating to {}", deck_version, carried_firmware_version_text()));
+  const auto deck_version = link::firmware_version(*found->device);
+  if (deck_version == carried) return true;
+  log_line(fmt::format("deck runs {}, updating to {}", format_version(deck_version), format_version(carried)));
   return false;
 }
 
@@ -52,13 +48,14 @@ bool deck_runs_carried_firmware() {
 Status flash_verb(const Invocation& call) {
   std::optional<std::filesystem::path> file;
   if (const auto index = first_positional(call.args, 1)) file = call.args[*index];
-  if (!file && !carried_firmware()) return fail("{}", no_carried_firmware_message);
-  const auto label = flash_label(file);
+  const auto carried = carried_firmware_version();
+  if (!file && !carried) return fail("{}", no_carried_firmware_message);
+  const auto label = file ? file->string() : fmt::format("firmware {}", format_version(*carried));
   const bool check_current = !file && !call.force;
 
   if (daemon_running()) {
-    if (check_current && daemon_reports_carried_firmware()) {
-      log_already_current();
+    if (check_current && daemon_reports_carried_firmware(*carried)) {
+      log_already_current(*carried);
       return {};
     }
     if (request_flash(file)) {
@@ -66,8 +63,8 @@ Status flash_verb(const Invocation& call) {
       return {};
     }
   }
-  if (check_current && deck_runs_carried_firmware()) {
-    log_already_current();
+  if (check_current && deck_runs_carried_firmware(*carried)) {
+    log_already_current(*carried);
     return {};
   }
   auto flashed = flash_firmware(file, [](std::string_view line) { log_line(fmt::format("  {}", line)); });

@@ -12,14 +12,19 @@
 namespace korrimand {
 namespace {
 
+// Whether the deck runs the carried firmware; a build without an image offers nothing.
+std::string_view update_hint(const link::DeviceInfo& device) {
+  const auto carried = carried_firmware_version();
+  if (!carried) return "";
+  return link::firmware_version(device) == *carried ? " (up to date)" : " - run `korrimand.exe flash` to update";
+}
+
 void log_connected(const link::DeviceInfo& device) {
   log_line(fmt::format("connected: protocol v{} panel 0x{:04X} {}x{} free_ram {} bytes", device.protocol,
                        device.panel_id, device.width, device.height, device.free_ram));
   log_line(device.unit_id == link::no_unit_id ? std::string("unit: unassigned (never went through `korrimand factory`)")
                                                : fmt::format("unit: {:08X}", device.unit_id));
-  const auto firmware = link::firmware_text(device);
-  const bool current = firmware == carried_firmware_version_text();
-  log_line(fmt::format("deck firmware {}{}", firmware, current ? " (up to date)" : " - run `korrimand.exe flash` to update"));
+  log_line(fmt::format("deck firmware {}{}", link::firmware_text(device), update_hint(device)));
 }
 
 void log_refused(const link::DeviceInfo& device, const Error& reason) {
@@ -32,7 +37,9 @@ void log_refused(const link::DeviceInfo& device, const Error& reason) {
 }  // namespace
 
 Status info_verb(const Invocation&) {
-  log_line(fmt::format("Korrimand {} - carries firmware {}", program_version, carried_firmware_version_text()));
+  const auto carried = carried_firmware_version();
+  log_line(carried ? fmt::format("Korrimand {} - carries firmware {}", program_version, format_version(*carried))
+                   : fmt::format("Korrimand {} - carries no firmware image", program_version));
   const auto candidates = link::list_candidates();
   log_line(fmt::format("candidate ports: {}", candidates.empty() ? "(none)" : fmt::format("{}", fmt::join(candidates, ", "))));
   auto found = link::discover();

@@ -65,7 +65,7 @@ std::string unknown_command_line(std::string_view verb) {
 }
 
 Status version_verb(const Invocation&) {
-  log_line(fmt::format("Korrimand {} (firmware {})", program_version, carried_firmware_version_text()));
+  log_line(fmt::format("Korrimand {} ({})", program_version, carried_firmware_description()));
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "firmware/flash.h"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 #include <fmt/ranges.h>
@@ -89,20 +90,37 @@ Result<std::string> find_bootloader(const FlashPorts& ports, const ProgressSink&
   }
 }
 
-// One AVR109 command: the whole command out, then exactly `expected` reply bytes within 2 seconds.
-Result<std::vector<std::uint8_t>> exchange(const FlashPorts& ports, platform::SerialPort& port,
-                                           const std::vector<std::uint8_t>& command, std::size_t expected) {
-  if (auto written = port.write(command); !written) return std::unexpected(written.error());
-  if (auto flushed = port.flush(); !flushed) return std::unexpected(flushed.error());
-  const auto deadline = ports.now() + reply_limit;
-  std::vector<std::uint8_t> reply;
+// Reads until `reply` holds `expected` bytes or the deadline passes. Each read waits at most until
+// the deadline, so a reply that trickles in cannot stretch the limit.
+Status read_reply(const FlashPorts& ports, platform::SerialPort& port, std::vector<std::uint8_t>& reply,
+                  std::size_t expected, std::chrono::steady_clock::time_point deadline) {
   std::array<std::uint8_t, 256> buffer{};
   while (reply.size() < expected) {
-    if (ports.now() >= deadline) return fail("bootloader went quiet after {} of {} reply bytes", reply.size(), expected);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ports.now());
+    if (left <= std::chrono::milliseconds::zero()) {
+      return fail("bootloader went quiet after {} of {} reply bytes", reply.size(), expected);
+    }
+    if (auto timed = port.set_timeout(std::min<std::chrono::milliseconds>(left, reply_limit)); !timed) return timed;
     const auto wanted = std::min(buffer.size(), expected - reply.size());
     auto got = port.read(std::span(buffer).first(wanted));
     if (!got) return std::unexpected(got.error());
     reply.insert(reply.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got));
+  }
+  return {};
+}
+
+Status send_command(platform::SerialPort& port, const std::vector<std::uint8_t>& command) {
+  if (auto written = port.write(command); !written) return written;
+  return port.flush();
+}
+
+// One AVR109 command: the whole command out, then exactly `expected` reply bytes within 2 seconds.
+Result<std::vector<std::uint8_t>> exchange(const FlashPorts& ports, platform::SerialPort& port,
+                                           const std::vector<std::uint8_t>& command, std::size_t expected) {
+  if (auto sent = send_command(port, command); !sent) return std::unexpected(sent.error());
+  std::vector<std::uint8_t> reply;
+  if (auto read = read_reply(ports, port, reply, expected, ports.now() + reply_limit); !read) {
+    return std::unexpected(read.error());
   }
   return reply;
 }
@@ -135,10 +153,14 @@ Result<std::size_t> identify(const FlashPorts& ports, platform::SerialPort& port
   if (lossy_text(*identity) != "CATERIN") {
     return fail("the device on this port is not a Korrimand bootloader (it identifies as {})", lossy_text(*identity));
   }
-  auto block = exchange(ports, port, {'b'}, 3);
-  if (!block) return std::unexpected(block.error());
-  if ((*block)[0] != 'Y') return default_page_size;
-  const std::size_t page_size = static_cast<std::size_t>((*block)[1]) << 8 | (*block)[2];
+  // Block support: "Y" and the size (big-endian), or the one byte "N" from a bootloader without it.
+  if (auto sent = send_command(port, {'b'}); !sent) return std::unexpected(sent.error());
+  const auto deadline = ports.now() + reply_limit;
+  std::vector<std::uint8_t> block;
+  if (auto read = read_reply(ports, port, block, 1, deadline); !read) return std::unexpected(read.error());
+  if (block[0] != 'Y') return default_page_size;
+  if (auto read = read_reply(ports, port, block, 3, deadline); !read) return std::unexpected(read.error());
+  const std::size_t page_size = static_cast<std::size_t>(block[1]) << 8 | block[2];
   if (page_size == 0 || page_size > max_page_size) {
     return fail("bootloader reports an implausible page size of {} bytes", page_size);
   }
@@ -225,7 +247,7 @@ Result<FlashImage> load_flash_image(const std::optional<std::filesystem::path>& 
     if (!carried) return fail("{}", no_carried_firmware_message);
     auto bytes = parse_hex(carried->hex);
     if (!bytes) return std::unexpected(wrap(bytes.error(), "the carried firmware image"));
-    return FlashImage{fmt::format("firmware {}", carried->version_text), std::move(*bytes)};
+    return FlashImage{fmt::format("firmware {}", format_version(carried->version)), std::move(*bytes)};
   }
   const auto label = file->string();
   std::error_code error;

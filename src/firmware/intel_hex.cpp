@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 
+#include <fmt/format.h>
+
 #include "base/text.h"
 
 namespace korrimand {
@@ -105,6 +107,23 @@ Result<std::vector<std::uint8_t>> parse_hex(std::string_view text) {
   }
   if (reader.image.empty()) return fail("no data records - is this an Intel HEX file?");
   return std::move(reader.image);
+}
+
+std::string format_hex(std::span<const std::uint8_t> image) {
+  constexpr std::size_t per_record = 16;
+  std::string text;
+  text.reserve(image.size() / per_record * 45 + 16);
+  for (std::size_t at = 0; at < image.size(); at += per_record) {
+    const auto data = image.subspan(at, std::min(per_record, image.size() - at));
+    auto sum = static_cast<std::uint8_t>(data.size() + (at >> 8) + (at & 0xFF));
+    text += fmt::format(":{:02X}{:04X}00", data.size(), at);
+    for (const auto byte : data) {
+      text += fmt::format("{:02X}", byte);
+      sum = static_cast<std::uint8_t>(sum + byte);
+    }
+    text += fmt::format("{:02X}\r\n", static_cast<std::uint8_t>(-sum));
+  }
+  return text + ":00000001FF\r\n";
 }
 
 }  // namespace korrimand

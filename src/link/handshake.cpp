@@ -35,9 +35,11 @@ std::optional<DeviceInfo> parse_device_info(std::span<const std::uint8_t> payloa
   return device;
 }
 
-std::string firmware_text(const DeviceInfo& device) {
-  return fmt::format("{}.{}.{}", device.firmware_major, device.firmware_minor, device.firmware_patch);
+Version firmware_version(const DeviceInfo& device) {
+  return Version{device.firmware_major, device.firmware_minor, device.firmware_patch};
 }
+
+std::string firmware_text(const DeviceInfo& device) { return format_version(firmware_version(device)); }
 
 Result<DeviceInfo> hello(Link& link) {
   discard_pending(link);

@@ -5,12 +5,16 @@
 #include <string>
 
 #include "base/error.h"
+#include "firmware/version.h"
 #include "link/link.h"
 
 namespace korrimand::link {
 
 /// The HELLO_ACK payload read as device info; nothing when it is shorter than 16 bytes.
 [[nodiscard]] std::optional<DeviceInfo> parse_device_info(std::span<const std::uint8_t> payload);
+
+/// The deck's firmware version.
+[[nodiscard]] Version firmware_version(const DeviceInfo& device);
 
 /// "{}.{}.{}" of the deck's firmware.
 [[nodiscard]] std::string firmware_text(const DeviceInfo& device);

@@ -2,7 +2,6 @@
 // What a profile or a package needs from the package store: versions, the installed packages as
 // the store reports them, and the check of a list of dependencies with its report.
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/version.h"
+#include "firmware/version.h"
 #include "profile/profile.h"
 
 namespace korrimand {

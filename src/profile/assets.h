@@ -16,4 +16,9 @@ namespace korrimand::assets {
 /// assets/vever_bg.png: the sample backdrop.
 [[nodiscard]] std::string_view vever_bg_png();
 
+/// The deck firmware named by KORRIMAND_FIRMWARE_HEX (Intel HEX text) and its version text, from the
+/// image library that the executable links (cmake/firmware.cmake); both empty when it carries none.
+[[nodiscard]] std::string_view firmware_hex();
+[[nodiscard]] std::string_view firmware_version();
+
 }  // namespace korrimand::assets

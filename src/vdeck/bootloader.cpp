@@ -114,7 +114,14 @@ void Bootloader::run_command() {
     case 'V': reply(std::array<std::uint8_t, 2>{'1', '0'}); break;
     case 'p': reply('S'); break;
     case 'a': reply('Y'); break;
-    case 'b': reply(std::array<std::uint8_t, 3>{'Y', page_size >> 8, page_size & 0xFF}); break;
+    case 'b':
+      // A bootloader without block mode answers the one byte "N", as AVR109 has it.
+      if (const auto size = faults_.block_size) {
+        reply(std::array<std::uint8_t, 3>{'Y', static_cast<std::uint8_t>(*size >> 8), static_cast<std::uint8_t>(*size & 0xFF)});
+      } else {
+        reply('N');
+      }
+      break;
     case 't': reply(std::array<std::uint8_t, 2>{0x44, 0x00}); break;
     // The signature goes out last byte first, as the board's bootloader sends it.
     case 's': reply(std::array<std::uint8_t, 3>{signature[2], signature[1], signature[0]}); break;
@@ -198,7 +205,8 @@ void Bootloader::block_read() {
   }
   for (std::size_t i = 0; i < length; ++i) {
     if (memory == 'F') {
-      reply(flash_[address_++ % flash_size]);
+      const std::uint32_t at = address_++ % flash_size;
+      reply(faults_.corrupt_read == at ? static_cast<std::uint8_t>(~flash_[at]) : flash_[at]);
     } else {
       reply(eeprom_[(address_ >> 1) % eeprom_size]);
       address_ += 2;

@@ -21,6 +21,12 @@ namespace korrimand::vdeck {
 
 inline constexpr std::string_view firmware_version_tag = "KORRIMAND-FW ";
 
+/// Ways the bootloader can differ from the board's, for testing the flasher's handling of them.
+struct BootloaderFaults {
+  std::optional<std::uint16_t> block_size;     ///< "b" reports this size; none: answers "N" (no block mode)
+  std::optional<std::uint32_t> corrupt_read;   ///< this byte address reads back with every bit flipped
+};
+
 /// The bootloader's state and the board's flash. Fixed buffers; not thread-safe.
 class Bootloader {
  public:
@@ -52,6 +58,9 @@ class Bootloader {
   /// The version the application flash carries (convention above), if any.
   [[nodiscard]] std::optional<FirmwareVersion> image_version() const;
 
+  /// Faults stay set across restarts until they are changed.
+  [[nodiscard]] BootloaderFaults& faults() { return faults_; }
+
  private:
   void start_command(std::uint8_t command);
   void run_command();
@@ -72,6 +81,7 @@ class Bootloader {
   std::uint64_t last_byte_ms_ = 0;
   std::array<std::uint8_t, 1024> output_{};
   std::size_t output_size_ = 0;
+  BootloaderFaults faults_{page_size, std::nullopt};
 };
 
 }  // namespace korrimand::vdeck

@@ -41,7 +41,11 @@ std::string chord_text(const TypedKey& key) {
   if (key.modifiers & modifier_alt) text += "alt+";
   if (key.modifiers & modifier_gui) text += "win+";
   text += key_name(key.key);
-  if (key.second_key != 0) text += "+" + key_name(key.second_key);
+  if (key.second_key != 0) {
+    // Appended in two steps: GCC 12 at -O2 warns (-Wrestrict, wrongly) about "+" + a temporary.
+    text += '+';
+    text += key_name(key.second_key);
+  }
   return text;
 }
 

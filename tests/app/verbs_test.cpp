@@ -20,14 +20,14 @@ using test::spit;
 
 class VerbsTest : public ::testing::Test {
  protected:
-  // The first start provisions the starter profiles; get that out of the way of the lines under test.
+  // A profiles folder that is already provisioned, so no first-run lines come before a verb's own
+  // (the provisioning has tests of its own).
   void SetUp() override {
-    run({"version"});
-    std::filesystem::remove(data("deck.log"));
+    spit(data("profiles") / "default.json", "{}");
+    spit(data("profiles") / "vever_bg.png", "");
   }
-
-  ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}) {
-    args.insert(args.begin(), KORRIMAND_BINARY);
+  ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}, const char* binary = KORRIMAND_BINARY) {
+    args.insert(args.begin(), binary);
     options.env.emplace("APPDATA", dir_.path().string());
     options.env.emplace("XDG_RUNTIME_DIR", (dir_.path() / "run").string());
     std::filesystem::create_directories(dir_.path() / "run");
@@ -84,6 +84,34 @@ TEST_F(VerbsTest, VerbsAnswerWithTheirLinesAndExitCodes) {
     EXPECT_EQ(result.exit_code, exit_code) << joined;
     EXPECT_EQ(without_stamps(result.out), output) << joined;
   }
+}
+
+TEST_F(VerbsTest, ABuildWithoutAFirmwareImageSaysSoAndFlashesOnlyFiles) {
+  const std::string no_image =
+      "error: this build of Korrimand carries no firmware image - name a .hex file: korrimand flash firmware.hex\n";
+  const VerbCase cases[] = {
+      {{"version"}, 0, "Korrimand 0.2.1 (no firmware image)\n"},
+      {{"flash"}, 1, no_image},
+      {{"flash", "--force"}, 1, no_image},
+      {{"info"}, 1,
+       "Korrimand 0.2.1 - carries no firmware image\ncandidate ports: (none)\n"
+       "discovery: no serial port carried the deck's USB identity (Leonardo-class VID)\n"
+       "error: no deck answered - check the cable, and quit a running daemon from the tray: no Korrimand deck found "
+       "- check the USB cable\n"},
+  };
+  for (const auto& [args, exit_code, output] : cases) {
+    const auto result = run(args, {}, KORRIMAND_BINARY_WITHOUT_FIRMWARE);
+    const auto joined = fmt::format("{}", fmt::join(args, " "));
+    EXPECT_EQ(result.exit_code, exit_code) << joined;
+    EXPECT_EQ(without_stamps(result.out), output) << joined;
+  }
+}
+
+TEST_F(VerbsTest, TheProgramCarriesTheImageItsBuildWasGiven) {
+  const std::string configured = KORRIMAND_PRODUCT_FIRMWARE;
+  const auto result = run({"version"}, {}, KORRIMAND_PRODUCT_BINARY);
+  EXPECT_EQ(without_stamps(result.out), configured.empty() ? "Korrimand 0.2.1 (no firmware image)\n"
+                                                           : "Korrimand 0.2.1 (firmware " + configured + ")\n");
 }
 
 TEST_F(VerbsTest, VersionIsOneStampedLine) {

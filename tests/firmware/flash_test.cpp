@@ -28,6 +28,7 @@ struct FakeBootloaderState {
   std::uint8_t select_answer = 0x0D;
   std::optional<std::size_t> corrupt_read_at;  // flips a byte when it is read back
   bool silent = false;
+  bool trickle = false;  // reply bytes arrive one by one, 1.9 s apart
   std::vector<std::string> commands;
 };
 
@@ -37,8 +38,19 @@ class FakeBootloaderPort : public platform::SerialPort {
   const std::string& name() const override { return name_; }
   Result<std::size_t> read(std::span<std::uint8_t> into) override {
     if (replies_.empty()) {
-      clock_.now += 2s;
+      clock_.now += timeout_;
       return std::size_t{0};
+    }
+    // A trickling reply: its bytes come one read at a time, each after most of the time allowed.
+    if (state_.trickle) {
+      if (timeout_ < 1900ms) {
+        clock_.now += timeout_;
+        return std::size_t{0};
+      }
+      clock_.now += 1900ms;
+      into[0] = replies_.front();
+      replies_.pop_front();
+      return std::size_t{1};
     }
     std::size_t count = 0;
     while (count < into.size() && !replies_.empty()) {
@@ -66,7 +78,10 @@ class FakeBootloaderPort : public platform::SerialPort {
   }
   Result<std::size_t> read_available(std::span<std::uint8_t>) override { return std::size_t{0}; }
   Status flush() override { return {}; }
-  Status set_timeout(std::chrono::milliseconds) override { return {}; }
+  Status set_timeout(std::chrono::milliseconds timeout) override {
+    timeout_ = timeout;
+    return {};
+  }
   Status set_dtr(bool) override { return {}; }
 
  private:
@@ -90,6 +105,7 @@ class FakeBootloaderPort : public platform::SerialPort {
   FakeClock& clock_;
   std::deque<std::uint8_t> replies_;
   std::size_t address_ = 0;
+  std::chrono::milliseconds timeout_ = 2000ms;
   std::string name_ = "/dev/ttyACM1";
 };
 
@@ -190,7 +206,7 @@ struct PageSizeCase {
 
 TEST_F(FlashTest, PageSizeComesFromTheBootloader) {
   const PageSizeCase cases[] = {
-      {{'N', 0, 0}, "writing 384 bytes in 128-byte pages"},
+      {{'N'}, "writing 384 bytes in 128-byte pages"},
       {{'Y', 0x01, 0x00}, "writing 512 bytes in 256-byte pages"},
       {{'Y', 0x00, 0x40}, "writing 320 bytes in 64-byte pages"},
       {{'Y', 0x01, 0x01}, "bootloader reports an implausible page size of 257 bytes"},
@@ -231,6 +247,16 @@ TEST_F(FlashTest, FailuresSayWhatWentWrongAndStillForgetTheCache) {
     EXPECT_EQ(run.outcome.error().render(), message);
     EXPECT_FALSE(std::filesystem::exists(data_.path() / "deck-sync.json")) << message;
   }
+}
+
+TEST_F(FlashTest, AReplyMustBeCompleteWithinTwoSecondsOfTheCommand) {
+  machine_.bootloader_present = true;
+  machine_.bootloader.trickle = true;
+  const auto run = run_flash(machine_, image_of(300), data_.path());
+  ASSERT_FALSE(run.outcome);
+  EXPECT_EQ(run.outcome.error().render(), "bootloader went quiet after 1 of 7 reply bytes");
+  // The identification was sent at 0; the second byte would have come at 3.8 s.
+  EXPECT_EQ(machine_.clock.now - std::chrono::steady_clock::time_point{}, 2000ms);
 }
 
 TEST_F(FlashTest, NoDeckAndNoBootloaderGiveUpAtTheirDeadlines) {

@@ -52,5 +52,20 @@ TEST(IntelHexCrossCheckTest, ReadsWhatSrecCatWrites) {
   }
 }
 
+TEST(IntelHexCrossCheckTest, SrecCatReadsWhatWeWrite) {
+  if (run_process({"/bin/sh", "-c", "command -v srec_cat"}).exit_code != 0) GTEST_SKIP() << "srec_cat is not installed";
+  std::mt19937 random(7);
+  for (const std::size_t size : {std::size_t{1}, std::size_t{4'500}, std::size_t{28'672}}) {
+    ScratchDir dir;
+    std::vector<std::uint8_t> image(size);
+    for (auto& byte : image) byte = static_cast<std::uint8_t>(random());
+    spit(dir.path() / "image.hex", format_hex(image));
+    const auto read = run_process({"/usr/bin/srec_cat", (dir.path() / "image.hex").string(), "-intel", "-o",
+                                   (dir.path() / "out.bin").string(), "-binary"});
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    EXPECT_EQ(*slurp(dir.path() / "out.bin"), std::string(image.begin(), image.end())) << size << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace korrimand

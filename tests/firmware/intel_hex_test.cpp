@@ -86,5 +86,15 @@ TEST(IntelHexTest, LinesAfterTheEndRecordAreNotRead) {
   EXPECT_EQ(*image, std::vector<std::uint8_t>{5});
 }
 
+TEST(IntelHexTest, WritesSixteenByteRecordsWithCrlfAndReadsThemBack) {
+  EXPECT_EQ(format_hex(std::vector<std::uint8_t>{0x0C, 0x94, 0x34}), ":030000000C943429\r\n:00000001FF\r\n");
+  // The size of the carried image's text: 1757 full records, one of 4 bytes, the end record.
+  std::vector<std::uint8_t> image(28'116);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 37 + i / 256);
+  const auto text = format_hex(image);
+  EXPECT_EQ(text.size(), 79'099u);
+  EXPECT_EQ(parse_hex(text), image);
+}
+
 }  // namespace
 }  // namespace korrimand

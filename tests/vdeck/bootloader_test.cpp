@@ -133,5 +133,21 @@ TEST_F(BootloaderTest, ExitOrSilenceStartsTheSketch) {
   EXPECT_TRUE(boot.finished(now));
 }
 
+TEST_F(BootloaderTest, FaultsChangeTheBlockAnswerAndCorruptOneReadBackByte) {
+  boot.faults().block_size = std::nullopt;
+  EXPECT_EQ(send("b"), Bytes{'N'});
+  boot.faults().block_size = 256;
+  EXPECT_EQ(send("b"), (Bytes{'Y', 0x01, 0x00}));
+
+  Bytes page(128);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 3);
+  write_block(0x40, page);
+  boot.faults().corrupt_read = 0x85;
+  Bytes expected = page;
+  expected[5] = static_cast<std::uint8_t>(~page[5]);
+  EXPECT_EQ(read_block(0x40, 128), expected);
+  EXPECT_EQ(boot.flash()[0x85], page[5]) << "only the reading is corrupted";
+}
+
 }  // namespace
 }  // namespace korrimand::vdeck

@@ -57,7 +57,9 @@ options:
 commands:
   tap N | hold N | release | touch X Y | screenshot FILE.png | state | log | unplug | replug | ping
   fault drop N | corrupt N | nak PATH [open|write|close|delete] | ignore-hello [on|off]
-        | unplug-after N | slow MS | clear
+        | unplug-after N | slow MS | block-size N|none | corrupt-read ADDR | clear
+        (block-size: what the bootloader's "b" reports, none: "N"; corrupt-read: that flash byte
+        reads back with every bit flipped)
 )";
 
 struct Options {
@@ -525,12 +527,30 @@ std::string Server::fault_command(const std::vector<std::string_view>& words) {
     faults.nak_active = true;
     return "ok\n";
   }
+  if (which == "block-size" && words.size() == 3) {
+    if (words[2] == "none") {
+      bootloader_->faults().block_size = std::nullopt;
+      return "ok\n";
+    }
+    auto size = parse_number<std::uint16_t>(words[2], "the block size");
+    if (!size) return fmt::format("error: {}\n", size.error().render());
+    bootloader_->faults().block_size = *size;
+    return "ok\n";
+  }
+  if (which == "corrupt-read" && words.size() == 3) {
+    auto address = parse_number<std::uint32_t>(words[2], "the address", 16);
+    if (!address) return fmt::format("error: {}\n", address.error().render());
+    bootloader_->faults().corrupt_read = *address;
+    return "ok\n";
+  }
   if (which == "clear") {
     faults = Faults{};
+    bootloader_->faults() = BootloaderFaults{Bootloader::page_size, std::nullopt};
     slow_ms_ = 0;
     return "ok\n";
   }
-  return "error: fault drop N | corrupt N | nak PATH [stage] | ignore-hello [on|off] | unplug-after N | slow MS | clear\n";
+  return "error: fault drop N | corrupt N | nak PATH [stage] | ignore-hello [on|off] | unplug-after N | slow MS | "
+         "block-size N|none | corrupt-read ADDR | clear\n";
 }
 
 std::string Server::state_json() const {

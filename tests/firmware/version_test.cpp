@@ -1,4 +1,4 @@
-#include "base/version.h"
+#include "firmware/version.h"
 
 #include <gtest/gtest.h>
 
