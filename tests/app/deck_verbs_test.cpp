@@ -52,6 +52,12 @@ struct Outcome {
 
 class DeckVerbs : public testing::Test {
  protected:
+  // A provisioned profiles folder, so no first-run lines come before the verbs' own.
+  void SetUp() override {
+    test::spit(profiles() / "default.json", R"({"name": "default", "pages": [[]]})");
+    test::spit(profiles() / "vever_bg.png", "");
+  }
+
   testing_support::ScopedRuntimeDir runtime;
   testing_support::ScratchFolder scratch;
   std::map<std::string, std::unique_ptr<platform::ChildProcess>> decks;
