@@ -1,10 +1,10 @@
 #include "compile/compiler.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "compile/action_encoding.h"
 #include "compile/tile_rules.h"
-#include "link/crc.h"
 #include "profile/grid.h"
 #include "render/raw.h"
 #include "render/screen.h"
@@ -26,7 +26,7 @@ struct Compilation {
   ActionTables tables;
   std::vector<std::uint8_t> profile_table;
   std::vector<std::uint8_t> tile_stream;
-  std::unordered_multimap<std::uint32_t, std::uint16_t> icons_by_crc;
+  std::unordered_multimap<std::size_t, std::uint16_t> icons_by_hash;
   CompiledConfig result;
 };
 
@@ -41,14 +41,16 @@ void put_code(std::vector<std::uint8_t>& out, const ActionCode& code) {
 
 // Identical faces share one id; ids follow first appearance.
 std::uint16_t icon_id_for(Compilation& run, RawBytes raw) {
-  const auto crc = link::crc32(raw);
-  const auto [first, last] = run.icons_by_crc.equal_range(crc);
+  // Any hash serves, since matches are confirmed byte for byte; the library's string hash is cheaper
+  // than a CRC-32 over every face.
+  const auto hash = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+  const auto [first, last] = run.icons_by_hash.equal_range(hash);
   for (auto match = first; match != last; ++match) {
     if (run.result.icons[match->second].raw == raw) return match->second;
   }
   const auto id = static_cast<std::uint16_t>(run.result.icons.size());
   run.result.icons.push_back(CompiledIcon{id, std::move(raw)});
-  run.icons_by_crc.emplace(crc, id);
+  run.icons_by_hash.emplace(hash, id);
   return id;
 }
 

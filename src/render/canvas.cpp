@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace korrimand {
 namespace {
 
 std::size_t offset(const Canvas& canvas, int x, int y) {
   return (static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width) + static_cast<std::size_t>(x)) * 3;
-}
-
-bool on_canvas(const Canvas& canvas, int x, int y) {
-  return x >= 0 && y >= 0 && x < canvas.width && y < canvas.height;
 }
 
 std::uint8_t channel(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
@@ -23,69 +20,50 @@ Canvas make_canvas(int width, int height, Rgb colour) {
   canvas.width = std::max(width, 0);
   canvas.height = std::max(height, 0);
   canvas.pixels.resize(static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height) * 3);
-  fill(canvas, colour);
+  if (colour != Rgb{}) fill(canvas, colour);
   return canvas;
 }
 
-Rgb pixel_at(const Canvas& canvas, int x, int y) {
-  if (canvas.width <= 0 || canvas.height <= 0) return {};
-  const auto at = offset(canvas, std::clamp(x, 0, canvas.width - 1), std::clamp(y, 0, canvas.height - 1));
-  return {canvas.pixels[at], canvas.pixels[at + 1], canvas.pixels[at + 2]};
-}
-
-void set_pixel(Canvas& canvas, int x, int y, Rgb colour) {
-  if (!on_canvas(canvas, x, y)) return;
-  const auto at = offset(canvas, x, y);
-  canvas.pixels[at] = colour.red;
-  canvas.pixels[at + 1] = colour.green;
-  canvas.pixels[at + 2] = colour.blue;
-}
-
 void blend_pixel(Canvas& canvas, int x, int y, Rgb colour, int alpha) {
-  if (alpha <= 0 || !on_canvas(canvas, x, y)) return;
+  if (alpha <= 0 || x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
   set_pixel(canvas, x, y, alpha_blend(pixel_at(canvas, x, y), colour, alpha));
 }
 
-void fill(Canvas& canvas, Rgb colour) {
-  for (std::size_t at = 0; at + 2 < canvas.pixels.size(); at += 3) {
-    canvas.pixels[at] = colour.red;
-    canvas.pixels[at + 1] = colour.green;
-    canvas.pixels[at + 2] = colour.blue;
-  }
-}
+void fill(Canvas& canvas, Rgb colour) { fill_rect(canvas, 0, 0, canvas.width, canvas.height, colour); }
 
 void fill_rect(Canvas& canvas, int x, int y, int width, int height, Rgb colour) {
   const int left = std::max(x, 0);
   const int top = std::max(y, 0);
   const int right = std::min(x + width, canvas.width);
   const int bottom = std::min(y + height, canvas.height);
-  for (int row = top; row < bottom; ++row) {
-    for (int column = left; column < right; ++column) set_pixel(canvas, column, row, colour);
+  if (left >= right || top >= bottom) return;
+  // Paint one row's worth of pixels, then copy it: every face starts with a fill of the whole canvas.
+  const auto row_bytes = static_cast<std::size_t>(right - left) * 3;
+  std::uint8_t* first = canvas.pixels.data() + offset(canvas, left, top);
+  for (std::size_t at = 0; at < row_bytes; at += 3) {
+    first[at] = colour.red;
+    first[at + 1] = colour.green;
+    first[at + 2] = colour.blue;
   }
+  for (int row = top + 1; row < bottom; ++row) std::memcpy(canvas.pixels.data() + offset(canvas, left, row), first, row_bytes);
 }
 
 Canvas cut(const Canvas& source, int x, int y, int width, int height) {
   Canvas piece = make_canvas(width, height);
+  if (source.width <= 0 || source.height <= 0) return piece;
+  // Columns that lie on the source are copied a row at a time; the rest read the clamped edge.
+  const int inside_left = std::clamp(-x, 0, piece.width);
+  const int inside_right = std::clamp(source.width - x, inside_left, piece.width);
   for (int row = 0; row < piece.height; ++row) {
-    for (int column = 0; column < piece.width; ++column) {
-      set_pixel(piece, column, row, pixel_at(source, x + column, y + row));
+    const int source_row = std::clamp(y + row, 0, source.height - 1);
+    for (int column = 0; column < inside_left; ++column) set_pixel(piece, column, row, pixel_at(source, x + column, source_row));
+    if (inside_right > inside_left) {
+      std::memcpy(piece.pixels.data() + offset(piece, inside_left, row), source.pixels.data() + offset(source, x + inside_left, source_row),
+                  static_cast<std::size_t>(inside_right - inside_left) * 3);
     }
+    for (int column = inside_right; column < piece.width; ++column) set_pixel(piece, column, row, pixel_at(source, x + column, source_row));
   }
   return piece;
-}
-
-Rgb lighten(Rgb colour, int amount) {
-  return {channel(colour.red + amount), channel(colour.green + amount), channel(colour.blue + amount)};
-}
-
-Rgb darken(Rgb colour, int amount) {
-  return {channel(colour.red - amount), channel(colour.green - amount), channel(colour.blue - amount)};
-}
-
-Rgb tint_blend(Rgb pixel, Rgb colour, int percent) {
-  const int t = std::clamp(percent, 0, 100);
-  const auto mix = [t](int p, int c) { return channel((p * (100 - t) + c * t + 50) / 100); };
-  return {mix(pixel.red, colour.red), mix(pixel.green, colour.green), mix(pixel.blue, colour.blue)};
 }
 
 Rgb alpha_blend(Rgb pixel, Rgb colour, int alpha) {

@@ -35,25 +35,22 @@ Rgb average(const Canvas& canvas, int left, int top, int right, int bottom, Rgb 
           static_cast<std::uint8_t>(sums[2] / count)};
 }
 
-void draw_bevel(Canvas& canvas, const Canvas& filled) {
+// Each bevel pixel is its own fill lightened or darkened; the side columns come last and win where
+// they cross the rows.
+template <typename Shade>
+void draw_bevel(Canvas& canvas, Shade shade) {
   const int w = canvas.width;
   const int h = canvas.height;
-  const auto shade = [&](int x, int y, int amount) {
-    const Rgb base = pixel_at(filled, x, y);
-    set_pixel(canvas, x, y, amount > 0 ? lighten(base, amount) : darken(base, -amount));
-  };
-  for (int x = gutter; x <= w - 3; ++x) {
-    shade(x, 2, 40);
-    shade(x, 3, 18);
-    shade(x, h - 3, -40);
-    shade(x, h - 4, -18);
+  for (const auto& [y, amount] : {std::pair{2, 40}, {3, 18}, {h - 3, -40}, {h - 4, -18}}) {
+    for (int x = gutter; x <= w - 3; ++x) shade(x, y, amount);
   }
-  // The side columns come last and win where they cross the rows.
   for (int y = gutter; y <= h - 3; ++y) {
     shade(2, y, 18);
     shade(w - 3, y, -18);
   }
 }
+
+Rgb shaded(Rgb base, int amount) { return amount > 0 ? lighten(base, amount) : darken(base, -amount); }
 
 void draw_label(Canvas& canvas, const std::string& label, Rgb background, bool has_picture, bool outline) {
   const int w = canvas.width;
@@ -82,17 +79,30 @@ void draw_marks(Canvas& canvas, Rgb background, bool hold) {
 FaceSettings current_face_settings() { return {brightness(), hold_mark()}; }
 
 FaceBase draw_face_base(Rgb fill, const BackdropPiece* piece, int width, int height) {
-  Canvas filled = make_canvas(width, height, fill);
-  if (piece != nullptr) {
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) set_pixel(filled, x, y, tint_blend(pixel_at(piece->image, x, y), fill, piece->tint));
+  if (piece == nullptr) {
+    Canvas canvas = make_canvas(width, height, fill);
+    draw_gutter(canvas);
+    // One colour under the whole bevel: each row or column mark is one colour too.
+    draw_bevel(canvas, [&](int x, int y, int amount) { set_pixel(canvas, x, y, shaded(fill, amount)); });
+    return {std::move(canvas), fill};
+  }
+  Canvas filled = make_canvas(width, height);
+  const Canvas& under = piece->image;
+  const bool same_size = under.width == width && under.height == height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+      const Rgb pixel = same_size ? Rgb{under.pixels[at], under.pixels[at + 1], under.pixels[at + 2]} : pixel_at(under, x, y);
+      const Rgb washed = tint_blend(pixel, fill, piece->tint);
+      filled.pixels[at] = washed.red;
+      filled.pixels[at + 1] = washed.green;
+      filled.pixels[at + 2] = washed.blue;
     }
   }
   Canvas canvas = filled;
   draw_gutter(canvas);
-  draw_bevel(canvas, filled);
-  const Rgb background =
-      piece == nullptr ? fill : average(filled, gutter, gutter, width - 1 - gutter, height - 1 - gutter, fill);
+  draw_bevel(canvas, [&](int x, int y, int amount) { set_pixel(canvas, x, y, shaded(pixel_at(filled, x, y), amount)); });
+  const Rgb background = average(filled, gutter, gutter, width - 1 - gutter, height - 1 - gutter, fill);
   return {std::move(canvas), background};
 }
 

@@ -1,11 +1,25 @@
 #include "render/raw.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "render/image.h"
 
 namespace korrimand {
+
+namespace {
+
+// Division by the brightest channel m (1-255) as a multiplication: for numerators below 2^16,
+// n * (floor(2^32 / m) + 1) / 2^32 rounds down to exactly n / m (the error stays below 1/m while
+// n * m < 2^32).
+constexpr std::array<std::uint64_t, 256> reciprocals = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (std::uint64_t m = 1; m < table.size(); ++m) table[m] = (std::uint64_t{1} << 32) / m + 1;
+  return table;
+}();
+
+}  // namespace
 
 Rgb lift_midtones(Rgb colour, int lift) {
   lift = std::clamp(lift, 0, 100);
@@ -13,7 +27,11 @@ Rgb lift_midtones(Rgb colour, int lift) {
   if (lift == 0 || m == 0) return colour;
   // m' stays within 255 for any lift up to 100, so white stays white.
   const int lifted = m + lift * m * (255 - m) / 25500;
-  const auto scale = [&](int c) { return static_cast<std::uint8_t>(std::min(255, (c * lifted + m / 2) / m)); };
+  // c * m' + m / 2 is at most 255 * 255 + 127, below 2^16.
+  const auto scale = [&](int c) {
+    const auto numerator = static_cast<std::uint64_t>(c * lifted + m / 2);
+    return static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (numerator * reciprocals[static_cast<std::size_t>(m)]) >> 32));
+  };
   return {scale(colour.red), scale(colour.green), scale(colour.blue)};
 }
 
@@ -30,20 +48,32 @@ Rgb unpack_rgb565(std::uint16_t value) {
 }
 
 RawBytes to_raw(const Canvas& canvas, int lift) {
-  RawBytes raw;
-  raw.reserve(canvas.pixels.size() / 3 * 2);
-  // Faces are mostly runs of one colour, and the lift costs four divisions a pixel: convert each
-  // run once.
-  Rgb last{};
-  std::uint16_t packed = pack_rgb565(lift_midtones(last, lift));
-  for (std::size_t at = 0; at + 2 < canvas.pixels.size(); at += 3) {
-    const Rgb pixel{canvas.pixels[at], canvas.pixels[at + 1], canvas.pixels[at + 2]};
-    if (pixel != last) {
-      last = pixel;
-      packed = pack_rgb565(lift_midtones(pixel, lift));
+  const std::size_t pixels = canvas.pixels.size() / 3;
+  RawBytes raw(pixels * 2);
+  // Faces are runs of a few colours (fill, bevel, text, marks), and the lift costs four divisions a
+  // pixel: remember the packed value of recent colours in a small table indexed by a hash.
+  struct Remembered {
+    std::uint32_t rgb = 0xFFFFFFFF;  // no colour has this key
+    std::uint16_t packed = 0;
+  };
+  std::array<Remembered, 64> recent{};
+  const std::uint8_t* in = canvas.pixels.data();
+  std::uint8_t* out = raw.data();
+  std::uint32_t last_rgb = 0xFFFFFFFF;
+  std::uint16_t packed = 0;
+  for (std::size_t i = 0; i < pixels; ++i, in += 3, out += 2) {
+    const std::uint32_t rgb = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    if (rgb != last_rgb) {
+      last_rgb = rgb;
+      Remembered& slot = recent[(rgb * 2654435761U) >> 26];
+      if (slot.rgb != rgb) {
+        slot.rgb = rgb;
+        slot.packed = pack_rgb565(lift_midtones(Rgb{in[0], in[1], in[2]}, lift));
+      }
+      packed = slot.packed;
     }
-    raw.push_back(static_cast<std::uint8_t>(packed >> 8));
-    raw.push_back(static_cast<std::uint8_t>(packed & 0xFF));
+    out[0] = static_cast<std::uint8_t>(packed >> 8);
+    out[1] = static_cast<std::uint8_t>(packed & 0xFF);
   }
   return raw;
 }

@@ -1,6 +1,7 @@
 #include "render/resample.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -55,22 +56,26 @@ std::vector<Taps> make_taps(int source_size, int target_size) {
   return all;
 }
 
-// Filters `channels` interleaved float planes: rows first, then columns.
-std::vector<float> filter(const std::vector<float>& source, int width, int height, int channels, int target_width,
-                          int target_height) {
+// Filters interleaved float planes of `Channels` channels: rows first, then columns. Each output
+// sums its taps in order, so the result does not depend on how the loops are arranged.
+template <std::size_t Channels>
+std::vector<float> filter(const std::vector<float>& source, int width, int height, int target_width, int target_height) {
   const auto columns = make_taps(width, target_width);
   const auto rows = make_taps(height, target_height);
-  const auto ch = static_cast<std::size_t>(channels);
+  constexpr std::size_t ch = Channels;
   std::vector<float> across(static_cast<std::size_t>(target_width) * static_cast<std::size_t>(height) * ch, 0.0F);
   for (int y = 0; y < height; ++y) {
     const float* in = source.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * ch;
     float* out = across.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target_width) * ch;
     for (int x = 0; x < target_width; ++x) {
       const Taps& taps = columns[static_cast<std::size_t>(x)];
-      for (std::size_t i = 0; i < taps.weights.size(); ++i) {
-        const float* pixel = in + (static_cast<std::size_t>(taps.first) + i) * ch;
-        for (std::size_t c = 0; c < ch; ++c) out[static_cast<std::size_t>(x) * ch + c] += taps.weights[i] * pixel[c];
+      std::array<float, ch> sum{};
+      const float* pixel = in + static_cast<std::size_t>(taps.first) * ch;
+      for (const float weight : taps.weights) {
+        for (std::size_t c = 0; c < ch; ++c) sum[c] += weight * pixel[c];
+        pixel += ch;
       }
+      std::copy(sum.begin(), sum.end(), out + static_cast<std::size_t>(x) * ch);
     }
   }
   const auto row_floats = static_cast<std::size_t>(target_width) * ch;
@@ -117,7 +122,7 @@ Image resize_lanczos(const Image& image, int width, int height) {
     for (std::size_t c = 0; c < 3; ++c) premultiplied[at + c] = image.rgba[at + c] * alpha;
     premultiplied[at + 3] = image.rgba[at + 3];
   }
-  const auto filtered = filter(premultiplied, image.width, image.height, 4, width, height);
+  const auto filtered = filter<4>(premultiplied, image.width, image.height, width, height);
   Image out{width, height, std::vector<std::uint8_t>(filtered.size())};
   for (std::size_t at = 0; at + 3 < filtered.size(); at += 4) {
     const std::uint8_t alpha = to_byte(filtered[at + 3]);
@@ -132,7 +137,7 @@ Image resize_lanczos(const Image& image, int width, int height) {
 Canvas resize_lanczos(const Canvas& canvas, int width, int height) {
   if (empty_size(canvas.width, canvas.height) || empty_size(width, height)) return make_canvas(width, height);
   const std::vector<float> source(canvas.pixels.begin(), canvas.pixels.end());
-  const auto filtered = filter(source, canvas.width, canvas.height, 3, width, height);
+  const auto filtered = filter<3>(source, canvas.width, canvas.height, width, height);
   Canvas out = make_canvas(width, height);
   std::transform(filtered.begin(), filtered.end(), out.pixels.begin(), to_byte);
   return out;

@@ -43,6 +43,56 @@ TEST(Raw, LiftRaisesMidtonesAndKeepsBlackWhiteAndHue) {
   }
 }
 
+// The lift as written out: m' = m + L * m * (255 - m) / 25500, each channel min(255, (c * m' + m / 2) / m).
+Rgb lifted_by_formula(Rgb colour, int lift) {
+  const int m = std::max({colour.red, colour.green, colour.blue});
+  if (lift == 0 || m == 0) return colour;
+  const int lifted = m + lift * m * (255 - m) / 25500;
+  const auto scale = [&](int c) { return static_cast<std::uint8_t>(std::min(255, (c * lifted + m / 2) / m)); };
+  return {scale(colour.red), scale(colour.green), scale(colour.blue)};
+}
+
+TEST(Raw, LiftMatchesTheFormulaForEveryChannelAndBrightness) {
+  // A channel's result depends only on itself, the brightest channel and the lift: {m, c, 0} covers
+  // every pair.
+  int wrong = 0;
+  for (int lift = 0; lift <= 100; ++lift) {
+    for (int m = 0; m < 256; ++m) {
+      for (int c = 0; c <= m; ++c) {
+        const Rgb colour{static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(c), 0};
+        if (lift_midtones(colour, lift) != lifted_by_formula(colour, lift) && ++wrong <= 5) {
+          ADD_FAILURE() << "lift " << lift << " of " << m << "," << c << ",0";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Raw, EveryPixelConvertsAsItWouldAlone) {
+  // Many colours in an order that revisits them, so remembered conversions are reused and evicted.
+  Canvas canvas = make_canvas(256, 96);
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      const int n = (x * 7919 + y * 104729) % 3001;
+      set_pixel(canvas, x, y, {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n * 31 / 7), static_cast<std::uint8_t>(y * 2)});
+    }
+  }
+  for (const int lift : {0, 40, 100}) {
+    const auto raw = to_raw(canvas, lift);
+    ASSERT_EQ(raw.size(), 256U * 96 * 2);
+    int wrong = 0;
+    for (int y = 0; y < canvas.height; ++y) {
+      for (int x = 0; x < canvas.width; ++x) {
+        const auto at = static_cast<std::size_t>(y * canvas.width + x) * 2;
+        wrong += RawBytes(raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + 2)) !=
+                 raw_of(pixel_at(canvas, x, y), lift);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "lift " << lift;
+  }
+}
+
 TEST(Raw, FaceSizeAndRowOrder) {
   Canvas canvas = make_canvas(80, 64, {0, 0, 0});
   set_pixel(canvas, 1, 0, {255, 0, 0});

@@ -142,6 +142,16 @@ TEST_F(VirtualDeck, TakesACardShowsItAndRunsTouches) {
   EXPECT_EQ(picture.substr(1, 3), "PNG");
 }
 
+TEST_F(VirtualDeck, ScreenshotGoesWhereAskedEvenThroughFoldersWithSpaces) {
+  start();
+  const auto png = scratch.path() / "my  pictures" / "deck one.png";
+  std::filesystem::create_directories(png.parent_path());
+  const auto answer = ctl({"screenshot", png.string()});
+  EXPECT_EQ(answer.output, "ok " + png.string() + "\n");
+  EXPECT_EQ(read_text(png).substr(1, 3), "PNG");
+  EXPECT_EQ(ctl({"screenshot"}).output, "error: screenshot needs a file name\n");
+}
+
 TEST_F(VirtualDeck, RefusesAMalformedConfigurationWithItsReason) {
   start();
   PortPeer peer = connect();

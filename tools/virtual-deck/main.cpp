@@ -456,11 +456,13 @@ std::string Server::run_command(const std::string& line, Client& client) {
     return "ok\n";
   }
   if (verb == "screenshot") {
-    if (words.size() != 2) return "error: screenshot needs a file name\n";
-    if (auto written = write_png(deck_->screen(), std::filesystem::path(std::string(words[1]))); !written) {
+    // The rest of the line is the file name: a folder's name may hold spaces.
+    const std::string file(trim(std::string_view(line).substr(verb.size())));
+    if (file.empty()) return "error: screenshot needs a file name\n";
+    if (auto written = write_png(deck_->screen(), std::filesystem::path(file)); !written) {
       return fmt::format("error: {}\n", written.error().render());
     }
-    return fmt::format("ok {}\n", words[1]);
+    return fmt::format("ok {}\n", file);
   }
   if (verb == "fault") return fault_command(words);
   if (!sketch_running) return "error: the sketch is not running\n";
