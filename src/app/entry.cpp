@@ -6,13 +6,27 @@
 #include "base/log.h"
 #include "base/one_value_settings.h"
 #include "platform/console.h"
+#include "profile/starters.h"
 
 namespace korrimand {
 namespace {
 
+// A new user starts from the starter profiles and the sample picture rather than an empty folder;
+// a deleted sample comes back at every start.
+void provision_profiles_folder() {
+  const auto profiles = profiles_dir();
+  if (const int written = provision_starter_profiles(profiles); written > 0) {
+    log_line(fmt::format("first run: wrote {} starter profile(s) to {}", written, profiles.string()));
+  }
+  if (restore_sample_backdrop(profiles)) {
+    log_line(fmt::format("first run: wrote {} to the profiles folder", sample_backdrop_name));
+  }
+}
+
 void start_up() {
   set_console_flag(platform::attach_console());
   load_one_value_settings(data_dir());
+  provision_profiles_folder();
 }
 
 int report_outcome(const Status& outcome) {

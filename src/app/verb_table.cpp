@@ -21,9 +21,7 @@ constexpr char run_name[] = "run";
 constexpr char calibrate_name[] = "calibrate";
 constexpr char factory_name[] = "factory";
 constexpr char selftest_name[] = "selftest";
-constexpr char init_name[] = "init";
 constexpr char package_name[] = "package";
-constexpr char deck_name[] = "deck";
 
 // Compared exactly and in this order; the first match runs.
 constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
@@ -35,11 +33,11 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"calibrate", not_built<calibrate_name>},
     {"factory", not_built<factory_name>},
     {"selftest", not_built<selftest_name>},
-    {"init", not_built<init_name>},
+    {"init", init_verb},
     {"package", not_built<package_name>},
     {"packages", not_built<package_name>},
-    {"deck", not_built<deck_name>},
-    {"profile", not_built<deck_name>},
+    {"deck", deck_verb},
+    {"profile", deck_verb},
     {"studio", not_built<studio_name>},
     {"brightness", brightness_verb},
     {"usage", usage_verb},

@@ -32,6 +32,8 @@ Status info_verb(const Invocation& call);
 Status flash_verb(const Invocation& call);
 Status sync_verb(const Invocation& call);
 Status export_verb(const Invocation& call);
+Status init_verb(const Invocation& call);
+Status deck_verb(const Invocation& call);
 
 /// The sync that runs over the serial port when no daemon takes the request.
 [[nodiscard]] Status direct_sync(bool everything);

@@ -20,6 +20,12 @@ using test::spit;
 
 class VerbsTest : public ::testing::Test {
  protected:
+  // The first start provisions the starter profiles; get that out of the way of the lines under test.
+  void SetUp() override {
+    run({"version"});
+    std::filesystem::remove(data("deck.log"));
+  }
+
   ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}) {
     args.insert(args.begin(), KORRIMAND_BINARY);
     options.env.emplace("APPDATA", dir_.path().string());

@@ -1,0 +1,54 @@
+# Data compiled into the program: the starter profiles, the tile library and the sample backdrop.
+# Each file becomes a C++ source in the build tree that defines one function of
+# src/profile/assets.h; editing an asset rebuilds only that source.
+
+set(KORRIMAND_PRODUCT_URL "https://korrimand.example/" CACHE STRING
+  "The product web site that the default starter profile's link tile opens")
+if(NOT KORRIMAND_PRODUCT_URL MATCHES "^https://")
+  message(FATAL_ERROR "KORRIMAND_PRODUCT_URL must start with https:// - the daemon opens no other links")
+endif()
+
+set(korrimand_asset_dir ${PROJECT_SOURCE_DIR}/assets)
+set(korrimand_generated_dir ${PROJECT_BINARY_DIR}/generated/assets)
+
+# JSON assets are checked when CMake configures, so a broken file stops the build before anything
+# compiles. Editing one re-runs the check.
+function(korrimand_check_json file what)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} text)
+  string(JSON ignored ERROR_VARIABLE problem TYPE "${text}")
+  if(problem)
+    message(FATAL_ERROR "${what} is not valid: ${problem}")
+  endif()
+endfunction()
+
+function(korrimand_embed target input symbol)
+  set(output ${korrimand_generated_dir}/${symbol}.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
+    COMMENT "Embedding ${symbol}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+
+korrimand_check_json(${korrimand_asset_dir}/library.json "assets/library.json")
+korrimand_embed(korrimand_core ${korrimand_asset_dir}/library.json library_json)
+
+foreach(starter default chrome code outlook)
+  set(source ${korrimand_asset_dir}/starters/${starter}.json)
+  set(configured ${korrimand_generated_dir}/starters/${starter}.json)
+  # Only @KORRIMAND_PRODUCT_URL@ is replaced; the rest of the file is carried byte for byte.
+  configure_file(${source} ${configured} @ONLY)
+  korrimand_check_json(${configured} "assets/starters/${starter}.json")
+  korrimand_embed(korrimand_core ${configured} starter_${starter}_json)
+endforeach()
+
+korrimand_embed(korrimand_core ${korrimand_asset_dir}/vever_bg.png vever_bg_png)
+
+# The generator of the sample backdrop. The picture itself is committed; rebuild it with
+#   build/korrimand-make-backdrop assets/vever_bg.png
+add_executable(korrimand-make-backdrop ${PROJECT_SOURCE_DIR}/tools/backdrop/make_backdrop.cpp)
+target_compile_options(korrimand-make-backdrop PRIVATE ${korrimand_warnings})

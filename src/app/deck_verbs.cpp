@@ -1,0 +1,56 @@
+// The verbs that write profiles into the profiles folder: `init` and `deck` (also `profile`).
+
+#include <algorithm>
+
+#include "app/command_line.h"
+#include "app/handoff.h"
+#include "app/verbs.h"
+#include "base/data_dir.h"
+#include "base/log.h"
+#include "packages/dependencies.h"
+#include "profile/portable_deck.h"
+#include "profile/starters.h"
+
+namespace korrimand {
+namespace {
+
+// The sub-command's own arguments that do not begin with "-", after the verb and the sub-command.
+std::vector<std::string> operands(const Invocation& call) {
+  std::vector<std::string> found;
+  for (std::size_t i = 2; i < call.args.size(); ++i) {
+    if (!call.args[i].starts_with("-")) found.push_back(call.args[i]);
+  }
+  return found;
+}
+
+Status deck_export(const Invocation& call) {
+  const auto words = operands(call);
+  if (words.empty()) return fail("which deck? try: korrimand deck export default");
+  std::optional<std::filesystem::path> output;
+  if (words.size() > 1) output = words[1];
+  return export_deck(profiles_dir(), installed_packages(), words[0], output, call.force);
+}
+
+Status deck_import(const Invocation& call) {
+  const auto words = operands(call);
+  if (words.empty()) return fail("which file? try: korrimand deck import work.deck");
+  // Only "--force" replaces a profile here; "--all" means nothing to an import.
+  const bool force = std::ranges::find(call.args, "--force") != call.args.end();
+  if (auto imported = import_deck(profiles_dir(), installed_packages(), words[0], force); !imported) return imported;
+  if (request_sync(false)) log_line("asked the running deck daemon to pick it up");
+  return {};
+}
+
+}  // namespace
+
+Status init_verb(const Invocation& call) { return init_starter_profiles(profiles_dir(), call.force); }
+
+Status deck_verb(const Invocation& call) {
+  const std::string_view command = call.args.size() < 2 ? std::string_view("list") : std::string_view(call.args[1]);
+  if (command == "list" || command == "ls") return list_decks(profiles_dir());
+  if (command == "export" || command == "save") return deck_export(call);
+  if (command == "import" || command == "load") return deck_import(call);
+  return fail("unknown deck command {}; try: list | export <name> [file] | import <file> [--force]", command);
+}
+
+}  // namespace korrimand
