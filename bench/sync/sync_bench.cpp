@@ -1,10 +1,10 @@
-// A sync of four starter-like profiles (36 faces) to a virtual deck that emulates the link's timing
+// A sync of the starter profiles to a virtual deck that emulates the link's timing
 // (115200 baud, 1 ms turnaround per answer): first everything, then one changed tile. Each time runs
 // from the found deck to the deck having taken the last byte, as the sync verb's sequence does it,
 // and is reported beside its lower bound: every byte on the wire, both directions, at 10 bits per
 // byte, plus one turnaround per answered frame. `ratio` is the time over that bound.
 //
-// KORRIMAND_BENCH_PROFILES may name another profiles folder (such as assets/starters).
+// KORRIMAND_BENCH_PROFILES may name another profiles folder to sync instead.
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include "platform/child_process.h"
 #include "platform/virtual_ports.h"
 #include "profile/profiles_folder.h"
+#include "profile/starters.h"
 #include "support/scoped_runtime.h"
 
 namespace korrimand {
@@ -117,9 +118,12 @@ TimedDeck& timed_deck() {
   return deck;
 }
 
+// The starter profiles as the program carries them, written where the deck's scratch folder is.
 std::filesystem::path profiles_folder() {
   if (const char* chosen = std::getenv("KORRIMAND_BENCH_PROFILES")) return chosen;
-  return KORRIMAND_BENCH_PROFILES;
+  const auto folder = timed_deck().scratch.path() / "profiles";
+  (void)provision_starter_profiles(folder);
+  return folder;
 }
 
 // The profiles as they are, and with the first tile relabelled: one face differs.

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/one_value_settings.h"
 #include "link/card_transfer.h"
 #include "link/crc.h"
 #include "link/handshake.h"
@@ -117,14 +118,21 @@ Status send_default_palette(Link& link, int lift) {
 
 Status begin_sync(Link& link, int lift) {
   if (auto greeted = hello(link); !greeted) return std::unexpected(greeted.error());
-  if (send(link, FrameType::reload)) (void)wait_for(link, FrameType::showing, answer_time::showing_at_start);
+  const bool reloading = send(link, FrameType::reload).has_value();
+  // The badge is drawn while the deck reloads, so the line never waits for the drawing.
+  const auto badge = render_sync_badge(0.0, brightness());
+  if (reloading) (void)wait_for(link, FrameType::showing, answer_time::showing_at_start);
   if (auto palette = send_default_palette(link, lift); !palette) return palette;
-  (void)draw_sync_badge(link, 0.0);
+  (void)blit(link, badge_x, badge_y, badge_size, badge_size, badge);
   return {};
 }
 
 void finish_sync(Link& link) {
-  if (wait_for(link, FrameType::showing, answer_time::showing_at_end)) (void)draw_sync_badge(link, std::nullopt);
+  // Drawn while the deck redraws; sent only once the deck shows the new configuration.
+  const auto badge = render_sync_badge(std::nullopt, brightness());
+  if (wait_for(link, FrameType::showing, answer_time::showing_at_end)) {
+    (void)blit(link, badge_x, badge_y, badge_size, badge_size, badge);
+  }
 }
 
 }  // namespace korrimand::link

@@ -62,6 +62,16 @@ class DeckVerbs : public testing::Test {
   testing_support::ScratchFolder scratch;
   std::map<std::string, std::unique_ptr<platform::ChildProcess>> decks;
 
+  // The first start provisions the data folder (starter profiles, sample picture) and says so; the
+  // tests start after it, with one small profile of their own instead of the starters.
+  void SetUp() override {
+    ASSERT_EQ(run_korrimand({"version"}).exit_code, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(profiles())) {
+      if (entry.path().extension() == ".json") std::filesystem::remove(entry.path());
+    }
+    write_profile({"ONE"});
+  }
+
   std::filesystem::path data() const { return scratch.path() / "app" / "Korrimand"; }
   std::filesystem::path profiles() const { return data() / "profiles"; }
   std::filesystem::path card(const std::string& name) const { return scratch.path() / ("card-" + name); }
