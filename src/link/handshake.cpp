@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "firmware/carried_firmware.h"
+
 namespace korrimand::link {
 namespace {
 
@@ -9,11 +11,18 @@ std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
+// Both remedies that reflash name the carried image; a build that carries none points elsewhere.
 std::string_view protocol_advice(std::uint8_t deck_protocol) {
+  const bool carries_image = carried_firmware().has_value();
   if (deck_protocol < protocol_version) {
+    if (!carries_image) {
+      return "The deck is behind: this build carries no firmware image - flash a newer one from its .hex file with "
+             "`korrimand.exe flash firmware.hex`, then sync again.";
+    }
     return "The deck is behind: flash it with `korrimand.exe flash --force`, or in Studio use device \xE2\x96\xB8 "
            "Update firmware, then sync again.";
   }
+  if (!carries_image) return "This build is behind: install the Korrimand that came with that firmware.";
   return "This build is behind: install the Korrimand that came with that firmware, or reflash the deck down to "
          "this one with `korrimand.exe flash --force`.";
 }

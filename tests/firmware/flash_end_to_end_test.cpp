@@ -287,5 +287,14 @@ TEST_F(FlashEndToEnd, ABuildWithoutAnImageOffersNoUpdateAndWritesNothing) {
   EXPECT_EQ(touches(), 0);
 }
 
+TEST_F(FlashEndToEnd, ABuildWithoutAnImageAdvisesAFileForADeckThatIsBehind) {
+  start({"--protocol", "2"});
+  const auto result = korrimand({"info"}, KORRIMAND_BINARY_WITHOUT_FIRMWARE);
+  EXPECT_TRUE(result.out.ends_with(
+      "device speaks protocol v2, this build speaks v3. The deck is behind: this build carries no firmware image - flash "
+      "a newer one from its .hex file with `korrimand.exe flash firmware.hex`, then sync again.\n"))
+      << result.out;
+}
+
 }  // namespace
 }  // namespace korrimand::vdeck

@@ -28,7 +28,7 @@ inline Image gradient_image(int width, int height, bool with_alpha = false) {
       image.rgba.push_back(static_cast<std::uint8_t>(x * 255 / std::max(width - 1, 1)));
       image.rgba.push_back(static_cast<std::uint8_t>(y * 255 / std::max(height - 1, 1)));
       image.rgba.push_back(static_cast<std::uint8_t>((x + y) * 7 % 256));
-      image.rgba.push_back(with_alpha ? static_cast<std::uint8_t>((x * 37 + y * 11) % 256) : 255);
+      image.rgba.push_back(static_cast<std::uint8_t>(with_alpha ? (x * 37 + y * 11) % 256 : 255));
     }
   }
   return image;
