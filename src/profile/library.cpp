@@ -12,7 +12,6 @@
 namespace korrimand {
 namespace {
 
-constexpr std::string_view library_file = "library.json";
 
 nlohmann::ordered_json group_json(const LibraryGroup& group) {
   switch (group.kind) {
@@ -74,7 +73,7 @@ Result<std::string> library_to_json(const std::vector<Entry>& entries) {
 }
 
 Result<std::vector<Entry>> load_library(const std::filesystem::path& profiles_folder) {
-  const auto path = profiles_folder / library_file;
+  const auto path = profiles_folder / library_file_name;
   std::error_code error;
   if (!std::filesystem::exists(path, error) && !error) return std::vector<Entry>{};
   auto text = platform::read_file(path);
@@ -88,9 +87,9 @@ Status save_library(const std::filesystem::path& profiles_folder, const std::vec
   if (error) {
     return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", profiles_folder.string())));
   }
-  auto text = context(library_to_json(entries), "encoding {}", library_file);
+  auto text = context(library_to_json(entries), "encoding {}", library_file_name);
   if (!text) return fail(std::move(text.error()));
-  const auto path = profiles_folder / library_file;
+  const auto path = profiles_folder / library_file_name;
   return context(platform::replace_file(path, *text + "\n"), "writing {}", path.string());
 }
 

@@ -13,6 +13,9 @@
 
 namespace korrimand {
 
+/// The user library's file in the profiles folder; it is no profile, though it ends in ".json".
+inline constexpr std::string_view library_file_name = "library.json";
+
 /// "common", "other" or {"app": "excel.exe"}.
 [[nodiscard]] Result<LibraryGroup> read_library_group(const JsonValue& value);
 /// One entry: `name`, `group` and `tile`, all required.

@@ -60,8 +60,6 @@ std::vector<std::string> pictures_of(const Profile& profile) {
   return {pictures.begin(), pictures.end()};
 }
 
-Error os_context(Error cause, std::string outer) { return wrap(std::move(cause), std::move(outer)); }
-
 Error not_inside(std::string_view path) { return make_error("{} is not a path inside the profiles folder", path); }
 
 const InstalledPackage* find_installed(std::span<const InstalledPackage> installed, std::string_view id) {
@@ -83,7 +81,7 @@ Result<std::map<std::string, std::string>> encode_pictures(const fs::path& profi
     if (!is_plain_relative_path(picture)) return fail(not_inside(picture));
     const fs::path full = profiles / picture;
     auto bytes = platform::read_file(full);
-    if (!bytes) return fail(os_context(std::move(bytes.error()), fmt::format("reading {} for the tile that draws it", full.string())));
+    if (!bytes) return fail(wrap(std::move(bytes.error()), fmt::format("reading {} for the tile that draws it", full.string())));
     icons.emplace(picture, base64_encode(*bytes));
   }
   return icons;
@@ -131,9 +129,9 @@ Status write_pictures(const std::vector<Picture>& pictures) {
     const fs::path folder = picture.target.parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) return fail(os_context(make_error("{}", error.message()), fmt::format("creating {}", folder.string())));
+    if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", folder.string())));
     if (auto written = platform::replace_file(picture.target, picture.bytes); !written) {
-      return fail(os_context(std::move(written.error()), fmt::format("writing {}", picture.target.string())));
+      return fail(wrap(std::move(written.error()), fmt::format("writing {}", picture.target.string())));
     }
   }
   return {};
@@ -202,7 +200,7 @@ Status export_deck(const fs::path& profiles, std::span<const InstalledPackage> i
 
   auto text = portable_to_json(deck);
   Status written = text ? platform::replace_file(target, *text) : Status(fail(std::move(text.error())));
-  if (!written) return fail(os_context(std::move(written.error()), fmt::format("writing {}", target.string())));
+  if (!written) return fail(wrap(std::move(written.error()), fmt::format("writing {}", target.string())));
 
   log_line(fmt::format("wrote {} with {} picture(s) to {}", deck.profile.name, deck.icons.size(), target.string()));
   for (const Dependency& dependency : deck.dependencies) {
@@ -216,7 +214,7 @@ Status export_deck(const fs::path& profiles, std::span<const InstalledPackage> i
 Status import_deck(const fs::path& profiles, std::span<const InstalledPackage> installed, const fs::path& file,
                    bool force) {
   auto text = platform::read_file(file);
-  if (!text) return fail(os_context(std::move(text.error()), fmt::format("reading {}", file.string())));
+  if (!text) return fail(wrap(std::move(text.error()), fmt::format("reading {}", file.string())));
   auto deck = portable_from_json(*text);
   if (!deck) return fail(wrap(std::move(deck.error()), fmt::format("{} is not a Korrimand deck", file.string())));
   log_line(fmt::format("{} - {} page(s), {} picture(s)", deck->profile.name, deck->profile.pages.size(), deck->icons.size()));

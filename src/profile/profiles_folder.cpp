@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/files.h"
+#include "profile/library.h"
 #include "profile/profile_json.h"
 
 namespace korrimand {
@@ -18,17 +19,28 @@ Result<std::vector<std::filesystem::path>> list_profile_files(const std::filesys
   std::vector<std::filesystem::path> paths;
   // An entry that cannot be read ends the listing early rather than failing the load.
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    if (entry->path().extension() == ".json") paths.push_back(entry->path());
+    if (entry->path().extension() == ".json" && entry->path().filename() != library_file_name) {
+      paths.push_back(entry->path());
+    }
   }
   std::sort(paths.begin(), paths.end());
   return paths;
 }
 
-// A name that would put the file outside the folder, or where no load finds it, must not be saved.
+bool is_library_name(std::string_view name) {
+  constexpr std::string_view library = "library";
+  return name.size() == library.size() && std::equal(name.begin(), name.end(), library.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
+}
+
+// A name that would put the file outside the folder, or where no load finds it, must not be saved;
+// nor one whose file is the tile library's.
 Status check_file_name(std::string_view name) {
   if (name.empty() || name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) {
     return fail("its name is not a plain file name");
   }
+  if (is_library_name(name)) return fail("its file would replace the tile library, {}", library_file_name);
   return {};
 }
 

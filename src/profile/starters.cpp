@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "platform/files.h"
 #include "profile/assets.h"
+#include "profile/library.h"
 
 namespace korrimand {
 namespace {
@@ -12,11 +13,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder that cannot be listed counts as holding none, so the starters are written.
-bool holds_a_json_entry(const fs::path& folder) {
+bool holds_a_profile_file(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    // Only the exact lower-case extension counts: "x.JSON" is not a profile.
-    if (it->path().extension() == ".json") return true;
+    // Only the exact lower-case extension counts: "x.JSON" is not a profile, nor is the tile library.
+    if (it->path().extension() == ".json" && it->path().filename() != library_file_name) return true;
   }
   return false;
 }
@@ -41,7 +42,7 @@ std::string_view sample_backdrop() { return assets::vever_bg_png(); }
 int provision_starter_profiles(const fs::path& profiles) {
   std::error_code ignored;
   fs::create_directories(profiles, ignored);
-  if (holds_a_json_entry(profiles)) return 0;
+  if (holds_a_profile_file(profiles)) return 0;
   int written = 0;
   for (const auto& starter : starter_profiles()) {
     if (platform::replace_file(starter_path(profiles, starter), starter.text)) ++written;

@@ -24,18 +24,22 @@ std::string named_request_bytes(std::string_view name) {
 class HandoffTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    runtime_ = std::getenv("XDG_RUNTIME_DIR");
+    appdata_ = std::getenv("APPDATA");
     setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     setenv("APPDATA", dir_.path().c_str(), 1);
     std::filesystem::create_directories(dir_.path() / "korrimand");
   }
   void TearDown() override {
-    unsetenv("XDG_RUNTIME_DIR");
-    unsetenv("APPDATA");
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("APPDATA", appdata_.c_str(), 1);
   }
   std::filesystem::path socket_path() const { return dir_.path() / "korrimand" / "daemon.sock"; }
   std::filesystem::path flash_file() const { return dir_.path() / "Korrimand" / "deck-flash.txt"; }
 
   ScratchDir dir_;
+  std::string runtime_;
+  std::string appdata_;
 };
 
 TEST_F(HandoffTest, WithoutADaemonNothingIsDeliveredOrWritten) {

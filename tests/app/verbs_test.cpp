@@ -20,12 +20,12 @@ using test::spit;
 
 class VerbsTest : public ::testing::Test {
  protected:
-  // A profiles folder that is already provisioned, so no first-run lines come before a verb's own
-  // (the provisioning has tests of its own).
+  // The first start provisions the starter profiles; get that out of the way of the lines under test.
   void SetUp() override {
-    spit(data("profiles") / "default.json", "{}");
-    spit(data("profiles") / "vever_bg.png", "");
+    run({"version"});
+    std::filesystem::remove(data("deck.log"));
   }
+
   ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}, const char* binary = KORRIMAND_BINARY) {
     args.insert(args.begin(), binary);
     options.env.emplace("APPDATA", dir_.path().string());

@@ -65,11 +65,15 @@ TEST(OneValueSettingsTest, UsageIsOnOnlyForExactlyOne) {
 
 class SettingsFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("APPDATA", dir_.path().c_str(), 1); }
-  void TearDown() override { unsetenv("APPDATA"); }
+  void SetUp() override {
+    appdata_ = std::getenv("APPDATA");
+    setenv("APPDATA", dir_.path().c_str(), 1);
+  }
+  void TearDown() override { setenv("APPDATA", appdata_.c_str(), 1); }
   std::filesystem::path file(const char* name) const { return dir_.path() / "Korrimand" / name; }
 
   ScratchDir dir_;
+  std::string appdata_;
 };
 
 TEST_F(SettingsFilesTest, SettersStoreTheValueAndWriteTheirFiles) {

@@ -48,6 +48,7 @@ TEST(LoadProfiles, ReadsOnlyTheExactLowerCaseExtension) {
   folder.write("notes.txt", "not json at all");
   folder.write("x.json.bak", "{");
   folder.write(".json", "{");
+  folder.write("library.json", "[]");  // the user's tile library lives here too
   const auto profiles = load_profiles(folder.path());
   ASSERT_TRUE(profiles.has_value()) << profiles.error().render();
   EXPECT_EQ(names_of(*profiles), std::vector<std::string>{"x"});
@@ -139,6 +140,18 @@ TEST(SaveProfiles, RefusesNamesThatWouldLeaveTheFolderOrHideTheFile) {
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "escaped.json"));
   EXPECT_TRUE(std::filesystem::is_empty(inside));
+}
+
+TEST(SaveProfiles, NeverReplacesTheTileLibrary) {
+  TempFolder folder;
+  folder.write("library.json", "[]");
+  for (const std::string name : {"library", "Library"}) {
+    const auto saved = save_profiles(folder.path(), {Profile{.name = name}});
+    ASSERT_FALSE(saved.has_value()) << name;
+    EXPECT_EQ(saved.error().render(),
+              "serializing profile " + name + ": its file would replace the tile library, library.json");
+  }
+  EXPECT_EQ(folder.read("library.json"), "[]");
 }
 
 }  // namespace

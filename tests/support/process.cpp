@@ -39,6 +39,20 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
   return result;
 }
 
+// The argument and environment arrays that posix_spawn takes, kept alive with their strings.
+struct SpawnVectors {
+  SpawnVectors(const std::vector<std::string>& arguments, const ProcessOptions& options)
+      : environment(child_environment(options.env)) {
+    for (const auto& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+  }
+  std::vector<std::string> environment;
+  std::vector<char*> env;
+  std::vector<char*> argv;
+};
+
 void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   int open_count = 2;
@@ -75,16 +89,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (options.working_dir) posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
 
-  const auto environment = child_environment(options.env);
-  std::vector<char*> env_pointers;
-  for (const auto& entry : environment) env_pointers.push_back(const_cast<char*>(entry.c_str()));
-  env_pointers.push_back(nullptr);
-  std::vector<char*> arg_pointers;
-  for (const auto& arg : argv) arg_pointers.push_back(const_cast<char*>(arg.c_str()));
-  arg_pointers.push_back(nullptr);
+  const SpawnVectors vectors(argv, options);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, arg_pointers.data(), env_pointers.data());
+  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, vectors.argv.data(), vectors.env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -107,15 +115,9 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   if (options.working_dir) posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
-  const auto environment = child_environment(options.env);
-  std::vector<char*> env_pointers;
-  for (const auto& entry : environment) env_pointers.push_back(const_cast<char*>(entry.c_str()));
-  env_pointers.push_back(nullptr);
-  std::vector<char*> arg_pointers;
-  for (const auto& arg : argv) arg_pointers.push_back(const_cast<char*>(arg.c_str()));
-  arg_pointers.push_back(nullptr);
+  const SpawnVectors vectors(argv, options);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, arg_pointers.data(), env_pointers.data()) == 0) pid_ = pid;
+  if (posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, vectors.argv.data(), vectors.env.data()) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
 }
 
