@@ -20,12 +20,12 @@ function(korrimand_firmware_checker out_var)
   set(sources
     ${PROJECT_SOURCE_DIR}/tools/firmware/check_firmware.cpp
     ${PROJECT_SOURCE_DIR}/src/firmware/intel_hex.cpp
-    ${PROJECT_SOURCE_DIR}/src/firmware/version.cpp
+    ${PROJECT_SOURCE_DIR}/src/base/version.cpp
     ${PROJECT_SOURCE_DIR}/src/base/text.cpp
     ${PROJECT_SOURCE_DIR}/src/base/error.cpp)
   set(fingerprint "")
   foreach(source ${sources}
-          ${PROJECT_SOURCE_DIR}/src/firmware/intel_hex.h ${PROJECT_SOURCE_DIR}/src/firmware/version.h
+          ${PROJECT_SOURCE_DIR}/src/firmware/intel_hex.h ${PROJECT_SOURCE_DIR}/src/base/version.h
           ${PROJECT_SOURCE_DIR}/src/base/text.h ${PROJECT_SOURCE_DIR}/src/base/error.h)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     file(SHA256 ${source} hash)
@@ -37,6 +37,7 @@ function(korrimand_firmware_checker out_var)
     try_compile(built
       SOURCES ${sources}
       CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}/src"
+      COMPILE_DEFINITIONS -DKORRIMAND_VERSION="${PROJECT_VERSION}"
       LINK_LIBRARIES PkgConfig::FMT
       CXX_STANDARD 23
       CXX_STANDARD_REQUIRED ON

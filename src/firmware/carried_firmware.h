@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "firmware/version.h"
+#include "base/version.h"
 
 namespace korrimand {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "firmware/version.h"
+#include "base/version.h"
 #include "link/link.h"
 
 namespace korrimand::link {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "firmware/version.h"
+#include "base/version.h"
 #include "profile/profile.h"
 
 namespace korrimand {

@@ -16,7 +16,7 @@
 
 #include "base/error.h"
 #include "firmware/intel_hex.h"
-#include "firmware/version.h"
+#include "base/version.h"
 
 namespace {
 

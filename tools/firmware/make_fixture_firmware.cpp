@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "firmware/intel_hex.h"
-#include "firmware/version.h"
+#include "base/version.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
