@@ -38,6 +38,8 @@ function(korrimand_embed target input symbol)
     COMMENT "Embedding ${symbol}"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
+  # Every generated file names its bytes alike; batched into one file they would clash.
+  set_source_files_properties(${output} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 korrimand_check_json(${korrimand_asset_dir}/library.json "assets/library.json")

@@ -79,8 +79,8 @@ class CountingPort final : public platform::SerialPort {
 
 // One virtual deck with link timing for the whole run, its private runtime folder and card.
 struct TimedDeck {
-  testing_support::ScopedRuntimeDir runtime;
-  testing_support::ScratchFolder scratch;
+  test::ScopedRuntimeDir runtime;
+  test::ScratchDir scratch;
   std::unique_ptr<platform::ChildProcess> process;
   link::Link link;
   CountingPort* counter = nullptr;

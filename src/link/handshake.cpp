@@ -2,14 +2,11 @@
 
 #include <array>
 
+#include "base/little_endian.h"
 #include "firmware/carried_firmware.h"
 
 namespace korrimand::link {
 namespace {
-
-std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
 
 // Both remedies that reflash name the carried image; a build that carries none points elsewhere.
 std::string_view protocol_advice(std::uint8_t deck_protocol) {

@@ -9,7 +9,6 @@ namespace {
 constexpr std::size_t header_size = 6;
 constexpr std::size_t entry_size = 16;
 constexpr std::size_t bitmap_header_min = 40;
-constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 
 std::uint32_t read_u16(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) |

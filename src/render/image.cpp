@@ -19,7 +19,6 @@ namespace {
 // allocate and fill all of them. No real picture for a 320 x 240 panel comes near this many.
 constexpr long long max_pixels = 1LL << 26;
 
-constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 constexpr std::string_view damaged = "picture is damaged or cut short";
 
 // PNG data comes in chunks: u32 length (big-endian), 4-byte type, the data, u32 CRC. The decoder

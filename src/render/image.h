@@ -38,6 +38,9 @@ struct Image {
 [[nodiscard]] Image canvas_to_image(const Canvas& canvas);
 
 /// PNG file bytes of the canvas (RGB) or the picture (RGBA).
+/// The eight bytes that open every PNG file.
+inline constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
+
 [[nodiscard]] Result<std::string> encode_png(const Canvas& canvas);
 [[nodiscard]] Result<std::string> encode_png(const Image& image);
 

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "base/little_endian.h"
+
 namespace korrimand::vdeck {
 namespace {
 
 using namespace card;
-
-std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 ActionCode code_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return ActionCode{bytes[offset], bytes[offset + 1], bytes[offset + 2], bytes[offset + 3]};

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/little_endian.h"
 #include "link/crc.h"
 
 namespace korrimand::vdeck {
@@ -17,10 +18,6 @@ constexpr Rgb565 black = 0;
 constexpr Rgb565 empty_tile_colour = rgb565(0x28, 0x2C, 0x38);
 constexpr Rgb565 message_colour = rgb565(0xEC, 0xF0, 0xF8);
 constexpr std::size_t max_face_width = 160;
-
-std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 std::string_view text_of(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-using testing::RunResult;
-using testing::ScratchDir;
+using test::RunResult;
+using test::ScratchDir;
 
 // One machine: a data folder provisioned by a first start, and a working folder for deck files.
 struct Machine {
@@ -28,7 +28,7 @@ struct Machine {
     fs::create_directories(work);
     EXPECT_EQ(run({"version"}).exit_code, 0);
   }
-  RunResult run(const std::vector<std::string>& args) const { return testing::run_korrimand(appdata.path(), work, args); }
+  RunResult run(const std::vector<std::string>& args) const { return test::run_korrimand(appdata.path(), work, args); }
   std::string read(const fs::path& relative) const { return appdata.read(fs::path("Korrimand/profiles") / relative); }
 };
 

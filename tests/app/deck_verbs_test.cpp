@@ -52,14 +52,8 @@ struct Outcome {
 
 class DeckVerbs : public testing::Test {
  protected:
-  // A provisioned profiles folder, so no first-run lines come before the verbs' own.
-  void SetUp() override {
-    test::spit(profiles() / "default.json", R"({"name": "default", "pages": [[]]})");
-    test::spit(profiles() / "vever_bg.png", "");
-  }
-
-  testing_support::ScopedRuntimeDir runtime;
-  testing_support::ScratchFolder scratch;
+  test::ScopedRuntimeDir runtime;
+  test::ScratchDir scratch;
   std::map<std::string, std::unique_ptr<platform::ChildProcess>> decks;
 
   // The first start provisions the data folder (starter profiles, sample picture) and says so; the
@@ -78,7 +72,7 @@ class DeckVerbs : public testing::Test {
 
   /// Starts a virtual deck and returns its pseudo-terminal.
   std::string start_deck(const std::string& name, const std::vector<std::string>& options = {}) {
-    auto started = testing_support::start_virtual_deck(name, card(name), options, scratch.path() / (name + ".out"));
+    auto started = test::start_virtual_deck(name, card(name), options, scratch.path() / (name + ".out"));
     EXPECT_TRUE(started.has_value()) << started.error().render();
     if (!started) return "";
     decks[name] = std::move(*started);
@@ -86,17 +80,17 @@ class DeckVerbs : public testing::Test {
   }
 
   static std::string device(const std::string& name) {
-    const auto entry = testing_support::wait_for_port(name, testing_support::sketch_product);
+    const auto entry = test::wait_for_port(name, test::sketch_product);
     return entry ? entry->device : "(no port)";
   }
 
   static void ctl(const std::string& name, const std::vector<std::string>& words) {
-    const auto result = testing_support::deck_ctl(name, words);
+    const auto result = test::deck_ctl(name, words);
     ASSERT_EQ(result.exit_code, 0) << result.output;
   }
 
   static json state(const std::string& name) {
-    const auto result = testing_support::deck_ctl(name, {"state"});
+    const auto result = test::deck_ctl(name, {"state"});
     EXPECT_EQ(result.exit_code, 0) << result.output;
     return json::parse(result.output, nullptr, false);
   }
@@ -127,7 +121,7 @@ class DeckVerbs : public testing::Test {
     std::map<std::string, json> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
-      const std::string bytes = testing_support::read_text(entry.path());
+      const std::string bytes = test::read_text(entry.path());
       const auto crc = link::crc32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
       const auto path = "/" + std::filesystem::relative(entry.path(), folder).generic_string();
       files[path] = json{{"path", path}, {"size", bytes.size()}, {"crc32", crc}};
@@ -158,7 +152,7 @@ class DeckVerbs : public testing::Test {
     return text + "}}";
   }
 
-  std::string saved_cache() const { return testing_support::read_text(data() / "deck-sync.json"); }
+  std::string saved_cache() const { return test::read_text(data() / "deck-sync.json"); }
 
   /// The lines of a sync up to its progress lines: the profiles read and the compile report.
   Lines compile_report(const json& card, std::size_t icons) const {
@@ -288,7 +282,7 @@ TEST_F(DeckVerbs, InfoDescribesTheDeckItFinds) {
   };
   for (const auto& [what, setup, exit_code, lines] : cases) {
     SCOPED_TRACE(what);
-    testing_support::ScopedRuntimeDir own_runtime;
+    test::ScopedRuntimeDir own_runtime;
     std::vector<std::string> ports;
     for (const auto& [name, options, silent] : setup) {
       ports.push_back(start_deck(name, options));

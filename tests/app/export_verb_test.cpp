@@ -15,6 +15,7 @@ using test::ProcessOptions;
 using test::run_process;
 using test::slurp;
 using test::spit;
+using test::without_stamps;
 
 std::map<std::string, std::string> files_under(const std::filesystem::path& root) {
   std::map<std::string, std::string> files;
@@ -22,10 +23,6 @@ std::map<std::string, std::string> files_under(const std::filesystem::path& root
     if (entry.is_regular_file()) files[std::filesystem::relative(entry.path(), root).string()] = *slurp(entry.path());
   }
   return files;
-}
-
-std::string without_stamps(const std::string& out) {
-  return std::regex_replace(out, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2} ", std::regex::multiline), "");
 }
 
 class ExportTest : public vdeck::VirtualDeckProcess {

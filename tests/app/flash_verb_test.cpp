@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "support/fake_daemon.h"
 #include "support/process.h"
@@ -19,10 +18,7 @@ using test::run_process;
 using test::ScratchDir;
 using test::slurp;
 using test::spit;
-
-std::string without_stamps(const std::string& out) {
-  return std::regex_replace(out, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2} ", std::regex::multiline), "");
-}
+using test::without_stamps;
 
 std::string flash_request() {
   const std::string name = "KorrimandFlashNow";

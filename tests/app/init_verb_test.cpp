@@ -12,15 +12,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-using testing::run_korrimand;
-using testing::ScratchDir;
+using test::run_korrimand;
+using test::ScratchDir;
 
 class InitVerb : public ::testing::Test {
  protected:
   ScratchDir appdata;
   fs::path profiles = appdata.path() / "Korrimand" / "profiles";
 
-  testing::RunResult run(const std::vector<std::string>& args) { return run_korrimand(appdata.path(), appdata.path(), args); }
+  test::RunResult run(const std::vector<std::string>& args) { return run_korrimand(appdata.path(), appdata.path(), args); }
   std::string read(const std::string& name) { return appdata.read(fs::path("Korrimand/profiles") / name); }
   void expect_starters_as_carried() {
     for (const auto& starter : starter_profiles()) EXPECT_EQ(read(fmt::format("{}.json", starter.name)), starter.text);

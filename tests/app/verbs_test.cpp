@@ -17,6 +17,7 @@ using test::run_process;
 using test::ScratchDir;
 using test::slurp;
 using test::spit;
+using test::without_stamps;
 
 class VerbsTest : public ::testing::Test {
  protected:
@@ -39,10 +40,6 @@ class VerbsTest : public ::testing::Test {
 };
 
 // Drops the "HH:MM:SS " stamps so the lines can be compared.
-std::string without_stamps(const std::string& out) {
-  return std::regex_replace(out, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2} ", std::regex::multiline), "");
-}
-
 struct VerbCase {
   std::vector<std::string> args;
   int exit_code;

@@ -77,8 +77,8 @@ TEST_P(FrameDecoding, FindsFramesAndResynchronises) {
   EXPECT_EQ(decoder.counts().oversized, c.counts.oversized);
 }
 
-const Bytes press = frame_bytes(0x82, {0x00, 0x03, 0x00, 0x07});
-const Bytes ack = frame_bytes(0x83, {});
+const Bytes press_frame = frame_bytes(0x82, {0x00, 0x03, 0x00, 0x07});
+const Bytes ack_frame = frame_bytes(0x83, {});
 Bytes with_bad_crc(Bytes frame) {
   frame.back() ^= 0xFF;
   return frame;
@@ -89,16 +89,16 @@ const Bytes length_97 = {0xAB, 0xCD, 0x11, 0x61, 0x00};
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameDecoding,
     testing::Values(
-        DecodeCase{"empty_payload", {ack}, {{0x83, {}}}, 0, {}},
-        DecodeCase{"garbage_then_frame", {join({{0x00, 0xAB, 0x13, 0xCD}, press})}, {{0x82, {0, 3, 0, 7}}}, 0, {4, 0, 0}},
+        DecodeCase{"empty_payload", {ack_frame}, {{0x83, {}}}, 0, {}},
+        DecodeCase{"garbage_then_frame", {join({{0x00, 0xAB, 0x13, 0xCD}, press_frame})}, {{0x82, {0, 3, 0, 7}}}, 0, {4, 0, 0}},
         DecodeCase{"split_across_reads",
-                   {Bytes(press.begin(), press.begin() + 4), Bytes(press.begin() + 4, press.end())},
+                   {Bytes(press_frame.begin(), press_frame.begin() + 4), Bytes(press_frame.begin() + 4, press_frame.end())},
                    {{0x82, {0, 3, 0, 7}}}, 0, {}},
-        DecodeCase{"split_between_start_bytes", {{0xAB}, Bytes(ack.begin() + 1, ack.end())}, {{0x83, {}}}, 0, {}},
-        DecodeCase{"bad_crc_then_good", {join({with_bad_crc(press), ack})}, {{0x83, {}}}, 0, {press.size(), 1, 0}},
-        DecodeCase{"length_97_drops_two_bytes", {join({length_97, ack})}, {{0x83, {}}}, 0, {5, 0, 1}},
-        DecodeCase{"two_frames_one_read", {join({ack, press})}, {{0x83, {}}, {0x82, {0, 3, 0, 7}}}, 0, {}},
-        DecodeCase{"incomplete_frame_waits", {Bytes(press.begin(), press.end() - 1)}, {}, press.size() - 1, {}},
+        DecodeCase{"split_between_start_bytes", {{0xAB}, Bytes(ack_frame.begin() + 1, ack_frame.end())}, {{0x83, {}}}, 0, {}},
+        DecodeCase{"bad_crc_then_good", {join({with_bad_crc(press_frame), ack_frame})}, {{0x83, {}}}, 0, {press_frame.size(), 1, 0}},
+        DecodeCase{"length_97_drops_two_bytes", {join({length_97, ack_frame})}, {{0x83, {}}}, 0, {5, 0, 1}},
+        DecodeCase{"two_frames_one_read", {join({ack_frame, press_frame})}, {{0x83, {}}, {0x82, {0, 3, 0, 7}}}, 0, {}},
+        DecodeCase{"incomplete_frame_waits", {Bytes(press_frame.begin(), press_frame.end() - 1)}, {}, press_frame.size() - 1, {}},
         DecodeCase{"junk_without_start_is_kept", {{0x01, 0x02, 0x03}}, {}, 3, {}}),
     [](const testing::TestParamInfo<DecodeCase>& param_info) { return std::string(param_info.param.name); });
 
@@ -107,9 +107,9 @@ TEST(FrameDecoderTrim, KeepsTheNewest1024BytesPastTheLimit) {
   const Bytes junk(256, 0x00);
   for (int read = 0; read < 16; ++read) decoder.feed(junk);
   EXPECT_EQ(decoder.buffered(), 4096u);  // at the limit, not past it
-  decoder.feed(ack);
+  decoder.feed(ack_frame);
   EXPECT_EQ(decoder.buffered(), 1024u);
-  EXPECT_EQ(decoder.counts().skipped_bytes, 4096u + ack.size() - 1024u);
+  EXPECT_EQ(decoder.counts().skipped_bytes, 4096u + ack_frame.size() - 1024u);
   auto frame = decoder.next();  // the frame at the end of the kept bytes survives the trim
   ASSERT_TRUE(frame.has_value());
   EXPECT_EQ(frame->type, 0x83);

@@ -12,7 +12,7 @@
 namespace korrimand::platform {
 namespace {
 
-using testing_support::ScopedRuntimeDir;
+using test::ScopedRuntimeDir;
 
 TEST(PortEntryFormat, WritesOneLineWithLowerCaseIds) {
   EXPECT_EQ(format_port_entry({"deck", "/dev/pts/7", 0x2341, 0x8036}), "/dev/pts/7 2341 8036\n");

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "profile/temp_folder.h"
+#include "support/scratch_dir.h"
 
 namespace korrimand {
 namespace {
 
-using testing_support::TempFolder;
+using test::ScratchDir;
 
 const char* const three_groups = R"([
   {"name": "Copy", "group": "common", "tile": {"label": "COPY", "tap": {"type": "key", "chord": "ctrl+c"}}},
@@ -47,14 +47,14 @@ TEST(LibraryJson, NamesWhatIsWrong) {
 }
 
 TEST(UserLibrary, MissingFileIsAnEmptyLibrary) {
-  TempFolder folder;
+  ScratchDir folder;
   const auto entries = load_library(folder.path());
   ASSERT_TRUE(entries.has_value());
   EXPECT_TRUE(entries->empty());
 }
 
 TEST(UserLibrary, SavesInTheWrittenFormAndLoadsBack) {
-  TempFolder folder;
+  ScratchDir folder;
   const auto profiles = folder.path() / "profiles";
   const std::vector<Entry> entries = {
       Entry{.name = "Sum",
@@ -90,11 +90,11 @@ TEST(UserLibrary, SavesInTheWrittenFormAndLoadsBack) {
 }
 
 TEST(UserLibrary, ReportsTheReadersOrTheSystemsWords) {
-  TempFolder folder;
+  ScratchDir folder;
   folder.write("library.json", "[{\"name\": \"A\"}]");
   EXPECT_EQ(load_library(folder.path()).error().render(), "missing field `group` at line 1 column 14");
 
-  TempFolder other;
+  ScratchDir other;
   std::filesystem::create_directory(other.path() / "library.json");
   EXPECT_EQ(load_library(other.path()).error().render(), "Is a directory");
   EXPECT_EQ(save_library(other.path(), {}).error().render(),

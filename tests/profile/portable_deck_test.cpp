@@ -13,7 +13,7 @@ namespace korrimand {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDir;
+using test::ScratchDir;
 
 Profile profile_from(std::string_view text) {
   auto profile = profile_from_json(text);

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "profile/profile_json.h"
-#include "profile/temp_folder.h"
+#include "platform/files.h"
+#include "support/scratch_dir.h"
 
 namespace korrimand {
 namespace {
 
-using testing_support::TempFolder;
+using test::ScratchDir;
 
 std::vector<std::string> names_of(const std::vector<Profile>& profiles) {
   std::vector<std::string> names;
@@ -22,7 +23,7 @@ std::string profile_text(std::string_view name, std::string_view extra = "") {
 }
 
 TEST(LoadProfiles, KeepsDefaultFirstThenTitleRulesThenNames) {
-  TempFolder folder;
+  ScratchDir folder;
   folder.write("a.json", profile_text("alpha"));
   folder.write("b.json", profile_text("zeta", R"("match_title": "Zoom",)"));
   folder.write("c.json", profile_text("default"));
@@ -33,7 +34,7 @@ TEST(LoadProfiles, KeepsDefaultFirstThenTitleRulesThenNames) {
 }
 
 TEST(LoadProfiles, EqualKeysKeepThePathOrder) {
-  TempFolder folder;
+  ScratchDir folder;
   folder.write("b.json", profile_text("same", R"("match": ["second.exe"],)"));
   folder.write("a.json", profile_text("same", R"("match": ["first.exe"],)"));
   const auto profiles = load_profiles(folder.path());
@@ -42,7 +43,7 @@ TEST(LoadProfiles, EqualKeysKeepThePathOrder) {
 }
 
 TEST(LoadProfiles, ReadsOnlyTheExactLowerCaseExtension) {
-  TempFolder folder;
+  ScratchDir folder;
   folder.write("x.json", profile_text("x"));
   folder.write("upper.JSON", profile_text("upper"));
   folder.write("notes.txt", "not json at all");
@@ -55,14 +56,14 @@ TEST(LoadProfiles, ReadsOnlyTheExactLowerCaseExtension) {
 }
 
 TEST(LoadProfiles, AnEmptyFolderHasNoProfiles) {
-  TempFolder folder;
+  ScratchDir folder;
   const auto profiles = load_profiles(folder.path());
   ASSERT_TRUE(profiles.has_value());
   EXPECT_TRUE(profiles->empty());
 }
 
 TEST(LoadProfiles, TheFirstBadFileFailsTheWholeLoadAndIsNamed) {
-  TempFolder folder;
+  ScratchDir folder;
   folder.write("a.json", profile_text("a"));
   folder.write("b.json", "{\"name\": \"b\", \"pages\": [[{\"live\": \"clock\"}]]}");
   folder.write("c.json", "{");
@@ -83,7 +84,7 @@ TEST(LoadProfiles, PointsIntoAHandWrittenFile) {
 }
 
 TEST(LoadProfiles, NamesTheFolderOrFileThatCannotBeRead) {
-  TempFolder folder;
+  ScratchDir folder;
   const auto missing = folder.path() / "nowhere";
   EXPECT_EQ(load_profiles(missing).error().render(),
             "reading profiles directory " + missing.string() + ": No such file or directory");
@@ -94,7 +95,7 @@ TEST(LoadProfiles, NamesTheFolderOrFileThatCannotBeRead) {
 }
 
 TEST(SaveProfiles, WritesEachProfileToItsNameAndLoadsBackTheSame) {
-  TempFolder folder;
+  ScratchDir folder;
   const auto target = folder.path() / "nested" / "profiles";
   const std::vector<Profile> profiles = {
       Profile{.name = "default", .pages = {{TileSpec{.label = "COPY"}}}},
@@ -109,17 +110,17 @@ TEST(SaveProfiles, WritesEachProfileToItsNameAndLoadsBackTheSame) {
 }
 
 TEST(SaveProfiles, StopsAtTheFirstFailureAndKeepsWhatWasWritten) {
-  TempFolder folder;
+  ScratchDir folder;
   const std::vector<Profile> profiles = {Profile{.name = "first"}, Profile{.name = "bad\xff"}, Profile{.name = "last"}};
   const auto saved = save_profiles(folder.path(), profiles);
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().render(), "serializing profile bad\xff: text is not valid UTF-8");
-  EXPECT_NE(folder.read("first.json"), "<missing>");
-  EXPECT_EQ(folder.read("last.json"), "<missing>");
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "first.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "last.json"));
 }
 
 TEST(SaveProfiles, NamesTheFolderOrFileThatCannotBeWritten) {
-  TempFolder folder;
+  ScratchDir folder;
   folder.write("plain-file", "x");
   const auto under_file = folder.path() / "plain-file" / "profiles";
   EXPECT_EQ(save_profiles(under_file, {Profile{.name = "a"}}).error().render(),
@@ -131,7 +132,7 @@ TEST(SaveProfiles, NamesTheFolderOrFileThatCannotBeWritten) {
 }
 
 TEST(SaveProfiles, RefusesNamesThatWouldLeaveTheFolderOrHideTheFile) {
-  TempFolder folder;
+  ScratchDir folder;
   const auto inside = folder.path() / "profiles";
   for (const std::string& name : std::vector<std::string>{"../escaped", "a\\b", "", std::string("nul\0byte", 8)}) {
     const auto saved = save_profiles(inside, {Profile{.name = name}});
@@ -143,7 +144,7 @@ TEST(SaveProfiles, RefusesNamesThatWouldLeaveTheFolderOrHideTheFile) {
 }
 
 TEST(SaveProfiles, NeverReplacesTheTileLibrary) {
-  TempFolder folder;
+  ScratchDir folder;
   folder.write("library.json", "[]");
   for (const std::string name : {"library", "Library"}) {
     const auto saved = save_profiles(folder.path(), {Profile{.name = name}});

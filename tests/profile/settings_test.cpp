@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "base/json_document.h"
-#include "profile/temp_folder.h"
+#include "platform/files.h"
+#include "support/scratch_dir.h"
 
 namespace korrimand {
 namespace {
 
-using testing_support::TempFolder;
+using test::ScratchDir;
 
 Settings settings(GridRaw grid, StatusBar bar) {
   return Settings{.grid = grid, .bar = bar};
@@ -56,7 +57,7 @@ TEST(ReadingNames, ListTheTenReadingsWithTheirLabels) {
 }
 
 TEST(DeviceSettingsFile, MissingMeansDefaultsAndSavedLoadsBack) {
-  TempFolder folder;
+  ScratchDir folder;
   EXPECT_EQ(load_settings(folder.path()), Settings{});
 
   const auto data = folder.path() / "new" / "data";
@@ -79,7 +80,7 @@ TEST(DeviceSettingsFile, MissingMeansDefaultsAndSavedLoadsBack) {
 }
 
 TEST(DeviceSettingsFile, SavingNamesWhatFailed) {
-  TempFolder folder;
+  ScratchDir folder;
   folder.write("plain-file", "x");
   const auto under_file = folder.path() / "plain-file" / "data";
   EXPECT_EQ(save_settings(under_file, Settings{}).error().render(),

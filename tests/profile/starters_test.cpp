@@ -9,7 +9,7 @@ namespace korrimand {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDir;
+using test::ScratchDir;
 
 TEST(StarterProfiles, AreTheFourInOrderEachNamedAsItsFile) {
   const auto starters = starter_profiles();

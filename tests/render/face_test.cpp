@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "profile/temp_folder.h"
+#include "support/scratch_dir.h"
 #include "render/font.h"
 
 namespace korrimand {
@@ -12,7 +12,7 @@ constexpr Rgb slate_blue{0x37, 0x47, 0x7a};
 constexpr Rgb white{255, 255, 255};
 constexpr Rgb black{0, 0, 0};
 
-TileSpec labelled(std::string label) {
+TileSpec tile_labelled(std::string label) {
   TileSpec tile;
   tile.label = std::move(label);
   return tile;
@@ -88,14 +88,14 @@ TEST(StaticFace, LabelScaleAndFitting) {
       {"caf\xC3\xA9", 80, "caf?", 2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(draw_static_face(labelled(c.label), slate_blue, nullptr, nullptr, c.width, 64, true),
+    EXPECT_EQ(draw_static_face(tile_labelled(c.label), slate_blue, nullptr, nullptr, c.width, 64, true),
               label_only(c.drawn, c.scale, c.width, 64))
         << c.label;
   }
 }
 
 TEST(StaticFace, HoldMarkFollowsTheSetting) {
-  const TileSpec plain = labelled("Copy");
+  const TileSpec plain = tile_labelled("Copy");
   const TileSpec held = with_hold(plain);
   const Canvas without = draw_static_face(plain, slate_blue, nullptr, nullptr, 80, 64, true);
   EXPECT_EQ(draw_static_face(held, slate_blue, nullptr, nullptr, 80, 64, false), without);
@@ -151,7 +151,7 @@ TEST(StaticFace, TransparentMarginsAreTrimmedBeforeFitting) {
 
 TEST(StaticFace, PictureAboveTheLabelWithOutline) {
   const Image square = flat_image(10, 10, {0, 200, 0, 255});
-  TileSpec tile = labelled("Go");
+  TileSpec tile = tile_labelled("Go");
   tile.icon = "go.png";
   const Canvas face = draw_static_face(tile, slate_blue, &square, nullptr, 80, 64, false);
   // Box 68 x 38 with a label: 38 x 38 centred at (40, 22), so rows 3-40 and columns 21-58.
@@ -178,7 +178,7 @@ TEST(StaticFace, OutlineOverABackdropUnlessItIsHidden) {
   const Case cases[] = {{0, true}, {60, true}, {99, true}, {100, false}, {150, false}};
   for (const auto& c : cases) {
     BackdropPiece piece{make_canvas(80, 64, {200, 200, 200}), c.tint};
-    const Canvas face = draw_static_face(labelled("A"), slate_blue, nullptr, &piece, 80, 64, false);
+    const Canvas face = draw_static_face(tile_labelled("A"), slate_blue, nullptr, &piece, 80, 64, false);
     // "A" at scale 2, x = 34, y = 25: the pixel left of its bottom-left stroke is outline or fill.
     const Rgb text = contrast_colour(draw_face_base(slate_blue, &piece, 80, 64).background);
     const Rgb opposite = text == white ? black : white;
@@ -187,7 +187,7 @@ TEST(StaticFace, OutlineOverABackdropUnlessItIsHidden) {
 }
 
 TEST(PlaceholderFace, LabelOnTopAndDashes) {
-  TileSpec tile = with_hold(labelled("Now playing"));
+  TileSpec tile = with_hold(tile_labelled("Now playing"));
   tile.live = LiveFace{};
   const Canvas face = draw_placeholder_face(tile, slate_blue, nullptr, 80, 96, true);
   FaceBase expected = draw_face_base(slate_blue, nullptr, 80, 96);
@@ -216,7 +216,7 @@ TEST(FitInto, ScaleOfTheTighterSideTruncated) {
 }
 
 TEST(RenderFace, ErrorsNameTheColourOrThePicture) {
-  const testing_support::TempFolder folder;
+  const test::ScratchDir folder;
   folder.write("notes.png", "just some text");
   const auto icon = [&](std::string name) { return (folder.path() / name).string(); };
   struct Case {
@@ -238,7 +238,7 @@ TEST(RenderFace, ErrorsNameTheColourOrThePicture) {
 }
 
 TEST(RenderFace, LiveTilesGetThePlaceholderWhateverTheirColour) {
-  TileSpec tile = labelled("Timer");
+  TileSpec tile = tile_labelled("Timer");
   tile.live = LiveFace{.kind = LiveKind::timer};
   tile.icon = "no-such-picture.png";  // a live face never loads the picture
   const auto good = render_face(tile, ".", std::nullopt, 80, 64, {0, true});
@@ -251,7 +251,7 @@ TEST(RenderFace, LiveTilesGetThePlaceholderWhateverTheirColour) {
 }
 
 TEST(RenderFace, SettingsReachTheBytes) {
-  const TileSpec tile = with_hold(labelled("Copy"));
+  const TileSpec tile = with_hold(tile_labelled("Copy"));
   const auto plain = render_face(tile, ".", std::nullopt, 80, 64, {0, true});
   const auto lifted = render_face(tile, ".", std::nullopt, 80, 64, {60, true});
   const auto unmarked = render_face(tile, ".", std::nullopt, 80, 64, {0, false});
@@ -259,7 +259,7 @@ TEST(RenderFace, SettingsReachTheBytes) {
   EXPECT_EQ(*plain, to_raw(draw_static_face(tile, slate_blue, nullptr, nullptr, 80, 64, true), 0));
   EXPECT_EQ(*lifted, to_raw(draw_static_face(tile, slate_blue, nullptr, nullptr, 80, 64, true), 60));
   EXPECT_NE(*lifted, *plain);
-  EXPECT_EQ(*unmarked, *render_face(labelled("Copy"), ".", std::nullopt, 80, 64, {0, true}));
+  EXPECT_EQ(*unmarked, *render_face(tile_labelled("Copy"), ".", std::nullopt, 80, 64, {0, true}));
   EXPECT_EQ(plain->size(), 10240U);
 }
 

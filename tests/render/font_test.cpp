@@ -7,13 +7,13 @@
 namespace korrimand {
 namespace {
 
-constexpr Rgb white{255, 255, 255};
+constexpr Rgb ink{255, 255, 255};
 
 // The lit dots of a drawing, row by row, as '#' and '.'.
 std::string dots(const Canvas& canvas) {
   std::string art;
   for (int y = 0; y < canvas.height; ++y) {
-    for (int x = 0; x < canvas.width; ++x) art += pixel_at(canvas, x, y) == white ? '#' : '.';
+    for (int x = 0; x < canvas.width; ++x) art += pixel_at(canvas, x, y) == ink ? '#' : '.';
     art += '\n';
   }
   return art;
@@ -37,7 +37,7 @@ TEST(Font, GlyphsOfTheClassicSet) {
 
 TEST(Font, DrawsColumnsWithBitZeroOnTopAndAdvancesSixColumns) {
   Canvas canvas = make_canvas(12, 7);
-  draw_text(canvas, 0, 0, "A1", 1, white);
+  draw_text(canvas, 0, 0, "A1", 1, ink);
   EXPECT_EQ(dots(canvas),
             ".###....#...\n"
             "#...#..##...\n"
@@ -50,7 +50,7 @@ TEST(Font, DrawsColumnsWithBitZeroOnTopAndAdvancesSixColumns) {
 
 TEST(Font, ScaleDrawsBlocksAndOffCanvasDotsAreDropped) {
   Canvas canvas = make_canvas(6, 4);
-  draw_text(canvas, -4, -10, "I", 2, white);  // "I" is 00 41 7F 41 00: its two bottom rows land on top
+  draw_text(canvas, -4, -10, "I", 2, ink);  // "I" is 00 41 7F 41 00: its two bottom rows land on top
   EXPECT_EQ(dots(canvas),
             "##....\n"
             "##....\n"
@@ -61,10 +61,10 @@ TEST(Font, ScaleDrawsBlocksAndOffCanvasDotsAreDropped) {
 TEST(Font, EveryCharacterOutsidePrintableAsciiDrawsOneQuestionMark) {
   const std::string cases[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x01", "\xFF", "\xC0"};
   Canvas expected = make_canvas(6, 7);
-  draw_text(expected, 0, 0, "?", 1, white);
+  draw_text(expected, 0, 0, "?", 1, ink);
   for (const auto& text : cases) {
     Canvas canvas = make_canvas(6, 7);
-    draw_text(canvas, 0, 0, text, 1, white);
+    draw_text(canvas, 0, 0, text, 1, ink);
     EXPECT_EQ(canvas, expected) << text;
   }
 }

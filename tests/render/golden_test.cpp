@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "profile/temp_folder.h"
+#include "support/scratch_dir.h"
 #include "render/face.h"
 #include "render/image.h"
 #include "render/raw.h"
@@ -95,7 +95,7 @@ class GoldenFaces : public ::testing::Test {
 
   const fs::path& folder() const { return folder_.path(); }
 
-  testing_support::TempFolder folder_;
+  test::ScratchDir folder_;
 };
 
 TileSpec tile(std::string label, std::string icon = "", std::string bg = "#37477a") {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "profile/temp_folder.h"
+#include "support/scratch_dir.h"
 #include "render/resample.h"
 #include "render/test_pictures.h"
 
@@ -130,7 +130,7 @@ TEST(CurrentScreen, ReadersNeverSeeAHalfReplacedScreen) {
 }
 
 TEST(BuildBackdrop, NothingColourPictureAndErrors) {
-  const testing_support::TempFolder folder;
+  const test::ScratchDir folder;
   folder.write("hills.png", encode_png(test::gradient_image(640, 480)).value());
   folder.write("broken.png", encode_png(test::gradient_image(64, 48)).value().substr(0, 60));
   const auto build = [&](std::optional<ScreenSpec> screen) { return build_backdrop(screen, folder.path(), 4, 3); };

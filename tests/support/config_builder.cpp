@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace korrimand::testing_support {
+namespace korrimand::test {
 namespace {
 
 void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
@@ -63,4 +63,4 @@ card::ActionCode macro(std::uint8_t steps, std::uint16_t first) {
   return code(card::ActionKind::macro, steps, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(first >> 8));
 }
 
-}  // namespace korrimand::testing_support
+}  // namespace korrimand::test

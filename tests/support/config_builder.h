@@ -8,7 +8,7 @@
 
 #include "compile/config_format.h"
 
-namespace korrimand::testing_support {
+namespace korrimand::test {
 
 struct TestTile {
   std::uint16_t icon = card::no_icon;
@@ -38,4 +38,4 @@ struct TestConfig {
 [[nodiscard]] card::ActionCode confirmed(card::ActionCode code);
 [[nodiscard]] card::ActionCode macro(std::uint8_t steps, std::uint16_t first);
 
-}  // namespace korrimand::testing_support
+}  // namespace korrimand::test

@@ -8,7 +8,7 @@
 
 #include "vdeck/card.h"
 
-namespace korrimand::testing_support {
+namespace korrimand::test {
 
 /// Files in a map; writes go to a pending version until committed.
 class MemoryCard final : public vdeck::Card {
@@ -54,4 +54,4 @@ class MemoryCard final : public vdeck::Card {
   bool writing_ = false;
 };
 
-}  // namespace korrimand::testing_support
+}  // namespace korrimand::test

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -130,22 +131,8 @@ BackgroundProcess::~BackgroundProcess() {
 
 bool BackgroundProcess::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
-ScratchDir::ScratchDir() {
-  std::random_device seed;
-  const auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    auto candidate = base / ("korrimand-test-" + std::to_string(seed()));
-    if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate;
-      return;
-    }
-  }
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+std::string without_stamps(const std::string& output) {
+  return std::regex_replace(output, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2} ", std::regex::multiline), "");
 }
 
 std::optional<std::string> slurp(const std::filesystem::path& path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace korrimand::test {
 
 struct ProcessResult {
@@ -37,21 +39,11 @@ class BackgroundProcess {
   int pid_ = -1;
 };
 
-/// A fresh empty folder under the system's temporary folder, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 /// The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> slurp(const std::filesystem::path& path);
+
+/// The program's output without the "HH:MM:SS " stamp at the start of each line.
+std::string without_stamps(const std::string& output);
 
 /// Writes a file, creating its folder.
 void spit(const std::filesystem::path& path, const std::string& content);

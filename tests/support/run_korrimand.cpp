@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korrimand::testing {
+namespace korrimand::test {
 namespace {
 
 std::string quoted(const std::string& text) {
@@ -52,4 +52,4 @@ RunResult run_korrimand(const std::filesystem::path& appdata, const std::filesys
   return result;
 }
 
-}  // namespace korrimand::testing
+}  // namespace korrimand::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace korrimand::testing {
+namespace korrimand::test {
 
 struct RunResult {
   int exit_code = -1;
@@ -17,4 +17,4 @@ struct RunResult {
 [[nodiscard]] RunResult run_korrimand(const std::filesystem::path& appdata, const std::filesystem::path& working_folder,
                                       const std::vector<std::string>& args);
 
-}  // namespace korrimand::testing
+}  // namespace korrimand::test

@@ -6,19 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace korrimand::testing_support {
-
-ScratchFolder::ScratchFolder() {
-  static std::atomic<int> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  path_ = std::filesystem::temp_directory_path() / fmt::format("korrimand-test-{}-{}", stamp, counter++);
-  std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+namespace korrimand::test {
 
 ScopedRuntimeDir::ScopedRuntimeDir() {
   if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
@@ -33,4 +21,4 @@ ScopedRuntimeDir::~ScopedRuntimeDir() {
   }
 }
 
-}  // namespace korrimand::testing_support
+}  // namespace korrimand::test

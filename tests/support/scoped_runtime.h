@@ -1,25 +1,14 @@
 #pragma once
-// Test fixtures' helpers: a scratch folder, and a private runtime folder (XDG_RUNTIME_DIR) so that
+// A private runtime folder (XDG_RUNTIME_DIR) so that
 // tests never see or touch the user's own virtual ports or daemon socket.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace korrimand::testing_support {
+#include "support/scratch_dir.h"
 
-/// A fresh folder under the system's temporary folder, removed with everything in it when dropped.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+namespace korrimand::test {
 
 /// Points XDG_RUNTIME_DIR at a scratch folder for its lifetime, then restores the old value.
 class ScopedRuntimeDir {
@@ -31,8 +20,8 @@ class ScopedRuntimeDir {
   [[nodiscard]] const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  ScratchFolder folder_;
+  ScratchDir folder_;
   std::optional<std::string> previous_;
 };
 
-}  // namespace korrimand::testing_support
+}  // namespace korrimand::test

@@ -1,25 +1,30 @@
 #include "support/scratch_dir.h"
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
 
-namespace korrimand::testing {
+namespace korrimand::test {
 
 ScratchDir::ScratchDir() {
-  static std::atomic<unsigned> counter{0};
+  // A name nobody holds yet, so parallel tests never share a folder.
   std::random_device seed;
-  const auto name = "korrimand-test-" + std::to_string(seed()) + "-" + std::to_string(counter++);
-  path_ = std::filesystem::temp_directory_path() / name;
-  std::filesystem::create_directories(path_);
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto candidate = base / ("korrimand-test-" + std::to_string(seed()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
 }
 
 ScratchDir::~ScratchDir() {
+  // Tests take rights away from folders to make writes fail; give them back so removal works.
   std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -37,4 +42,4 @@ std::string ScratchDir::read(const std::filesystem::path& relative) const {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace korrimand::testing
+}  // namespace korrimand::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korrimand::testing {
+namespace korrimand::test {
 
 class ScratchDir {
  public:
@@ -25,4 +25,4 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-}  // namespace korrimand::testing
+}  // namespace korrimand::test

@@ -6,7 +6,7 @@
 
 #include "support/process.h"
 
-namespace korrimand::testing_support {
+namespace korrimand::test {
 
 using namespace std::chrono_literals;
 
@@ -50,4 +50,4 @@ std::string read_text(const std::filesystem::path& path) {
   return text.str();
 }
 
-}  // namespace korrimand::testing_support
+}  // namespace korrimand::test

@@ -15,7 +15,7 @@
 #include "platform/child_process.h"
 #include "platform/virtual_ports.h"
 
-namespace korrimand::testing_support {
+namespace korrimand::test {
 
 /// The product ids a virtual deck registers: the sketch, and the bootloader after a 1200-baud touch.
 inline constexpr std::uint16_t sketch_product = 0x8036;
@@ -45,4 +45,4 @@ struct CtlResult {
 /// A whole file as text; empty when it cannot be read.
 [[nodiscard]] std::string read_text(const std::filesystem::path& path);
 
-}  // namespace korrimand::testing_support
+}  // namespace korrimand::test

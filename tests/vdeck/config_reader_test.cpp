@@ -11,11 +11,11 @@ namespace korrimand::vdeck {
 namespace {
 
 using card::ActionKind;
-using testing_support::build_config;
-using testing_support::chord;
-using testing_support::code;
-using testing_support::macro;
-using testing_support::TestConfig;
+using test::build_config;
+using test::chord;
+using test::code;
+using test::macro;
+using test::TestConfig;
 using Bytes = std::vector<std::uint8_t>;
 
 TestConfig two_profiles() {

@@ -37,17 +37,17 @@ class CollectedLog final : public DeckLog {
 
 class DeckFixture : public testing::Test {
  protected:
-  testing_support::MemoryCard card;
+  test::MemoryCard card;
   CollectedLog log;
   std::unique_ptr<Deck> deck = std::make_unique<Deck>(card, log, DeckIdentity{});
   std::uint64_t now = 1000;
 
-  void put_config(const testing_support::TestConfig& config) {
-    card.files[std::string(card::config_card_path)] = testing_support::build_config(config);
+  void put_config(const test::TestConfig& config) {
+    card.files[std::string(card::config_card_path)] = test::build_config(config);
   }
 
   /// Boots with the configuration on the card, and forgets the log of the boot.
-  void boot_with(const testing_support::TestConfig& config) {
+  void boot_with(const test::TestConfig& config) {
     put_config(config);
     deck->boot(now);
     log.lines.clear();

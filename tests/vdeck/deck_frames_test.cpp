@@ -9,9 +9,9 @@ namespace {
 
 using card::ActionKind;
 using link::FrameType;
-using testing_support::chord;
-using testing_support::code;
-using testing_support::TestConfig;
+using test::chord;
+using test::code;
+using test::TestConfig;
 
 TestConfig one_page() { return TestConfig{2, 1, {{"default", {{{0, chord(1, 'c'), {}}, {}}}}}, {}}; }
 

@@ -6,11 +6,11 @@ namespace korrimand::vdeck {
 namespace {
 
 using card::ActionKind;
-using testing_support::chord;
-using testing_support::code;
-using testing_support::confirmed;
-using testing_support::macro;
-using testing_support::TestConfig;
+using test::chord;
+using test::code;
+using test::confirmed;
+using test::macro;
+using test::TestConfig;
 
 constexpr std::uint8_t ctrl = card::modifier_ctrl;
 constexpr std::uint8_t shift = card::modifier_shift;

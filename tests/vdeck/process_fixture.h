@@ -50,26 +50,26 @@ struct PortPeer {
 
 class VirtualDeckProcess : public testing::Test {
  protected:
-  testing_support::ScopedRuntimeDir runtime;
-  testing_support::ScratchFolder scratch;
+  test::ScopedRuntimeDir runtime;
+  test::ScratchDir scratch;
   std::unique_ptr<platform::ChildProcess> deck;
   std::string name = "test-deck";
 
   std::filesystem::path card() const { return scratch.path() / "card"; }
 
   void start(std::vector<std::string> extra = {}) {
-    auto started = testing_support::start_virtual_deck(name, card(), extra, scratch.path() / "deck.out");
+    auto started = test::start_virtual_deck(name, card(), extra, scratch.path() / "deck.out");
     ASSERT_TRUE(started.has_value()) << started.error().render();
     deck = std::move(*started);
   }
 
   std::optional<platform::VirtualPortEntry> wait_for_entry(std::uint16_t product, std::chrono::milliseconds limit = 5000ms,
                                                            const std::string& other_than = "") {
-    return testing_support::wait_for_port(name, product, limit, other_than);
+    return test::wait_for_port(name, product, limit, other_than);
   }
 
   PortPeer connect(std::uint32_t baud = 115200) {
-    auto entry = wait_for_entry(baud == 57600 ? testing_support::bootloader_product : testing_support::sketch_product);
+    auto entry = wait_for_entry(baud == 57600 ? test::bootloader_product : test::sketch_product);
     EXPECT_TRUE(entry.has_value());
     auto port = platform::open_serial_port(entry ? entry->device : "/dev/null", {baud, 50ms, true});
     EXPECT_TRUE(port.has_value()) << (port ? "" : port.error().render());
@@ -77,11 +77,11 @@ class VirtualDeckProcess : public testing::Test {
   }
 
   /// Runs `korrimand-virtual-deck ctl <name> words...`.
-  testing_support::CtlResult ctl(const std::vector<std::string>& words) { return testing_support::deck_ctl(name, words); }
+  test::CtlResult ctl(const std::vector<std::string>& words) { return test::deck_ctl(name, words); }
 
   std::string deck_output() const { return read_text(scratch.path() / "deck.out"); }
 
-  static std::string read_text(const std::filesystem::path& path) { return testing_support::read_text(path); }
+  static std::string read_text(const std::filesystem::path& path) { return test::read_text(path); }
 };
 
 }  // namespace korrimand::vdeck

@@ -13,9 +13,9 @@ namespace {
 using card::ActionKind;
 using link::FrameType;
 using nlohmann::json;
-using testing_support::build_config;
-using testing_support::chord;
-using testing_support::code;
+using test::build_config;
+using test::chord;
+using test::code;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -74,7 +74,7 @@ TEST_F(VirtualDeck, RegistersItsPortAndRemovesItWhenStopped) {
 
 TEST_F(VirtualDeck, ASecondDeckOfTheSameNameLeavesTheFirstAlone) {
   start();
-  const auto first = wait_for_entry(testing_support::sketch_product);
+  const auto first = wait_for_entry(test::sketch_product);
   ASSERT_TRUE(first.has_value());
   auto second = platform::start_child(KORRIMAND_VIRTUAL_DECK, {"--name", name, "--card", (scratch.path() / "other").string()},
                                       scratch.path() / "second.out");

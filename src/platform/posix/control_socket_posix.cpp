@@ -9,47 +9,13 @@
 #include <cstring>
 
 #include "platform/posix/os_error.h"
+#include "platform/posix/unix_socket.h"
 
 namespace korrimand::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SocketClock;
 constexpr std::size_t max_request = 4096;
-
-Result<sockaddr_un> address_of(const std::filesystem::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string text = path.string();
-  if (text.size() >= sizeof address.sun_path) return fail("socket path {} is too long", text);
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  return address;
-}
-
-bool wait_ready(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd entry{fd, events, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(left));
-    if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return true;
-  }
-}
-
-Status send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-      return fail_errno("sending on the control socket");
-    } else if (!wait_ready(fd, POLLOUT, deadline)) {
-      return fail("the control socket's peer stopped reading");
-    }
-  }
-  return {};
-}
 
 class PosixControlConnection final : public ControlConnection {
  public:
@@ -77,7 +43,7 @@ class PosixControlConnection final : public ControlConnection {
   }
 
   Status answer(std::string_view text) override {
-    const auto sent = send_all(fd_, text, Clock::now() + std::chrono::seconds(2));
+    const auto sent = send_all(fd_, text, Clock::now() + std::chrono::seconds(2), "the control socket's peer");
     ::shutdown(fd_, SHUT_RDWR);
     return sent;
   }
@@ -120,7 +86,7 @@ class PosixControlServer final : public ControlServer {
 }  // namespace
 
 Result<std::unique_ptr<ControlServer>> listen_control(const std::filesystem::path& path) {
-  auto address = address_of(path);
+  auto address = unix_address(path);
   if (!address) return std::unexpected(address.error());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail_errno("creating a socket");
@@ -136,7 +102,7 @@ Result<std::unique_ptr<ControlServer>> listen_control(const std::filesystem::pat
 Result<std::string> control_request(const std::filesystem::path& path, std::string_view request,
                                     std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
-  auto address = address_of(path);
+  auto address = unix_address(path);
   if (!address) return std::unexpected(address.error());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail_errno("creating a socket");
@@ -151,7 +117,7 @@ Result<std::string> control_request(const std::filesystem::path& path, std::stri
   ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   std::string line(request);
   line.push_back('\n');
-  if (auto sent = send_all(fd, line, deadline); !sent) return std::unexpected(sent.error());
+  if (auto sent = send_all(fd, line, deadline, "the virtual deck"); !sent) return std::unexpected(sent.error());
   std::string answer;
   char chunk[4096];
   for (;;) {

@@ -11,12 +11,13 @@
 #include <string>
 
 #include "platform/posix/os_error.h"
+#include "platform/posix/unix_socket.h"
 #include "platform/system.h"
 
 namespace korrimand::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SocketClock;
 
 // Wire format, one message per connection (documented in docs/architecture.md):
 //   named request: u8 1, u32 LE name length, name bytes; no answer.
@@ -45,21 +46,6 @@ class Socket {
   int fd_;
 };
 
-int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-Status wait_ready(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd entry{fd, events, 0};
-    const int ready = poll(&entry, 1, remaining_ms(deadline));
-    if (ready > 0) return {};
-    if (ready == 0) return fail("the daemon did not answer in time");
-    if (errno != EINTR) return fail_errno("waiting for the daemon");
-  }
-}
-
 Result<std::filesystem::path> socket_path() {
   auto folder = runtime_dir();
   if (!folder) return std::unexpected(folder.error());
@@ -69,33 +55,16 @@ Result<std::filesystem::path> socket_path() {
 Result<int> connect_daemon() {
   auto path = socket_path();
   if (!path) return std::unexpected(path.error());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string text = path->string();
-  if (text.size() >= sizeof address.sun_path) return fail("socket path {} is too long", text);
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  auto address = unix_address(*path);
+  if (!address) return std::unexpected(address.error());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail_errno("creating a socket");
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     const int code = errno;
     close(fd);
-    return fail(wrap(os_error(code), fmt::format("connecting to {}", text)));
+    return fail(wrap(os_error(code), fmt::format("connecting to {}", path->string())));
   }
   return fd;
-}
-
-Status send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
-  while (!bytes.empty()) {
-    const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (auto ready = wait_ready(fd, POLLOUT, deadline); !ready) return ready;
-    } else if (errno != EINTR) {
-      return fail_errno("sending to the daemon");
-    }
-  }
-  return {};
 }
 
 Result<unsigned char> receive_byte(int fd, Clock::time_point deadline) {
@@ -105,7 +74,7 @@ Result<unsigned char> receive_byte(int fd, Clock::time_point deadline) {
     if (got == 1) return byte;
     if (got == 0) return fail("the daemon closed the connection");
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (auto ready = wait_ready(fd, POLLIN, deadline); !ready) return std::unexpected(ready.error());
+      if (!wait_ready(fd, POLLIN, deadline)) return fail("the daemon did not answer in time");
     } else if (errno != EINTR) {
       return fail_errno("reading from the daemon");
     }
@@ -147,7 +116,7 @@ bool post_named_request(std::string_view name) {
   std::string message(1, static_cast<char>(kind_named_request));
   put_u32(message, static_cast<std::uint32_t>(name.size()));
   message.append(name);
-  return send_all(socket.fd(), message, Clock::now() + post_limit).has_value();
+  return send_all(socket.fd(), message, Clock::now() + post_limit, "the daemon").has_value();
 }
 
 Status send_tagged_payload(std::uint32_t tag, std::span<const char> payload, std::chrono::milliseconds limit) {
@@ -159,7 +128,7 @@ Status send_tagged_payload(std::uint32_t tag, std::span<const char> payload, std
   put_u32(message, tag);
   put_u32(message, static_cast<std::uint32_t>(payload.size()));
   message.append(payload.data(), payload.size());
-  if (auto sent = send_all(socket.fd(), message, deadline); !sent) return sent;
+  if (auto sent = send_all(socket.fd(), message, deadline, "the daemon"); !sent) return sent;
   auto answer = receive_byte(socket.fd(), deadline);
   if (!answer) return std::unexpected(answer.error());
   if (*answer != answer_handled) return fail("the daemon refused the message");
