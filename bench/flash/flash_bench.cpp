@@ -35,6 +35,11 @@ class CountingPort final : public platform::SerialPort {
     if (got) received_ += *got;
     return got;
   }
+  Result<std::size_t> read_available(std::span<std::uint8_t> into) override {
+    auto got = inner_->read_available(into);
+    if (got) received_ += *got;
+    return got;
+  }
   Status write(std::span<const std::uint8_t> bytes) override {
     sent_ += bytes.size();
     ++commands_;
