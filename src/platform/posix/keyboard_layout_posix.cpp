@@ -2,7 +2,7 @@
 // locally by xkbcommon from the system's XKB data.
 //
 // xcb and xkbcommon are opened on first use instead of being linked: only chord translation needs
-// them, and loading them (with the six libraries they pull in) doubled the start-up of every verb.
+// them, and loading them (eight libraries in all) nearly doubled the start-up of every verb.
 
 #include "platform/keyboard_layout.h"
 
@@ -21,13 +21,29 @@
 namespace korrimand::platform {
 namespace {
 
-#define KORRIMAND_XKB_FUNCTIONS(F)                                                                              \
-  F(xcb_connect) F(xcb_connection_has_error) F(xcb_disconnect) F(xkb_context_new)                               \
-  F(xkb_keymap_key_get_mods_for_level) F(xkb_keymap_key_get_syms_by_level) F(xkb_keymap_max_keycode)            \
-  F(xkb_keymap_min_keycode) F(xkb_keymap_mod_get_index) F(xkb_keymap_new_from_names)                            \
-  F(xkb_keymap_num_layouts_for_key) F(xkb_keymap_num_levels_for_key) F(xkb_keysym_to_utf32)                     \
-  F(xkb_state_serialize_layout) F(xkb_state_unref) F(xkb_utf32_to_keysym) F(xkb_x11_get_core_keyboard_device_id) \
-  F(xkb_x11_keymap_new_from_device) F(xkb_x11_setup_xkb_extension) F(xkb_x11_state_new_from_device)
+// clang-format off
+#define KORRIMAND_XKB_FUNCTIONS(F) \
+  F(xcb_connect) \
+  F(xcb_connection_has_error) \
+  F(xcb_disconnect) \
+  F(xkb_context_new) \
+  F(xkb_keymap_key_get_mods_for_level) \
+  F(xkb_keymap_key_get_syms_by_level) \
+  F(xkb_keymap_max_keycode) \
+  F(xkb_keymap_min_keycode) \
+  F(xkb_keymap_mod_get_index) \
+  F(xkb_keymap_new_from_names) \
+  F(xkb_keymap_num_layouts_for_key) \
+  F(xkb_keymap_num_levels_for_key) \
+  F(xkb_keysym_to_utf32) \
+  F(xkb_state_serialize_layout) \
+  F(xkb_state_unref) \
+  F(xkb_utf32_to_keysym) \
+  F(xkb_x11_get_core_keyboard_device_id) \
+  F(xkb_x11_keymap_new_from_device) \
+  F(xkb_x11_setup_xkb_extension) \
+  F(xkb_x11_state_new_from_device)
+// clang-format on
 
 // The functions used here, by their own names and types.
 struct Xkb {
@@ -85,7 +101,7 @@ Status read_layouts(Layouts& layouts) {
   const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> owned(connection, x.xcb_disconnect);
   if (x.xcb_connection_has_error(connection) != 0) return fail("cannot connect to the X display");
   if (x.xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                  XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 0) {
+                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 0) {
     return fail("the X display has no XKB extension");
   }
   layouts.context = x.xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -143,7 +159,9 @@ std::optional<KeyPosition> find_key(const Xkb& x, xkb_keymap* keymap, xkb_layout
 
 }  // namespace
 
-Status keyboard_layout_readable() { return layouts().readable; }
+Status keyboard_layout_readable() {
+  return layouts().readable;
+}
 
 std::optional<UsKey> us_key_for(char character) {
   static std::mutex lock;  // xkbcommon keymaps are not documented as safe for concurrent reads
@@ -151,7 +169,8 @@ std::optional<UsKey> us_key_for(char character) {
   const Layouts& loaded = layouts();
   if (!loaded.readable) return std::nullopt;
   const Xkb& x = loaded.xkb;
-  const auto position = find_key(x, loaded.user, loaded.user_group, x.xkb_utf32_to_keysym(static_cast<std::uint32_t>(character)));
+  const auto position =
+      find_key(x, loaded.user, loaded.user_group, x.xkb_utf32_to_keysym(static_cast<std::uint32_t>(character)));
   if (!position) return std::nullopt;
   const xkb_keysym_t* syms = nullptr;
   if (x.xkb_keymap_key_get_syms_by_level(loaded.us, position->keycode, 0, 0, &syms) != 1) return std::nullopt;
