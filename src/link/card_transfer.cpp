@@ -12,9 +12,17 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Once the file is open, a failed send names the card path too: the port's own message alone does
+// not say which file was cut short.
+enum class SendErrors { as_they_are, with_context };
+
 Status send_and_await_ack(Link& link, FrameType type, std::span<const std::uint8_t> payload,
-                          std::chrono::milliseconds timeout, std::string_view context_text) {
-  if (auto sent = send(link, type, payload); !sent) return sent;
+                          std::chrono::milliseconds timeout, std::string_view context_text,
+                          SendErrors send_errors = SendErrors::with_context) {
+  if (auto sent = send(link, type, payload); !sent) {
+    if (send_errors == SendErrors::as_they_are) return sent;
+    return fail(wrap(sent.error(), std::string(context_text)));
+  }
   auto answer = wait_for(link, FrameType::ack, timeout);
   if (!answer) return fail(wrap(answer.error(), std::string(context_text)));
   return {};
@@ -25,7 +33,7 @@ Status send_and_await_ack(Link& link, FrameType type, std::span<const std::uint8
 Status write_file(Link& link, std::string_view card_path, std::span<const std::uint8_t> bytes) {
   if (card_path.size() > max_card_path) return fail("device path {} is too long (max 25 chars)", card_path);
   if (auto opened = send_and_await_ack(link, FrameType::open, as_bytes(card_path), answer_time::ack_after_open,
-                                       fmt::format("opening {} on device", card_path));
+                                       fmt::format("opening {} on device", card_path), SendErrors::as_they_are);
       !opened) {
     return opened;
   }

@@ -9,13 +9,13 @@ using Clock = std::chrono::steady_clock;
 
 enum class Waiting { up_to_timeout, no };
 
-// One read of up to 256 bytes; a read that times out brings nothing.
-Status read_once(Link& link, Waiting waiting = Waiting::up_to_timeout) {
+// One read of up to 256 bytes, returning how many came; a read that times out brings nothing.
+Result<std::size_t> read_once(Link& link, Waiting waiting = Waiting::up_to_timeout) {
   std::array<std::uint8_t, FrameDecoder::max_read> buffer{};
   auto got = waiting == Waiting::no ? link.port->read_available(buffer) : link.port->read(buffer);
   if (!got) return std::unexpected(got.error());
   link.decoder.feed(std::span(buffer).first(*got));
-  return {};
+  return *got;
 }
 
 void queue(Link& link, const Frame& frame) {
@@ -73,8 +73,15 @@ Result<std::vector<std::uint8_t>> wait_for(Link& link, FrameType type, std::chro
 
 void discard_pending(Link& link) {
   link.pending.clear();
-  // Only what has already arrived: waiting out the read timeout here would delay every HELLO.
-  if (!read_once(link, Waiting::no)) return;
+  // Only what has already arrived: waiting out the read timeout here would delay every HELLO. The
+  // reads are capped, so a port that never stops talking cannot hold the greeting up for ever.
+  constexpr int max_reads = 64;
+  for (int reads = 0; reads < max_reads; ++reads) {
+    while (link.decoder.next()) {
+    }
+    auto read = read_once(link, Waiting::no);
+    if (!read || *read == 0) break;
+  }
   while (link.decoder.next()) {
   }
 }

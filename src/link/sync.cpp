@@ -75,7 +75,14 @@ std::string sync_cache_json(const SyncCache& cache) {
 
 Status save_sync_cache(const std::filesystem::path& data_folder, const SyncCache& cache) {
   const auto path = data_folder / cache_file;
-  return context(platform::replace_file(path, sync_cache_json(cache)), "writing {}", path.string());
+  auto saved = platform::replace_file(path, sync_cache_json(cache));
+  if (!saved) {
+    // The old cache no longer describes the card: left in place, it would let the next sync skip a
+    // face whose bytes match it but not what this sync wrote. Without it, everything is rewritten.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  return context(std::move(saved), "writing {}", path.string());
 }
 
 Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, const SyncProgress& progress) {

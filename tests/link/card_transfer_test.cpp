@@ -85,6 +85,22 @@ TEST(CardTransferTest, FailuresNameThePathAndTheStep) {
   }
 }
 
+TEST(CardTransferTest, ASendThatFailsOnceTheFileIsOpenNamesTheFile) {
+  const FailureCase cases[] = {
+      {{0x10}, "writing /dev/fake0: Input/output error"},
+      {{0x11}, "writing /DECK/CONFIG.BIN: writing /dev/fake0: Input/output error"},
+      {{0x12}, "closing /DECK/CONFIG.BIN (CRC mismatch?): writing /dev/fake0: Input/output error"},
+  };
+  for (const auto& [unplugged_at, message] : cases) {
+    auto fake = make_fake_link();
+    acknowledge_all_but(*fake.port);
+    fake.port->unplugged_at = unplugged_at.front();
+    const auto written = write_file(fake.link, "/DECK/CONFIG.BIN", Bytes(10, 1));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().render(), message);
+  }
+}
+
 TEST(CardTransferTest, PathsLongerThan25BytesAreRefusedBeforeSending) {
   auto fake = make_fake_link();
   acknowledge_all_but(*fake.port);

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class FakeSerialPort : public platform::SerialPort {
   std::vector<long> timeouts_ms;  ///< every timeout change
   Responder responder;            ///< answers each write with chunks to read
   int timed_out_reads = 0;        ///< reads that found nothing: each waited out the timeout
+  std::optional<std::uint8_t> unplugged_at;  ///< a write of a frame of this type fails, as on a pulled cable
 
   const std::string& name() const override { return name_; }
   Result<std::size_t> read(std::span<std::uint8_t> into) override {
@@ -40,6 +42,7 @@ class FakeSerialPort : public platform::SerialPort {
     return take(into);
   }
   Status write(std::span<const std::uint8_t> bytes) override {
+    if (unplugged_at && bytes.size() > 2 && bytes[2] == *unplugged_at) return fail("writing {}: Input/output error", name_);
     writes.emplace_back(bytes.begin(), bytes.end());
     if (responder) {
       for (auto& chunk : responder(writes.back())) reads.push_back(std::move(chunk));

@@ -69,7 +69,13 @@ TEST(HandshakeTest, RefusesShortAnswersAndOtherProtocols) {
 
 TEST(HandshakeTest, StaleFramesAreThrownAwayFirst) {
   auto fake = make_fake_link();
-  fake.port->reads.push_back(frame_bytes(FrameType::press, {0, 1, 0, 2}));
+  // More stale presses than one read takes (30 x 9 bytes), so the discard must read until dry.
+  Bytes presses;
+  for (int press = 0; press < 30; ++press) {
+    const Bytes one = frame_bytes(FrameType::press, {0, 1, 0, 2});
+    presses.insert(presses.end(), one.begin(), one.end());
+  }
+  fake.port->reads.push_back(presses);
   Frame queued;
   queued.type = static_cast<std::uint8_t>(FrameType::showing);
   fake.link.pending.push_back(queued);
