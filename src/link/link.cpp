@@ -43,9 +43,10 @@ Status send(Link& link, FrameType type, std::span<const std::uint8_t> payload) {
 }
 
 Result<std::vector<Frame>> poll(Link& link) {
+  // Read first: a failed read leaves the queued frames for the caller's next poll.
+  if (auto read = read_once(link); !read) return std::unexpected(read.error());
   std::vector<Frame> frames(link.pending.begin(), link.pending.end());
   link.pending.clear();
-  if (auto read = read_once(link); !read) return std::unexpected(read.error());
   while (auto frame = link.decoder.next()) frames.push_back(*frame);
   return frames;
 }

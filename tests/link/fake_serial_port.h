@@ -26,9 +26,14 @@ class FakeSerialPort : public platform::SerialPort {
   Responder responder;            ///< answers each write with chunks to read
   int timed_out_reads = 0;        ///< reads that found nothing: each waited out the timeout
   std::optional<std::uint8_t> unplugged_at;  ///< a write of a frame of this type fails, as on a pulled cable
+  int failing_reads = 0;                     ///< so many next reads fail
 
   const std::string& name() const override { return name_; }
   Result<std::size_t> read(std::span<std::uint8_t> into) override {
+    if (failing_reads > 0) {
+      --failing_reads;
+      return fail("reading {}: Input/output error", name_);
+    }
     if (reads.empty() || reads.front().empty()) {
       ++timed_out_reads;
       if (!reads.empty()) reads.pop_front();

@@ -82,6 +82,20 @@ TEST(LinkTest, FramesOutOfTurnWaitForTheNextPoll) {
   EXPECT_EQ((*frames)[1].type, 0x85);
 }
 
+TEST(LinkTest, AFailedPollKeepsTheQueuedFrames) {
+  auto fake = make_fake_link();
+  fake.port->reads.push_back(concat({frame_bytes(FrameType::press, {0, 3, 0, 7}), frame_bytes(FrameType::ack)}));
+  ASSERT_TRUE(wait_for(fake.link, FrameType::ack, short_wait));
+  fake.port->failing_reads = 1;
+  const auto failed = poll(fake.link);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().render(), "reading /dev/fake0: Input/output error");
+  const auto frames = poll(fake.link);
+  ASSERT_TRUE(frames);
+  ASSERT_EQ(frames->size(), 1u);
+  EXPECT_EQ((*frames)[0].type, 0x82);
+}
+
 TEST(LinkTest, TheQueueHoldsSixtyFourFrames) {
   auto fake = make_fake_link();
   for (int index = 0; index < 65; ++index) {
