@@ -65,36 +65,33 @@ TEST(CardTransferTest, KnownCrcOfTheWholeFile) {
   EXPECT_EQ(Bytes(frames.back().payload().begin(), frames.back().payload().end()), (Bytes{0x26, 0x39, 0xF4, 0xCB}));
 }
 
+enum class Fault { nak, unplugged };
+
 struct FailureCase {
-  std::vector<std::uint8_t> refused;
+  std::uint8_t step;  // the frame type that fails
+  Fault fault;
   std::string message;
 };
 
+// Every failure names the step and the card path, except a failed OPEN send, which is the port's
+// own message.
 TEST(CardTransferTest, FailuresNameThePathAndTheStep) {
   const FailureCase cases[] = {
-      {{0x10}, "opening /DECK/CONFIG.BIN on device: device replied NAK"},
-      {{0x11}, "writing /DECK/CONFIG.BIN: device replied NAK"},
-      {{0x12}, "closing /DECK/CONFIG.BIN (CRC mismatch?): device replied NAK"},
+      {0x10, Fault::nak, "opening /DECK/CONFIG.BIN on device: device replied NAK"},
+      {0x11, Fault::nak, "writing /DECK/CONFIG.BIN: device replied NAK"},
+      {0x12, Fault::nak, "closing /DECK/CONFIG.BIN (CRC mismatch?): device replied NAK"},
+      {0x10, Fault::unplugged, "writing /dev/fake0: Input/output error"},
+      {0x11, Fault::unplugged, "writing /DECK/CONFIG.BIN: writing /dev/fake0: Input/output error"},
+      {0x12, Fault::unplugged, "closing /DECK/CONFIG.BIN (CRC mismatch?): writing /dev/fake0: Input/output error"},
   };
-  for (const auto& [refused, message] : cases) {
+  for (const auto& [step, fault, message] : cases) {
     auto fake = make_fake_link();
-    acknowledge_all_but(*fake.port, refused);
-    const auto written = write_file(fake.link, "/DECK/CONFIG.BIN", Bytes(10, 1));
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().render(), message);
-  }
-}
-
-TEST(CardTransferTest, ASendThatFailsOnceTheFileIsOpenNamesTheFile) {
-  const FailureCase cases[] = {
-      {{0x10}, "writing /dev/fake0: Input/output error"},
-      {{0x11}, "writing /DECK/CONFIG.BIN: writing /dev/fake0: Input/output error"},
-      {{0x12}, "closing /DECK/CONFIG.BIN (CRC mismatch?): writing /dev/fake0: Input/output error"},
-  };
-  for (const auto& [unplugged_at, message] : cases) {
-    auto fake = make_fake_link();
-    acknowledge_all_but(*fake.port);
-    fake.port->unplugged_at = unplugged_at.front();
+    if (fault == Fault::nak) {
+      acknowledge_all_but(*fake.port, {step});
+    } else {
+      acknowledge_all_but(*fake.port);
+      fake.port->unplugged_at = step;
+    }
     const auto written = write_file(fake.link, "/DECK/CONFIG.BIN", Bytes(10, 1));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().render(), message);
