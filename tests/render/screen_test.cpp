@@ -81,6 +81,7 @@ TEST(Backdrop, CoverFit) {
   const Canvas halved = cover_fit(big, 320, 240);
   ASSERT_EQ(halved.width, 320);
   ASSERT_EQ(halved.height, 240);
+  EXPECT_EQ(halved, image_to_canvas(resize_lanczos(big, 320, 240)));  // reduced whole, nothing cropped
   EXPECT_NEAR(pixel_at(halved, 100, 100).red, 0, 40);
   EXPECT_NEAR(pixel_at(halved, 101, 100).red, 200, 40);
 
