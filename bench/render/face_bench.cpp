@@ -65,7 +65,7 @@ BENCHMARK(face_label_only)->Unit(benchmark::kMicrosecond);
 void cover_fit_full_hd(benchmark::State& state) {
   const Image picture = test_picture(1920, 1080);
   for (auto _ : state) {
-    auto canvas = cover_fit(picture, screen_width, screen_height);
+    auto canvas = cover_fit(picture, screen_width, screen_height).value();
     benchmark::DoNotOptimize(canvas);
   }
 }

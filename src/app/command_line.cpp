@@ -50,9 +50,21 @@ bool force_flag(std::span<const std::string> args) {
   return std::ranges::any_of(args, [](const std::string& arg) { return arg == "--all" || arg == "--force"; });
 }
 
-std::optional<std::size_t> first_positional(std::span<const std::string> args, std::size_t from) {
+std::vector<std::string> positionals(std::span<const std::string> args, std::size_t from) {
+  std::vector<std::string> found;
   for (std::size_t index = from; index < args.size(); ++index) {
-    if (!args[index].starts_with('-')) return index;
+    if (!args[index].starts_with('-')) found.push_back(args[index]);
+  }
+  return found;
+}
+
+bool has_flag(std::span<const std::string> args, std::string_view flag, std::size_t from) {
+  return from < args.size() && std::ranges::find(args.subspan(from), flag) != args.end();
+}
+
+std::optional<std::size_t> option_value(std::span<const std::string> args, std::string_view option, std::size_t from) {
+  for (std::size_t index = from; index < args.size(); ++index) {
+    if (args[index] == option) return index + 1 < args.size() ? std::optional(index + 1) : std::nullopt;
   }
   return std::nullopt;
 }

@@ -17,7 +17,15 @@ namespace korrimand {
 /// True when any argument is exactly "--all" or "--force".
 [[nodiscard]] bool force_flag(std::span<const std::string> args);
 
-/// The index of the first argument at or after `from` that does not begin with "-".
-[[nodiscard]] std::optional<std::size_t> first_positional(std::span<const std::string> args, std::size_t from);
+/// The positional arguments at or after index `from`: those that do not begin with "-", in order.
+[[nodiscard]] std::vector<std::string> positionals(std::span<const std::string> args, std::size_t from);
+
+/// True when any argument at or after `from` is exactly `flag`.
+[[nodiscard]] bool has_flag(std::span<const std::string> args, std::string_view flag, std::size_t from = 1);
+
+/// The index of the argument right after the first one at or after `from` that is exactly `option`;
+/// nothing when the option is missing or ends the list.
+[[nodiscard]] std::optional<std::size_t> option_value(std::span<const std::string> args, std::string_view option,
+                                                      std::size_t from = 1);
 
 }  // namespace korrimand

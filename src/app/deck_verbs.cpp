@@ -1,7 +1,5 @@
 // The verbs that write profiles into the profiles folder: `init` and `deck` (also `profile`).
 
-#include <algorithm>
-
 #include "app/command_line.h"
 #include "app/handoff.h"
 #include "app/verbs.h"
@@ -14,14 +12,8 @@
 namespace korrimand {
 namespace {
 
-// The sub-command's own arguments that do not begin with "-", after the verb and the sub-command.
-std::vector<std::string> operands(const Invocation& call) {
-  std::vector<std::string> found;
-  for (std::size_t i = 2; i < call.args.size(); ++i) {
-    if (!call.args[i].starts_with("-")) found.push_back(call.args[i]);
-  }
-  return found;
-}
+// The sub-command's own positional arguments, after the verb and the sub-command.
+std::vector<std::string> operands(const Invocation& call) { return positionals(call.args, 2); }
 
 Status deck_export(const Invocation& call) {
   const auto words = operands(call);
@@ -35,7 +27,7 @@ Status deck_import(const Invocation& call) {
   const auto words = operands(call);
   if (words.empty()) return fail("which file? try: korrimand deck import work.deck");
   // Only "--force" replaces a profile here; "--all" means nothing to an import.
-  const bool force = std::ranges::find(call.args, "--force") != call.args.end();
+  const bool force = has_flag(call.args, "--force");
   if (auto imported = import_deck(profiles_dir(), installed_packages(), words[0], force); !imported) return imported;
   if (request_sync(false)) log_line("asked the running deck daemon to pick it up");
   return {};

@@ -1,5 +1,8 @@
 #include "app/entry.h"
 
+#include <exception>
+#include <new>
+
 #include "app/command_line.h"
 #include "app/verbs.h"
 #include "base/data_dir.h"
@@ -39,15 +42,28 @@ int report_outcome(const Status& outcome) {
 
 }  // namespace
 
+Status catch_everything(const std::function<Status()>& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  } catch (const std::exception& thrown) {
+    return fail("unexpected failure: {}", thrown.what());
+  } catch (...) {
+    return fail("unexpected failure");
+  }
+}
+
 int run_program(const std::vector<std::string>& args) {
-  start_up();
+  if (auto started = catch_everything([] { start_up(); return Status{}; }); !started) return report_outcome(started);
   const std::string_view verb = args.empty() ? std::string_view() : std::string_view(args.front());
   const auto function = find_verb(verb);
   if (!function) {
     log_line(unknown_command_line(verb));
     return 2;
   }
-  return report_outcome((*function)(Invocation{args, force_flag(args)}));
+  const Invocation call{args, force_flag(args)};
+  return report_outcome(catch_everything([&] { return (*function)(call); }));
 }
 
 }  // namespace korrimand

@@ -47,7 +47,7 @@ bool deck_runs_carried_firmware(const Version& carried) {
 
 Status flash_verb(const Invocation& call) {
   std::optional<std::filesystem::path> file;
-  if (const auto index = first_positional(call.args, 1)) file = call.args[*index];
+  if (const auto files = positionals(call.args, 1); !files.empty()) file = files.front();
   const auto carried = carried_firmware_version();
   if (!file && !carried) return fail("{}", no_carried_firmware_message);
   const auto label = file ? file->string() : fmt::format("firmware {}", format_version(*carried));

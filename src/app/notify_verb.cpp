@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "app/handoff.h"
 #include "app/verbs.h"
 #include "base/text.h"
@@ -5,13 +6,7 @@
 namespace korrimand {
 
 Status notify_verb(const Invocation& call) {
-  std::optional<std::size_t> source_index;
-  for (std::size_t index = 1; index < call.args.size(); ++index) {
-    if (call.args[index] == "--from") {
-      if (index + 1 < call.args.size()) source_index = index + 1;
-      break;
-    }
-  }
+  const auto source_index = option_value(call.args, "--from");
   // The source is never taken for the text, even when it does not begin with "-".
   std::optional<std::size_t> text_index;
   for (std::size_t index = 1; index < call.args.size(); ++index) {

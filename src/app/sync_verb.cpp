@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "app/command_line.h"
 #include "app/handoff.h"
 #include "app/verbs.h"
 #include "base/data_dir.h"
@@ -123,8 +124,9 @@ Status sync_verb(const Invocation& call) {
 }
 
 Status export_verb(const Invocation& call) {
-  if (call.args.size() < 2) return fail("where to? try: korrimand export C:\\temp\\deckcard");
-  const std::filesystem::path destination = call.args[1];
+  const auto destinations = positionals(call.args, 1);
+  if (destinations.empty()) return fail("where to? try: korrimand export C:\\temp\\deckcard");
+  const std::filesystem::path destination = destinations.front();
   auto compiled = load_and_compile(false);
   if (!compiled) return std::unexpected(compiled.error());
   if (auto written = write_card_image(destination, compiled->config); !written) return written;

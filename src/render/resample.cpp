@@ -29,16 +29,17 @@ struct Taps {
 
 // Target pixel centres map back onto the source; when reducing, the filter stretches by the reduction
 // so it still covers three lobes of the target grid. Taps past an edge fold onto the border pixel.
-std::vector<Taps> make_taps(int source_size, int target_size) {
+// Only the targets [first, first + count) are made: a window of a huge resize costs the window.
+std::vector<Taps> make_taps(int source_size, int target_size, int first, int count) {
   const double scale = static_cast<double>(target_size) / source_size;
   const double stretch = std::max(1.0, 1.0 / scale);
   const double reach = lobes * stretch;
-  std::vector<Taps> all(static_cast<std::size_t>(target_size));
-  for (int target = 0; target < target_size; ++target) {
-    const double centre = (target + 0.5) / scale;
+  std::vector<Taps> all(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) {
+    const double centre = (first + index + 0.5) / scale;
     const int left = static_cast<int>(std::floor(centre - reach));
     const int right = static_cast<int>(std::ceil(centre + reach));
-    Taps& taps = all[static_cast<std::size_t>(target)];
+    Taps& taps = all[static_cast<std::size_t>(index)];
     taps.first = std::clamp(left, 0, source_size - 1);
     const int last = std::clamp(right, 0, source_size - 1);
     taps.weights.assign(static_cast<std::size_t>(last - taps.first + 1), 0.0F);
@@ -56,21 +57,42 @@ std::vector<Taps> make_taps(int source_size, int target_size) {
   return all;
 }
 
-// Filters interleaved float planes of `Channels` channels: rows first, then columns. Each output
-// sums its taps in order, so the result does not depend on how the loops are arranged.
-template <std::size_t Channels>
-std::vector<float> filter(const std::vector<float>& source, int width, int height, int target_width, int target_height) {
-  const auto columns = make_taps(width, target_width);
-  const auto rows = make_taps(height, target_height);
+struct RowSpan {
+  int first = 0;
+  int count = 0;
+};
+
+// The source rows that the window's row taps read.
+RowSpan rows_read(const std::vector<Taps>& rows) {
+  int first = rows.front().first;
+  int last = first;
+  for (const Taps& taps : rows) {
+    first = std::min(first, taps.first);
+    last = std::max(last, taps.first + static_cast<int>(taps.weights.size()) - 1);
+  }
+  return {first, last - first + 1};
+}
+
+// Filters interleaved float rows of `Channels` channels, rows first, then columns, for the window of
+// the whole resize. `load_row(y, line)` fills one source row. Each output sums its taps in order, so
+// a window holds exactly the pixels of the whole resize.
+template <std::size_t Channels, typename LoadRow>
+std::vector<float> filter(LoadRow load_row, int width, int height, int target_width, int target_height,
+                          const ResizeWindow& window) {
+  const auto columns = make_taps(width, target_width, window.x, window.width);
+  const auto rows = make_taps(height, target_height, window.y, window.height);
+  const RowSpan read = rows_read(rows);
   constexpr std::size_t ch = Channels;
-  std::vector<float> across(static_cast<std::size_t>(target_width) * static_cast<std::size_t>(height) * ch, 0.0F);
-  for (int y = 0; y < height; ++y) {
-    const float* in = source.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * ch;
-    float* out = across.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target_width) * ch;
-    for (int x = 0; x < target_width; ++x) {
+  const auto row_floats = static_cast<std::size_t>(window.width) * ch;
+  std::vector<float> line(static_cast<std::size_t>(width) * ch);
+  std::vector<float> across(row_floats * static_cast<std::size_t>(read.count), 0.0F);
+  for (int y = 0; y < read.count; ++y) {
+    load_row(read.first + y, line.data());
+    float* out = across.data() + static_cast<std::size_t>(y) * row_floats;
+    for (int x = 0; x < window.width; ++x) {
       const Taps& taps = columns[static_cast<std::size_t>(x)];
       std::array<float, ch> sum{};
-      const float* pixel = in + static_cast<std::size_t>(taps.first) * ch;
+      const float* pixel = line.data() + static_cast<std::size_t>(taps.first) * ch;
       for (const float weight : taps.weights) {
         for (std::size_t c = 0; c < ch; ++c) sum[c] += weight * pixel[c];
         pixel += ch;
@@ -78,13 +100,13 @@ std::vector<float> filter(const std::vector<float>& source, int width, int heigh
       std::copy(sum.begin(), sum.end(), out + static_cast<std::size_t>(x) * ch);
     }
   }
-  const auto row_floats = static_cast<std::size_t>(target_width) * ch;
-  std::vector<float> result(row_floats * static_cast<std::size_t>(target_height), 0.0F);
-  for (int y = 0; y < target_height; ++y) {
+  std::vector<float> result(row_floats * static_cast<std::size_t>(window.height), 0.0F);
+  for (int y = 0; y < window.height; ++y) {
     const Taps& taps = rows[static_cast<std::size_t>(y)];
     float* out = result.data() + static_cast<std::size_t>(y) * row_floats;
     for (std::size_t i = 0; i < taps.weights.size(); ++i) {
-      const float* in = across.data() + (static_cast<std::size_t>(taps.first) + i) * row_floats;
+      const auto source_row = static_cast<std::size_t>(taps.first - read.first) + i;
+      const float* in = across.data() + source_row * row_floats;
       const float weight = taps.weights[i];
       for (std::size_t at = 0; at < row_floats; ++at) out[at] += weight * in[at];
     }
@@ -114,16 +136,21 @@ Image resize_nearest(const Image& image, int width, int height) {
   return out;
 }
 
-Image resize_lanczos(const Image& image, int width, int height) {
-  if (empty_size(image.width, image.height) || empty_size(width, height)) return resize_nearest(image, width, height);
-  std::vector<float> premultiplied(image.rgba.size());
-  for (std::size_t at = 0; at + 3 < image.rgba.size(); at += 4) {
-    const float alpha = image.rgba[at + 3] / 255.0F;
-    for (std::size_t c = 0; c < 3; ++c) premultiplied[at + c] = image.rgba[at + c] * alpha;
-    premultiplied[at + 3] = image.rgba[at + 3];
+Image resize_lanczos_window(const Image& image, int width, int height, const ResizeWindow& window) {
+  if (empty_size(image.width, image.height) || empty_size(width, height) || empty_size(window.width, window.height)) {
+    return resize_nearest(image, window.width, window.height);
   }
-  const auto filtered = filter<4>(premultiplied, image.width, image.height, width, height);
-  Image out{width, height, std::vector<std::uint8_t>(filtered.size())};
+  // Rows are premultiplied as they are read, so transparent pixels lend no colour.
+  const auto load_row = [&](int y, float* line) {
+    const std::uint8_t* in = image.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 4;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(image.width) * 4; at += 4) {
+      const float alpha = in[at + 3] / 255.0F;
+      for (std::size_t c = 0; c < 3; ++c) line[at + c] = in[at + c] * alpha;
+      line[at + 3] = in[at + 3];
+    }
+  };
+  const auto filtered = filter<4>(load_row, image.width, image.height, width, height, window);
+  Image out{window.width, window.height, std::vector<std::uint8_t>(filtered.size())};
   for (std::size_t at = 0; at + 3 < filtered.size(); at += 4) {
     const std::uint8_t alpha = to_byte(filtered[at + 3]);
     out.rgba[at + 3] = alpha;
@@ -134,10 +161,18 @@ Image resize_lanczos(const Image& image, int width, int height) {
   return out;
 }
 
+Image resize_lanczos(const Image& image, int width, int height) {
+  return resize_lanczos_window(image, width, height, ResizeWindow{0, 0, std::max(width, 0), std::max(height, 0)});
+}
+
 Canvas resize_lanczos(const Canvas& canvas, int width, int height) {
   if (empty_size(canvas.width, canvas.height) || empty_size(width, height)) return make_canvas(width, height);
-  const std::vector<float> source(canvas.pixels.begin(), canvas.pixels.end());
-  const auto filtered = filter<3>(source, canvas.width, canvas.height, width, height);
+  const auto load_row = [&](int y, float* line) {
+    const auto row_bytes = static_cast<std::size_t>(canvas.width) * 3;
+    const auto* in = canvas.pixels.data() + static_cast<std::size_t>(y) * row_bytes;
+    std::copy(in, in + row_bytes, line);
+  };
+  const auto filtered = filter<3>(load_row, canvas.width, canvas.height, width, height, ResizeWindow{0, 0, width, height});
   Canvas out = make_canvas(width, height);
   std::transform(filtered.begin(), filtered.end(), out.pixels.begin(), to_byte);
   return out;

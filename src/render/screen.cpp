@@ -26,16 +26,22 @@ CurrentScreen& current_screen() {
 
 }  // namespace
 
-Canvas cover_fit(const Image& picture, int width, int height) {
+Result<Canvas> cover_fit(const Image& picture, int width, int height) {
   if (picture.width <= 0 || picture.height <= 0) return make_canvas(width, height);
   const double scale = std::max(static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
-  const int scaled_width = std::max(width, static_cast<int>(std::lround(picture.width * scale)));
-  const int scaled_height = std::max(height, static_cast<int>(std::lround(picture.height * scale)));
-  const Image scaled = resize_lanczos(picture, scaled_width, scaled_height);
-  return cut(image_to_canvas(scaled), (scaled_width - width) / 2, (scaled_height - height) / 2, width, height);
+  const double scaled_width = std::max<double>(width, std::round(picture.width * scale));
+  const double scaled_height = std::max<double>(height, std::round(picture.height * scale));
+  if (scaled_width > max_fitted_side || scaled_height > max_fitted_side) {
+    return fail("a picture of {}x{} pixels is too narrow to cover the screen", picture.width, picture.height);
+  }
+  const auto whole_width = static_cast<int>(scaled_width);
+  const auto whole_height = static_cast<int>(scaled_height);
+  // Only the window is resampled: a long thin picture would otherwise grow into gigabytes first.
+  const ResizeWindow window{(whole_width - width) / 2, (whole_height - height) / 2, width, height};
+  return image_to_canvas(resize_lanczos_window(picture, whole_width, whole_height, window));
 }
 
-Backdrop make_backdrop(Rgb colour, bool colour_given, const Image* picture, int tint, int cols, int rows) {
+Result<Backdrop> make_backdrop(Rgb colour, bool colour_given, const Image* picture, int tint, int cols, int rows) {
   Backdrop backdrop;
   backdrop.cols = cols;
   backdrop.rows = rows;
@@ -44,7 +50,9 @@ Backdrop make_backdrop(Rgb colour, bool colour_given, const Image* picture, int 
   backdrop.tint = std::clamp(tint, 0, 100);
   backdrop.canvas = make_canvas(screen_width, screen_height, colour);
   if (picture != nullptr) {
-    backdrop.image = cover_fit(*picture, screen_width, screen_height);
+    auto fitted = cover_fit(*picture, screen_width, screen_height);
+    if (!fitted) return fail(std::move(fitted.error()));
+    backdrop.image = std::move(*fitted);
     for (int y = 0; y < strip_top; ++y) {
       for (int x = 0; x < screen_width; ++x) {
         set_pixel(backdrop.canvas, x, y, tint_blend(pixel_at(*backdrop.image, x, y), colour, backdrop.tint));
@@ -65,14 +73,12 @@ Result<std::optional<Backdrop>> build_backdrop(const std::optional<ScreenSpec>& 
     if (!parsed) return fail(parsed.error());
     colour = *parsed;
   }
-  std::optional<Image> picture;
-  if (!screen->image.empty()) {
-    const auto path = picture_path(profiles_folder, screen->image);
-    auto loaded = context(load_image(path), "loading background {}", path.string());
-    if (!loaded) return fail(loaded.error());
-    picture = std::move(*loaded);
-  }
-  return make_backdrop(colour, !screen->color.empty(), picture ? &*picture : nullptr, screen->tint, cols, rows);
+  if (screen->image.empty()) return make_backdrop(colour, !screen->color.empty(), nullptr, screen->tint, cols, rows);
+  const auto path = picture_path(profiles_folder, screen->image);
+  auto loaded = context(load_image(path), "loading background {}", path.string());
+  if (!loaded) return fail(loaded.error());
+  return context(make_backdrop(colour, !screen->color.empty(), &*loaded, screen->tint, cols, rows),
+                 "fitting background {}", path.string());
 }
 
 std::optional<BackdropPiece> slot_piece(const Backdrop& backdrop, int slot) {

@@ -34,12 +34,17 @@ struct Backdrop {
   int tint = 0;  ///< 0-100
 };
 
-/// The picture scaled with its aspect kept until it covers width x height (Lanczos), then its
-/// centred window of that size, without alpha.
-[[nodiscard]] Canvas cover_fit(const Image& picture, int width, int height);
+/// The longest side a picture may be scaled to while it is fitted (sizes are ints); only a picture
+/// a few pixels across and about a million long reaches it.
+inline constexpr double max_fitted_side = 1 << 28;
 
-/// The backdrop of a screen colour and an optional decoded picture.
-[[nodiscard]] Backdrop make_backdrop(Rgb colour, bool colour_given, const Image* picture, int tint, int cols,
+/// The picture scaled with its aspect kept until it covers width x height (Lanczos), then its
+/// centred window of that size, without alpha. Fails for a picture whose scaled size passes
+/// `max_fitted_side`.
+[[nodiscard]] Result<Canvas> cover_fit(const Image& picture, int width, int height);
+
+/// The backdrop of a screen colour and an optional decoded picture; fails as `cover_fit`.
+[[nodiscard]] Result<Backdrop> make_backdrop(Rgb colour, bool colour_given, const Image* picture, int tint, int cols,
                                      int rows);
 
 /// The backdrop of a profile's `screen`, or nothing when it names neither a colour nor a picture.

@@ -40,11 +40,22 @@ TEST(CommandLineTest, ForceFlagIsAnyExactAllOrForce) {
   EXPECT_FALSE(force_flag(Args{}));
 }
 
-TEST(CommandLineTest, FirstPositionalSkipsFlags) {
-  const Args args{"flash", "--force", "-x", "image.hex", "other.hex"};
-  EXPECT_EQ(first_positional(args, 1), 3u);
-  EXPECT_EQ(first_positional(args, 4), 4u);
-  EXPECT_EQ(first_positional(Args{"flash", "--all"}, 1), std::nullopt);
+TEST(CommandLineTest, PositionalsSkipEveryArgumentThatBeginsWithADash) {
+  const Args args{"export", "--force", "-x", "card", "other"};
+  EXPECT_EQ(positionals(args, 1), (Args{"card", "other"}));
+  EXPECT_EQ(positionals(args, 4), Args{"other"});
+  EXPECT_EQ(positionals(Args{"flash", "--all"}, 1), Args{});
+  EXPECT_EQ(positionals(Args{"flash"}, 5), Args{});
+}
+
+TEST(CommandLineTest, FlagsAndOptionValues) {
+  const Args args{"notify", "hello", "--from", "CI", "--force"};
+  EXPECT_TRUE(has_flag(args, "--force"));
+  EXPECT_FALSE(has_flag(args, "--all"));
+  EXPECT_FALSE(has_flag(Args{"--force"}, "--force"));  // the verb itself is not a flag
+  EXPECT_EQ(option_value(args, "--from"), 3u);
+  EXPECT_EQ(option_value(Args{"notify", "hi", "--from"}, "--from"), std::nullopt);
+  EXPECT_EQ(option_value(Args{"notify", "hi"}, "--from"), std::nullopt);
 }
 
 }  // namespace

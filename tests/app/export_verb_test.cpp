@@ -5,7 +5,9 @@
 #include <map>
 #include <regex>
 
+#include "render/image.h"
 #include "support/process.h"
+#include "render/test_pictures.h"
 #include "vdeck/process_fixture.h"
 
 namespace korrimand {
@@ -67,6 +69,38 @@ TEST_F(ExportTest, ABrokenProfileWritesNothing) {
   EXPECT_TRUE(without_stamps(exported.out).ends_with("\nerror: profile broken has a tile pointing at page 4 of 1\n"))
       << exported.out;
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Arguments that begin with "-" are flags, wherever they stand; the destination is the first other one.
+TEST_F(ExportTest, TheDestinationIsTheFirstPositionalArgument) {
+  korrimand({"version"});
+  const auto out = scratch.path() / "card";
+  const auto exported = korrimand({"export", "--force", out.string()});
+  ASSERT_EQ(exported.exit_code, 0) << exported.out;
+  EXPECT_TRUE(std::filesystem::exists(out / "DECK" / "CONFIG.BIN"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "app" / "--force"));
+}
+
+// A valid picture of extreme shape as a backdrop: the fit makes only the screen, and a shape that
+// cannot be fitted is refused by name, never a crash.
+TEST_F(ExportTest, ABackdropOfExtremeShapeIsFittedOrRefusedByName) {
+  korrimand({"version"});
+  const struct {
+    int width, height;
+    int exit_code;
+    std::string ending;
+  } cases[] = {
+      {20000, 1, 0, ""},
+      {1, 1000000, 1, "thin.png: a picture of 1x1000000 pixels is too narrow to cover the screen\n"},
+  };
+  for (const auto& [width, height, exit_code, ending] : cases) {
+    spit(profiles() / "thin.png", encode_png(test::gradient_image(width, height)).value());
+    spit(profiles() / "thin.json",
+         R"({"name": "thin", "screen": {"image": "thin.png"}, "pages": [[{"label": "GO"}]]})");
+    const auto exported = korrimand({"export", (scratch.path() / "card").string()});
+    EXPECT_EQ(exported.exit_code, exit_code) << width << "x" << height << ": " << exported.out;
+    EXPECT_TRUE(without_stamps(exported.out).ends_with(ending)) << exported.out;
+  }
 }
 
 TEST_F(ExportTest, NeedsADestination) {

@@ -91,6 +91,35 @@ TEST(Resample, TransparentPixelsLendNoColour) {
   EXPECT_GT(partial, 0);
 }
 
+Image crop(const Image& image, const ResizeWindow& window) {
+  Image out{window.width, window.height, {}};
+  for (int y = window.y; y < window.y + window.height; ++y) {
+    const auto* row = &image.rgba[static_cast<std::size_t>(y * image.width + window.x) * 4];
+    out.rgba.insert(out.rgba.end(), row, row + static_cast<std::ptrdiff_t>(window.width) * 4);
+  }
+  return out;
+}
+
+// A window is the whole resize cut, pixel for pixel, whether the window's rows read the source's
+// first rows, its middle or its last.
+TEST(Resample, AWindowHoldsThePixelsOfTheWholeResize) {
+  const struct {
+    int from_w, from_h, to_w, to_h;
+    ResizeWindow window;
+  } cases[] = {
+      {40, 3, 600, 45, {280, 0, 40, 45}},   // enlarged, the middle columns
+      {3, 50, 30, 500, {0, 230, 30, 24}},   // enlarged, the middle rows
+      {64, 48, 16, 12, {3, 2, 5, 7}},       // reduced, an inner block
+      {64, 48, 16, 12, {11, 5, 5, 7}},      // reduced, touching the far edges
+      {9, 9, 9, 9, {0, 0, 9, 9}},           // the whole picture
+  };
+  for (const auto& [from_w, from_h, to_w, to_h, window] : cases) {
+    const Image picture = test::gradient_image(from_w, from_h, true);
+    EXPECT_EQ(resize_lanczos_window(picture, to_w, to_h, window), crop(resize_lanczos(picture, to_w, to_h), window))
+        << from_w << "x" << from_h << " -> " << to_w << "x" << to_h << " at " << window.x << "," << window.y;
+  }
+}
+
 TEST(Resample, ReducesByAveragingBlocks) {
   // 2 x 2 blocks of one colour each, halved: every block becomes one pixel of about its colour.
   Image source = flat(8, 8, {0, 0, 0, 255});

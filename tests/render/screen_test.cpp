@@ -37,7 +37,7 @@ Image row_bands(int width, int height) {
 }
 
 TEST(Backdrop, ColourOnlyFillsEmptySlotsInsideTheirGutter) {
-  const Backdrop backdrop = make_backdrop(teal, true, nullptr, 0, 3, 2);
+  const Backdrop backdrop = make_backdrop(teal, true, nullptr, 0, 3, 2).value();
   EXPECT_FALSE(backdrop.image.has_value());
   EXPECT_FALSE(slot_piece(backdrop, 0).has_value());
   expect_all(backdrop.canvas, 0, 0, 320, 240, teal);
@@ -53,7 +53,7 @@ TEST(Backdrop, PictureTintAndStrip) {
   const Image picture = test::gradient_image(320, 240);
   const Canvas bare = image_to_canvas(picture);
   for (const int tint : {0, 60, 100}) {
-    const Backdrop backdrop = make_backdrop(teal, true, &picture, tint, 4, 3);
+    const Backdrop backdrop = make_backdrop(teal, true, &picture, tint, 4, 3).value();
     ASSERT_TRUE(backdrop.image.has_value());
     EXPECT_EQ(*backdrop.image, bare);  // already 320 x 240: nothing is resampled away
     for (const auto& [x, y] : {std::pair{0, 0}, {319, 191}, {100, 50}}) {
@@ -67,7 +67,7 @@ TEST(Backdrop, PictureTintAndStrip) {
     const Canvas empty = empty_slot_face(backdrop, 5);
     EXPECT_EQ(pixel_at(empty, 10, 10), pixel_at(backdrop.canvas, 90, 74));
   }
-  EXPECT_EQ(make_backdrop(teal, true, &picture, 255, 4, 3).tint, 100);
+  EXPECT_EQ(make_backdrop(teal, true, &picture, 255, 4, 3)->tint, 100);
 }
 
 TEST(Backdrop, CoverFit) {
@@ -78,7 +78,7 @@ TEST(Backdrop, CoverFit) {
       big.rgba.insert(big.rgba.end(), {static_cast<std::uint8_t>(x / 2 % 2 * 200), 50, 50, 255});
     }
   }
-  const Canvas halved = cover_fit(big, 320, 240);
+  const Canvas halved = cover_fit(big, 320, 240).value();
   ASSERT_EQ(halved.width, 320);
   ASSERT_EQ(halved.height, 240);
   EXPECT_EQ(halved, image_to_canvas(resize_lanczos(big, 320, 240)));  // reduced whole, nothing cropped
@@ -87,7 +87,7 @@ TEST(Backdrop, CoverFit) {
 
   // 100 x 100 grows to 320 x 320 and keeps its middle 240 rows (source rows 12.5 to 87.5).
   const Image square = row_bands(100, 100);
-  const Canvas fitted = cover_fit(square, 320, 240);
+  const Canvas fitted = cover_fit(square, 320, 240).value();
   ASSERT_EQ(fitted.height, 240);
   const Image full = resize_lanczos(square, 320, 320);
   EXPECT_EQ(fitted, cut(image_to_canvas(full), 0, 40, 320, 240));
@@ -95,8 +95,27 @@ TEST(Backdrop, CoverFit) {
   EXPECT_NEAR(pixel_at(fitted, 160, 239).red, (87 / 8) * 9, 2);
 
   // A wide picture keeps its middle columns.
-  const Canvas wide = cover_fit(test::gradient_image(800, 240), 320, 240);
+  const Canvas wide = cover_fit(test::gradient_image(800, 240), 320, 240).value();
   EXPECT_NEAR(pixel_at(wide, 0, 0).red, 240 * 255 / 799, 2);
+}
+
+// A long thin picture is stretched to thousands of times its length before the centre is cut; only
+// the screen's window may be made, or a 160-byte file would need gigabytes.
+TEST(Backdrop, CoverFitOfAnExtremeShapeMakesOnlyTheScreen) {
+  const Canvas wide = cover_fit(test::gradient_image(20000, 1), 320, 240).value();
+  ASSERT_EQ(wide.width, 320);
+  ASSERT_EQ(wide.height, 240);
+  EXPECT_NEAR(pixel_at(wide, 160, 0).red, 127, 1);  // the middle of the gradient
+  EXPECT_EQ(pixel_at(wide, 160, 0), pixel_at(wide, 160, 239));
+
+  const Canvas tall = cover_fit(test::gradient_image(1, 20000), 320, 240).value();
+  ASSERT_EQ(tall.height, 240);
+  EXPECT_NEAR(pixel_at(tall, 0, 120).green, 127, 1);
+  EXPECT_EQ(pixel_at(tall, 0, 120), pixel_at(tall, 319, 120));
+
+  const auto refused = cover_fit(test::gradient_image(1, 1000000), 320, 240);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().render(), "a picture of 1x1000000 pixels is too narrow to cover the screen");
 }
 
 TEST(CurrentScreen, CutsTheCanvasOrFillsTheColour) {
