@@ -62,6 +62,7 @@ Result<Bitmap> read_bitmap_header(std::string_view data) {
   // The stored height counts colour and mask rows; a negative one means rows run top down.
   const std::int64_t height = (stacked_height < 0 ? -static_cast<std::int64_t>(stacked_height) : stacked_height) / 2;
   if (width <= 0 || height <= 0) return fail("icon image size {}x{} is not valid", width, height);
+  if (width * height > max_picture_pixels) return fail("picture of {}x{} pixels is too large", width, height);
   if (compression != 0) return fail("icon image is compressed (method {}), which is not supported", compression);
   const auto bits = bitmap.bits;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {

@@ -15,10 +15,6 @@
 namespace korrimand {
 namespace {
 
-// A damaged header can claim billions of pixels while the file holds a few bytes; the decoder would
-// allocate and fill all of them. No real picture for a 320 x 240 panel comes near this many.
-constexpr long long max_pixels = 1LL << 26;
-
 constexpr std::string_view damaged = "picture is damaged or cut short";
 
 // PNG data comes in chunks: u32 length (big-endian), 4-byte type, the data, u32 CRC. The decoder
@@ -49,7 +45,7 @@ Result<Image> decode_with_stb(std::string_view bytes) {
   int height = 0;
   int channels = 0;
   if (stbi_info_from_memory(data, size, &width, &height, &channels) != 0 &&
-      static_cast<long long>(width) * height > max_pixels) {
+      static_cast<long long>(width) * height > max_picture_pixels) {
     return fail("picture of {}x{} pixels is too large", width, height);
   }
   const std::unique_ptr<stbi_uc, StbFree> pixels(

@@ -21,6 +21,10 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 
+/// A damaged header can claim billions of pixels while the file holds a few bytes; the decoder would
+/// allocate and fill all of them. No real picture for a 320 x 240 panel comes near this many.
+inline constexpr long long max_picture_pixels = 1LL << 26;
+
 /// Decodes a picture file's bytes: PNG, JPEG, GIF (its first frame), BMP or ICO (its largest image).
 /// The error is the decoder's reason.
 [[nodiscard]] Result<Image> decode_image(std::string_view bytes);

@@ -187,6 +187,20 @@ TEST(Ico, DamagedFilesSayWhatIsWrong) {
   }
 }
 
+// A 1-bit bitmap stores eight pixels a byte, so a 9 MB icon can claim 72 million pixels: the same
+// bound as every other picture applies before they are made.
+TEST(Ico, ABitmapOfTooManyPixelsIsRefusedBeforeDecoding) {
+  std::string dib = make_dib({3, 2, 1, {}, {0, 0, 0, 0, 0, 0}, {0x000000, 0xFFFFFF}, {}});
+  std::string size;
+  test::put_u32(size, 65536);
+  test::put_u32(size, 1100 * 2);
+  dib.replace(4, 8, size);
+  dib.resize(40 + 8 + std::size_t{65536 / 8} * 1100, '\0');
+  const auto decoded = decode_image(make_ico({{0, 0, 1, dib}}));
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_EQ(decoded.error().render(), "picture of 65536x1100 pixels is too large");
+}
+
 // Every prefix and every single-byte corruption of valid files decodes or fails; none may crash or
 // read outside the bytes (the sanitizer build watches that). Bitmap files only get cut short: a
 // corrupt size field there decodes, slowly, into a picture of millions of black pixels.
