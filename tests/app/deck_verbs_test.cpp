@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "link/crc.h"
+#include "platform/serial.h"
 #include "render/raw.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
@@ -327,6 +328,26 @@ TEST_F(DeckVerbs, SyncPassesOverADeckThatNeverAnswers) {
   const auto alone = run_korrimand({"sync"});
   EXPECT_EQ(alone.exit_code, 1);
   EXPECT_EQ(alone.lines, concat(compile_report(card_image, 1), {"error: timed out waiting for frame 0x81"}));
+}
+
+// While another program holds the deck's port, a second one is turned away at once instead of
+// sharing the line (where both would time out on each other's answers).
+TEST_F(DeckVerbs, ADeckHeldByAnotherProgramIsNotShared) {
+  const auto port = start_deck("alpha");
+  auto holder = platform::open_serial_port(port, {});
+  ASSERT_TRUE(holder.has_value()) << holder.error().render();
+  const std::string in_use = fmt::format("opening {}: the port is in use by another program", port);
+  const std::pair<std::string, std::string> cases[] = {
+      {"sync", "error: " + in_use},
+      {"info", std::string(no_deck_answered) + in_use},
+  };
+  for (const auto& [verb, last_line] : cases) {
+    const auto run = run_korrimand({verb});
+    EXPECT_EQ(run.exit_code, 1) << verb;
+    EXPECT_EQ(run.lines.back(), last_line) << verb;
+  }
+  holder->reset();
+  EXPECT_EQ(run_korrimand({"sync"}).exit_code, 0);
 }
 
 TEST_F(DeckVerbs, AnUnpluggedDeckKeepsTheFacesAlreadyWritten) {

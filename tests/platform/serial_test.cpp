@@ -71,6 +71,19 @@ TEST_F(VirtualSerial, ReadTimesOutWithNothingAndDtrIsNoError) {
   EXPECT_TRUE((*port)->set_timeout(2000ms));
 }
 
+// Two openers of one deck would each take the other's answers; the second is turned away at once,
+// and the port is free again once the first lets go.
+TEST_F(VirtualSerial, APortIsOpenInOneHolderAtATime) {
+  auto first = open_serial_port(pty->device(), {});
+  ASSERT_TRUE(first.has_value()) << first.error().render();
+  const auto second = open_serial_port(pty->device(), {});
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().render(), "the port is in use by another program");
+  first->reset();
+  const auto third = open_serial_port(pty->device(), {});
+  EXPECT_TRUE(third.has_value()) << third.error().render();
+}
+
 TEST_F(VirtualSerial, TheDeckSideSeesTheLineRate) {
   EXPECT_EQ(pty->line_rate(), 115200u);
   auto port = open_serial_port(pty->device(), {1200, 200ms, true});

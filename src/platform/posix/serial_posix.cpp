@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <libserialport.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,6 +35,25 @@ Error serialport_error(sp_return code) {
   }
 }
 
+constexpr std::string_view port_in_use = "the port is in use by another program";
+
+// A port is one process's alone: two readers of one deck each take the other's answers. The lock
+// holds against every process, root included, which ignores TIOCEXCL.
+Status claim_exclusively(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return fail("{}", port_in_use);
+    return fail(os_error(errno));
+  }
+  return {};
+}
+
+// Opens after this one fail (EBUSY) for programs that do not take the lock. Only for real ports: a
+// virtual deck keeps its side open, so the flag would outlive a companion that died holding it.
+void forbid_other_opens(int fd) { ::ioctl(fd, TIOCEXCL); }
+void allow_other_opens(int fd) { ::ioctl(fd, TIOCNXCL); }
+
+Error open_error(int code) { return code == EBUSY ? make_error("{}", port_in_use) : os_error(code); }
+
 unsigned timeout_ms(std::chrono::milliseconds timeout) {
   return static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0));
 }
@@ -44,6 +64,8 @@ class LibSerialPort final : public SerialPort {
   LibSerialPort(std::string name, sp_port* port, std::chrono::milliseconds timeout)
       : name_(std::move(name)), port_(port), timeout_(timeout) {}
   ~LibSerialPort() override {
+    int fd = -1;
+    if (sp_get_port_handle(port_, &fd) == SP_OK) allow_other_opens(fd);
     sp_close(port_);
     sp_free_port(port_);
   }
@@ -103,10 +125,18 @@ Result<std::unique_ptr<SerialPort>> open_with_libserialport(std::string_view nam
   sp_port* port = nullptr;
   if (const sp_return found = sp_get_port_by_name(text.c_str(), &port); found < 0) return fail(serialport_error(found));
   if (const sp_return opened = sp_open(port, SP_MODE_READ_WRITE); opened < 0) {
-    Error error = serialport_error(opened);
+    Error error = errno == EBUSY ? open_error(EBUSY) : serialport_error(opened);
     sp_free_port(port);
     return fail(std::move(error));
   }
+  int fd = -1;
+  if (sp_get_port_handle(port, &fd) != SP_OK) fd = -1;
+  if (auto claimed = claim_exclusively(fd); !claimed) {
+    sp_close(port);
+    sp_free_port(port);
+    return fail(std::move(claimed.error()));
+  }
+  forbid_other_opens(fd);
   auto owned = std::make_unique<LibSerialPort>(text, port, settings.timeout);
   const sp_return steps[] = {
       sp_set_baudrate(port, static_cast<int>(settings.baud)), sp_set_bits(port, 8), sp_set_parity(port, SP_PARITY_NONE),
@@ -225,8 +255,9 @@ Result<std::unique_ptr<SerialPort>> open_with_termios(std::string_view name, con
   if (speed == B0) return fail("{} baud is not a standard rate", settings.baud);
   const std::string path(name);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(os_error(errno));
+  if (fd < 0) return fail(open_error(errno));
   auto port = std::make_unique<TermiosPort>(path, fd, settings.timeout);
+  if (auto claimed = claim_exclusively(fd); !claimed) return fail(std::move(claimed.error()));
   termios mode{};
   if (::tcgetattr(fd, &mode) != 0) return fail(os_error(errno));
   ::cfmakeraw(&mode);
