@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "profile/profile_json.h"
 #include "profile/starters.h"
-#include "render/image.h"
+#include "picture/image.h"
 
 namespace korrimand {
 namespace {

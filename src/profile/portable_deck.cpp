@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "picture/image.h"
 #include "platform/files.h"
 #include "profile/base64.h"
 #include "profile/profile_json.h"
@@ -112,13 +113,18 @@ struct Picture {
 };
 
 // Checks every path and decodes every picture before the first write, so a deck that tries to
-// reach outside the profiles folder, or carries a broken picture, leaves the folder untouched.
+// reach outside the profiles folder, to replace a file that is not a picture (a profile, the
+// library, a settings file), or carries a broken picture, leaves the folder untouched.
 Result<std::vector<Picture>> decode_pictures(const fs::path& profiles, const Portable& deck) {
   std::vector<Picture> pictures;
   for (const auto& [path, text] : deck.icons) {
     if (!is_plain_relative_path(path)) return fail(not_inside(path));
+    if (!has_picture_extension(path)) return fail("{} is not a picture (png, jpg, jpeg, gif, bmp or ico)", path);
     auto bytes = base64_decode(text);
     if (!bytes) return fail(wrap(std::move(bytes.error()), fmt::format("the picture for {}", path)));
+    if (auto decoded = decode_image(*bytes); !decoded) {
+      return fail(wrap(std::move(decoded.error()), fmt::format("the picture for {}", path)));
+    }
     pictures.push_back({profiles / path, std::move(*bytes)});
   }
   return pictures;
@@ -217,9 +223,12 @@ Status import_deck(const fs::path& profiles, std::span<const InstalledPackage> i
   if (!text) return fail(wrap(std::move(text.error()), fmt::format("reading {}", file.string())));
   auto deck = portable_from_json(*text);
   if (!deck) return fail(wrap(std::move(deck.error()), fmt::format("{} is not a Korrimand deck", file.string())));
-  log_line(fmt::format("{} - {} page(s), {} picture(s)", deck->profile.name, deck->profile.pages.size(), deck->icons.size()));
+  log_line(fmt::format("{} - {} page(s), {} picture(s)", trim(deck->profile.name), deck->profile.pages.size(),
+                       deck->icons.size()));
 
   if (auto checked = check_deck(*deck); !checked) return checked;
+  // "  work  " is the profile "work": the same name for the clash check, the file and the profile.
+  deck->profile.name = std::string(trim(deck->profile.name));
   const fs::path saved_file = profile_file(profiles, deck->profile.name);
   std::error_code error;
   if (!force && fs::exists(saved_file, error)) {

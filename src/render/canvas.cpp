@@ -83,4 +83,26 @@ Rgb mark_colour(Rgb background) {
   return contrast_colour(background) == Rgb{0, 0, 0} ? darken(background, 70) : lighten(background, 70);
 }
 
+Canvas image_to_canvas(const Image& image) {
+  Canvas canvas = make_canvas(image.width, image.height);
+  for (std::size_t pixel = 0; pixel * 4 + 3 < image.rgba.size(); ++pixel) {
+    std::memcpy(canvas.pixels.data() + pixel * 3, image.rgba.data() + pixel * 4, 3);
+  }
+  return canvas;
+}
+
+Image canvas_to_image(const Canvas& canvas) {
+  Image image{canvas.width, canvas.height, {}};
+  image.rgba.resize(canvas.pixels.size() / 3 * 4);
+  for (std::size_t pixel = 0; pixel * 3 + 2 < canvas.pixels.size(); ++pixel) {
+    std::memcpy(image.rgba.data() + pixel * 4, canvas.pixels.data() + pixel * 3, 3);
+    image.rgba[pixel * 4 + 3] = 255;
+  }
+  return image;
+}
+
+Result<std::string> encode_png(const Canvas& canvas) {
+  return encode_png_rgb(canvas.width, canvas.height, canvas.pixels);
+}
+
 }  // namespace korrimand

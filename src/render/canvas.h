@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/error.h"
+#include "picture/image.h"
 #include "profile/profile_rules.h"
 
 namespace korrimand {
@@ -76,5 +78,14 @@ void fill_rect(Canvas& canvas, int x, int y, int width, int height, Rgb colour);
 
 /// The colour of corner and hold marks: the background pushed 70 steps away from its text colour.
 [[nodiscard]] Rgb mark_colour(Rgb background);
+
+/// The picture's colours without alpha.
+[[nodiscard]] Canvas image_to_canvas(const Image& image);
+
+/// The canvas as an opaque picture.
+[[nodiscard]] Image canvas_to_image(const Canvas& canvas);
+
+/// PNG file bytes of the canvas.
+[[nodiscard]] Result<std::string> encode_png(const Canvas& canvas);
 
 }  // namespace korrimand

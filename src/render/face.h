@@ -11,7 +11,7 @@
 #include "base/one_value_settings.h"
 #include "profile/profile.h"
 #include "render/canvas.h"
-#include "render/image.h"
+#include "picture/image.h"
 #include "render/raw.h"
 
 namespace korrimand {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "render/image.h"
+#include "picture/image.h"
 
 namespace korrimand {
 

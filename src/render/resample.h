@@ -3,7 +3,7 @@
 // Lanczos filter for reducing and for photographs. Pure functions, thread-safe.
 
 #include "render/canvas.h"
-#include "render/image.h"
+#include "picture/image.h"
 
 namespace korrimand {
 

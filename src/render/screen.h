@@ -11,7 +11,7 @@
 #include "profile/profile.h"
 #include "render/canvas.h"
 #include "render/face.h"
-#include "render/image.h"
+#include "picture/image.h"
 
 namespace korrimand {
 

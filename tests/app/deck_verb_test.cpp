@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "picture/image.h"
+#include "picture/test_pictures.h"
+#include "profile/base64.h"
 #include "profile/profile_json.h"
 #include "profile/profiles_folder.h"
 #include "profile/starters.h"
+#include "support/process.h"
 #include "support/run_korrimand.h"
 #include "support/scratch_dir.h"
 
@@ -61,10 +65,10 @@ TEST(DeckVerb, ListNamesThePackagesAProfileNeeds) {
 
 TEST(DeckVerb, MovesAProfileWithItsPicturesToAnotherMachineByteForByte) {
   Machine first;
-  std::string logo;
-  for (int i = 0; i < 256; ++i) logo += static_cast<char>(i);
+  const std::string logo = encode_png(test::gradient_image(5, 4, true)).value();
+  const std::string night = encode_png(test::gradient_image(32, 24)).value();
   first.appdata.write("Korrimand/profiles/icons/logo.png", logo);
-  first.appdata.write("Korrimand/profiles/backdrops/night.png", "night sky");
+  first.appdata.write("Korrimand/profiles/backdrops/night.png", night);
   auto profile = profile_from_json(starter_profiles()[0].text);
   ASSERT_TRUE(profile);
   profile->pages[0][0].icon = "icons/logo.png";
@@ -95,7 +99,7 @@ TEST(DeckVerb, MovesAProfileWithItsPicturesToAnotherMachineByteForByte) {
                                           fmt::format("imported to {}", (second.profiles / "default.json").string())));
   EXPECT_EQ(second.read("default.json"), first.read("default.json"));
   EXPECT_EQ(second.read("icons/logo.png"), logo);
-  EXPECT_EQ(second.read("backdrops/night.png"), "night sky");
+  EXPECT_EQ(second.read("backdrops/night.png"), night);
 }
 
 TEST(DeckVerb, ExportWritesWhereToldAndLoadImportsIt) {
@@ -142,6 +146,40 @@ TEST(DeckVerb, ExportAndImportReportThePackagesTheProfileNeeds) {
                           "2 thing(s) it needs are not here:", "  com.example.lights is not installed or is switched off",
                           "  com.example.weather is not installed or is switched off",
                           "what it does without them still works; the rest says so when pressed"));
+}
+
+// Every file of the data folder as it stands, by path.
+std::map<std::string, std::string> every_file(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = test::slurp(entry.path()).value_or("");
+  }
+  return files;
+}
+
+// A crafted deck whose picture entry names a profile must not replace it, with or without --force.
+TEST(DeckVerb, RefusesAPictureEntryThatNamesAProfile) {
+  Machine machine;
+  const nlohmann::ordered_json deck{
+      {"schemaVersion", 1},
+      {"profile", {{"name", "evil"}, {"pages", {{{{"label", "A"}}}}}}},
+      {"icons", {{"chrome.json", base64_encode(encode_png(test::gradient_image(2, 2)).value())}}},
+  };
+  machine.appdata.write("work/evil.deck", deck.dump(2));
+  const auto before = every_file(machine.appdata.path() / "Korrimand");
+  for (const auto& args : std::vector<std::vector<std::string>>{{"deck", "import", "evil.deck"},
+                                                                {"deck", "import", "evil.deck", "--force"}}) {
+    const auto result = machine.run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.lines, ElementsAre("evil - 1 page(s), 1 picture(s)",
+                                          "error: chrome.json is not a picture (png, jpg, jpeg, gif, bmp or ico)"));
+    auto after = every_file(machine.appdata.path() / "Korrimand");
+    after.erase((machine.appdata.path() / "Korrimand" / "deck.log").string());
+    auto expected = before;
+    expected.erase((machine.appdata.path() / "Korrimand" / "deck.log").string());
+    EXPECT_EQ(after, expected);
+  }
+  EXPECT_EQ(machine.run({"deck"}).lines, starter_listing);
 }
 
 TEST(DeckVerb, RefusesADeckThatWritesOutsideTheProfilesFolder) {

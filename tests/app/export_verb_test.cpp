@@ -5,9 +5,9 @@
 #include <map>
 #include <regex>
 
-#include "render/image.h"
+#include "picture/image.h"
 #include "support/process.h"
-#include "render/test_pictures.h"
+#include "picture/test_pictures.h"
 #include "vdeck/process_fixture.h"
 
 namespace korrimand {

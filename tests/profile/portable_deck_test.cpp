@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "picture/image.h"
+#include "picture/test_pictures.h"
 #include "profile/base64.h"
 #include "profile/profile_json.h"
 #include "profile/profiles_folder.h"
@@ -20,6 +22,9 @@ Profile profile_from(std::string_view text) {
   EXPECT_TRUE(profile) << (profile ? "" : profile.error().render());
   return profile ? *profile : Profile{};
 }
+
+// A small real PNG; `seed` makes each one different.
+std::string png_bytes(int seed = 0) { return encode_png(test::gradient_image(2 + seed, 2)).value(); }
 
 std::vector<std::string> files_under(const fs::path& folder) {
   std::vector<std::string> files;
@@ -136,10 +141,10 @@ TEST_F(PortableDeck, ClaimsTheInstalledVersionOfEachPackageItUses) {
 }
 
 TEST_F(PortableDeck, CarriesTheProfileAndEveryPictureByteForByte) {
-  std::string binary;
-  for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
-  scratch.write("profiles/icons/logo.png", binary);
-  scratch.write("profiles/night.png", "night sky");
+  const std::string logo = png_bytes(1);
+  const std::string night = png_bytes(2);
+  scratch.write("profiles/icons/logo.png", logo);
+  scratch.write("profiles/night.png", night);
   save(R"({"name": "work", "screen": {"image": "night.png", "tint": 20}, "pages": [[
     {"label": "A", "icon": "icons/logo.png"}, {"label": "B", "icon": "icons/logo.png"}]]})");
   ASSERT_TRUE(export_work());
@@ -147,8 +152,8 @@ TEST_F(PortableDeck, CarriesTheProfileAndEveryPictureByteForByte) {
   const fs::path other = scratch.path() / "other";
   ASSERT_TRUE(import_into(other));
   EXPECT_EQ(scratch.read("other/work.json"), scratch.read("profiles/work.json"));
-  EXPECT_EQ(scratch.read("other/icons/logo.png"), binary);
-  EXPECT_EQ(scratch.read("other/night.png"), "night sky");
+  EXPECT_EQ(scratch.read("other/icons/logo.png"), logo);
+  EXPECT_EQ(scratch.read("other/night.png"), night);
   EXPECT_THAT(files_under(other), ::testing::ElementsAre("icons", "icons/logo.png", "night.png", "work.json"));
 }
 
@@ -197,7 +202,8 @@ TEST_F(PortableDeck, RefusesPicturesOutsideTheFolderBeforeWritingAnything) {
     SCOPED_TRACE(path);
     auto json = plain_deck();
     // Paths sort before and after the hostile one, so the check cannot depend on the order.
-    json["icons"] = {{"0.png", base64_encode("zero")}, {path, base64_encode("evil")}, {"z.png", base64_encode("z")}};
+    json["icons"] = {{"0.png", base64_encode(png_bytes(0))}, {path, base64_encode(png_bytes(1))},
+                     {"z.png", base64_encode(png_bytes(2))}};
     write_deck(json);
     const auto status = import_into(profiles);
     ASSERT_FALSE(status);
@@ -209,10 +215,12 @@ TEST_F(PortableDeck, RefusesPicturesOutsideTheFolderBeforeWritingAnything) {
 
 TEST_F(PortableDeck, ReadsBase64BrokenAcrossLinesAndNamesABadCharacter) {
   auto json = plain_deck();
-  json["icons"] = {{"a.png", "aGVs\nbG8g\r\nd29y bGQ="}};
+  std::string broken = base64_encode(png_bytes());
+  broken.insert(8, "\r\n").insert(4, "\n").insert(16, " ");
+  json["icons"] = {{"a.png", broken}};
   write_deck(json);
   ASSERT_TRUE(import_into(profiles));
-  EXPECT_EQ(scratch.read("profiles/a.png"), "hello world");
+  EXPECT_EQ(scratch.read("profiles/a.png"), png_bytes());
 
   json["icons"] = {{"a.png", "aGVs*bG8="}, {"b.png", "Yg=="}};
   write_deck(json);
@@ -225,7 +233,7 @@ TEST_F(PortableDeck, ReadsBase64BrokenAcrossLinesAndNamesABadCharacter) {
 TEST_F(PortableDeck, KeepsAnExistingProfileUnlessForced) {
   scratch.write("profiles/work.json", "mine");
   auto json = plain_deck();
-  json["icons"] = {{"a.png", base64_encode("new")}};
+  json["icons"] = {{"a.png", base64_encode(png_bytes())}};
   write_deck(json);
   const auto refused = import_into(profiles);
   ASSERT_FALSE(refused);
@@ -234,13 +242,59 @@ TEST_F(PortableDeck, KeepsAnExistingProfileUnlessForced) {
   EXPECT_THAT(files_under(profiles), ::testing::ElementsAre("work.json"));
 
   ASSERT_TRUE(import_into(profiles, true));
-  EXPECT_EQ(scratch.read("profiles/a.png"), "new");
+  EXPECT_EQ(scratch.read("profiles/a.png"), png_bytes());
   EXPECT_EQ(profile_from(scratch.read("profiles/work.json")), profile_from(R"({"name": "work", "pages": [[{"label": "A"}]]})"));
+}
+
+// A picture entry may only add a picture: never replace a profile, the library or a settings file,
+// and never write bytes that do not decode. A refused deck leaves every file as it was.
+TEST_F(PortableDeck, PictureEntriesMustBePictures) {
+  scratch.write("profiles/chrome.json", "the chrome profile");
+  const struct {
+    std::string path;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"chrome.json", png_bytes(), "chrome.json is not a picture (png, jpg, jpeg, gif, bmp or ico)"},
+      {"library.json", png_bytes(), "library.json is not a picture (png, jpg, jpeg, gif, bmp or ico)"},
+      {"deck-usage.txt", png_bytes(), "deck-usage.txt is not a picture (png, jpg, jpeg, gif, bmp or ico)"},
+      {"icons/logo", png_bytes(), "icons/logo is not a picture (png, jpg, jpeg, gif, bmp or ico)"},
+      {"fake.png", "not a picture", "the picture for fake.png: unknown image type"},
+  };
+  for (const auto& [path, bytes, message] : cases) {
+    SCOPED_TRACE(path);
+    auto json = plain_deck("other");
+    json["icons"] = {{"a.png", base64_encode(png_bytes())}, {path, base64_encode(bytes)}};
+    write_deck(json);
+    const auto status = import_into(profiles, true);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().render(), message);
+    EXPECT_THAT(files_under(profiles), ::testing::ElementsAre("chrome.json"));
+    EXPECT_EQ(scratch.read("profiles/chrome.json"), "the chrome profile");
+  }
+  auto json = plain_deck("other");
+  json["icons"] = {{"Logo.PNG", base64_encode(png_bytes())}};  // the case of the extension does not matter
+  write_deck(json);
+  EXPECT_TRUE(import_into(profiles));
+}
+
+// A name with spaces around it is the trimmed name everywhere: it meets the existing profile and
+// is saved as that profile, not as a second file beside it.
+TEST_F(PortableDeck, ANameWithSpacesAroundItIsTheTrimmedName) {
+  save(R"({"name": "work", "pages": [[{"label": "OLD"}]]})");
+  write_deck(plain_deck("  work  "));
+  const auto refused = import_into(profiles);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().render(),
+            fmt::format("{} already has a profile called work. Re-run with --force to replace it.", profiles.string()));
+  ASSERT_TRUE(import_into(profiles, true));
+  EXPECT_THAT(files_under(profiles), ::testing::ElementsAre("work.json"));
+  EXPECT_EQ(profile_from(scratch.read("profiles/work.json")).name, "work");
 }
 
 TEST_F(PortableDeck, NamesTheFolderOrFileItCouldNotWrite) {
   auto json = plain_deck();
-  json["icons"] = {{"icons/a.png", base64_encode("a")}};
+  json["icons"] = {{"icons/a.png", base64_encode(png_bytes())}};
   write_deck(json);
   scratch.write("profiles/icons", "a file where the folder should be");
   const auto blocked_folder = import_into(profiles);
@@ -248,7 +302,7 @@ TEST_F(PortableDeck, NamesTheFolderOrFileItCouldNotWrite) {
   EXPECT_THAT(blocked_folder.error().render(),
               ::testing::StartsWith(fmt::format("creating {}: ", (profiles / "icons").string())));
 
-  json["icons"] = {{"b.png", base64_encode("b")}};
+  json["icons"] = {{"b.png", base64_encode(png_bytes())}};
   write_deck(json);
   scratch.write("profiles/b.png/inside", "a folder where the picture should be");
   const auto blocked_file = import_into(profiles);

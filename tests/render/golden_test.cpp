@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "support/scratch_dir.h"
 #include "render/face.h"
-#include "render/image.h"
+#include "picture/image.h"
 #include "render/raw.h"
 #include "render/screen.h"
 

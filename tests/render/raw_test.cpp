@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/image.h"
+#include "picture/image.h"
 
 namespace korrimand {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/test_pictures.h"
+#include "picture/test_pictures.h"
 
 namespace korrimand {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "support/scratch_dir.h"
 #include "render/resample.h"
-#include "render/test_pictures.h"
+#include "picture/test_pictures.h"
 
 namespace korrimand {
 namespace {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/files.h"
-#include "render/image.h"
+#include "picture/image.h"
 #include "support/process.h"
 #include "vdeck/process_fixture.h"
 

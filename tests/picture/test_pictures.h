@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/image.h"
+#include "picture/image.h"
 
 namespace korrimand::test {
 

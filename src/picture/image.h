@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
-#include "render/canvas.h"
 
 namespace korrimand {
 
@@ -25,6 +25,10 @@ struct Image {
 /// allocate and fill all of them. No real picture for a 320 x 240 panel comes near this many.
 inline constexpr long long max_picture_pixels = 1LL << 26;
 
+/// True when the file name ends in an extension the decoder reads (png, jpg, jpeg, gif, bmp, ico),
+/// in any letter case.
+[[nodiscard]] bool has_picture_extension(std::string_view file_name);
+
 /// Decodes a picture file's bytes: PNG, JPEG, GIF (its first frame), BMP or ICO (its largest image).
 /// The error is the decoder's reason.
 [[nodiscard]] Result<Image> decode_image(std::string_view bytes);
@@ -35,17 +39,11 @@ inline constexpr long long max_picture_pixels = 1LL << 26;
 /// The picture cut to the bounding box of its pixels with non-zero alpha; whole when it has none.
 [[nodiscard]] Image trim_transparent(const Image& image);
 
-/// The picture's colours without alpha.
-[[nodiscard]] Canvas image_to_canvas(const Image& image);
-
-/// The canvas as an opaque picture.
-[[nodiscard]] Image canvas_to_image(const Canvas& canvas);
-
-/// PNG file bytes of the canvas (RGB) or the picture (RGBA).
 /// The eight bytes that open every PNG file.
 inline constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 
-[[nodiscard]] Result<std::string> encode_png(const Canvas& canvas);
+/// PNG file bytes of the picture (RGBA), or of width x height RGB pixels.
 [[nodiscard]] Result<std::string> encode_png(const Image& image);
+[[nodiscard]] Result<std::string> encode_png_rgb(int width, int height, std::span<const std::uint8_t> rgb);
 
 }  // namespace korrimand

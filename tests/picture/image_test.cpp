@@ -1,4 +1,4 @@
-#include "render/image.h"
+#include "picture/image.h"
 
 #include <filesystem>
 #include <string>
@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
-#include "render/ico.h"
-#include "render/test_pictures.h"
+#include "picture/ico.h"
+#include "picture/test_pictures.h"
+#include "render/canvas.h"
 
 namespace korrimand {
 namespace {
@@ -56,6 +57,16 @@ std::string icon_bitmap(int bits, bool with_mask = true) {
     spec.image = palette_picture(false);
   }
   return make_dib(spec);
+}
+
+TEST(Image, PictureExtensionsAreTheDecodersInAnyCase) {
+  for (const std::string_view name : {"a.png", "b/c.JPG", "d.jpeg", "e.Gif", "f.bmp", "g.ico", "h.tar.png"}) {
+    EXPECT_TRUE(has_picture_extension(name)) << name;
+  }
+  for (const std::string_view name : {"work.json", "library.json", "deck-usage.txt", "png", "logo", "a.png.json",
+                                      "a.svg", "a.", ""}) {
+    EXPECT_FALSE(has_picture_extension(name)) << name;
+  }
 }
 
 TEST(Image, PngRoundTrip) {

@@ -1,4 +1,4 @@
-#include "render/ico.h"
+#include "picture/ico.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "render/image.h"
+#include "picture/image.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <stb_image_write.h>
 
 #include "platform/files.h"
-#include "render/ico.h"
+#include "picture/ico.h"
 
 namespace korrimand {
 namespace {
@@ -77,6 +77,17 @@ Result<std::string> encode(int width, int height, int channels, const std::uint8
 
 }  // namespace
 
+bool has_picture_extension(std::string_view file_name) {
+  const auto dot = file_name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string extension(file_name.substr(dot + 1));
+  std::ranges::transform(extension, extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  for (const std::string_view known : {"png", "jpg", "jpeg", "gif", "bmp", "ico"}) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
 Result<Image> decode_image(std::string_view bytes) {
   if (looks_like_ico(bytes)) return decode_ico(bytes);
   return decode_with_stb(bytes);
@@ -115,26 +126,11 @@ Image trim_transparent(const Image& image) {
   return trimmed;
 }
 
-Canvas image_to_canvas(const Image& image) {
-  Canvas canvas = make_canvas(image.width, image.height);
-  for (std::size_t pixel = 0; pixel * 4 + 3 < image.rgba.size(); ++pixel) {
-    std::memcpy(canvas.pixels.data() + pixel * 3, image.rgba.data() + pixel * 4, 3);
+Result<std::string> encode_png_rgb(int width, int height, std::span<const std::uint8_t> rgb) {
+  if (rgb.size() != static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 3) {
+    return fail("cannot encode a picture whose pixels do not fill it");
   }
-  return canvas;
-}
-
-Image canvas_to_image(const Canvas& canvas) {
-  Image image{canvas.width, canvas.height, {}};
-  image.rgba.resize(canvas.pixels.size() / 3 * 4);
-  for (std::size_t pixel = 0; pixel * 3 + 2 < canvas.pixels.size(); ++pixel) {
-    std::memcpy(image.rgba.data() + pixel * 4, canvas.pixels.data() + pixel * 3, 3);
-    image.rgba[pixel * 4 + 3] = 255;
-  }
-  return image;
-}
-
-Result<std::string> encode_png(const Canvas& canvas) {
-  return encode(canvas.width, canvas.height, 3, canvas.pixels.data());
+  return encode(width, height, 3, rgb.data());
 }
 
 Result<std::string> encode_png(const Image& image) { return encode(image.width, image.height, 4, image.rgba.data()); }

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "render/image.h"
+#include "picture/image.h"
 
 namespace korrimand {
 
