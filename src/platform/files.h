@@ -13,7 +13,9 @@ namespace korrimand::platform {
 [[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path);
 
 /// Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it over
-/// `path`, so a reader sees the old content or the new, never a mix. The error is the OS reason.
+/// `path`, so a reader sees the old content or the new, never a mix. A link to a regular file is
+/// followed; anything else that is not a regular file (a device, a pipe, a folder) is refused. The
+/// error is the reason alone; callers name the file.
 [[nodiscard]] Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace korrimand::platform

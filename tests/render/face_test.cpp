@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/test_colours.h"
 #include "support/scratch_dir.h"
 #include "render/font.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr Rgb slate_blue{0x37, 0x47, 0x7a};
 constexpr Rgb white{255, 255, 255};
-constexpr Rgb black{0, 0, 0};
+using test::black;
 
 TileSpec tile_labelled(std::string label) {
   TileSpec tile;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/test_colours.h"
 #include "support/scratch_dir.h"
 #include "render/resample.h"
 #include "picture/test_pictures.h"
@@ -13,7 +14,7 @@ namespace korrimand {
 namespace {
 
 constexpr Rgb teal{0x10, 0x80, 0x80};
-constexpr Rgb black{0, 0, 0};
+using test::black;
 
 // Every pixel in the rectangle is `colour`.
 void expect_all(const Canvas& canvas, int x, int y, int width, int height, Rgb colour) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -29,6 +30,29 @@ Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+// Where the new content goes: the path itself, or the regular file a link leads to. A device, a
+// pipe or a folder is never replaced by a file: a root user's `deck export work /dev/full` would
+// otherwise turn the device into a regular file.
+Result<std::filesystem::path> replacement_target(const std::filesystem::path& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) {
+    if (errno == ENOENT) return path;
+    return std::unexpected(os_error(errno));
+  }
+  if (S_ISREG(entry.st_mode)) return path;
+  if (S_ISLNK(entry.st_mode)) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return path;  // a dangling link is replaced like a missing file
+    if (S_ISREG(target.st_mode)) {
+      std::error_code error;
+      auto resolved = std::filesystem::canonical(path, error);
+      if (error) return fail("{}", error.message());
+      return resolved;
+    }
+  }
+  return fail("not a regular file; refusing to replace it");
+}
+
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
@@ -51,7 +75,10 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   return content;
 }
 
-Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+Status replace_file(const std::filesystem::path& requested, std::string_view bytes) {
+  const auto target = replacement_target(requested);
+  if (!target) return std::unexpected(target.error());
+  const std::filesystem::path& path = *target;
   const auto temporary = temporary_sibling(path);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(os_error(errno));
