@@ -13,7 +13,7 @@ namespace {
 std::string usage_log_path() { return (data_dir() / "deck-usage.tsv").string(); }
 
 Status switch_usage_log(bool on) {
-  if (!set_usage_log(on)) return fail("writing {}", (data_dir() / "deck-usage.txt").string());
+  if (auto written = set_usage_log(on); !written) return written;
   if (on) {
     log_line(fmt::format("usage log on - {}", usage_log_path()));
     log_line("delete that file to discard what has been collected");

@@ -36,8 +36,28 @@ void rotate_log_file(LogFile& log) {
 
 }  // namespace
 
+std::string escape_control_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out.push_back(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += fmt::format("\\x{:02X}", byte);
+    }
+  }
+  return out;
+}
+
 std::string format_log_line(int hour, int minute, int second, std::string_view message) {
-  return fmt::format("{:02}:{:02}:{:02} {}\n", hour, minute, second, message);
+  return fmt::format("{:02}:{:02}:{:02} {}\n", hour, minute, second, escape_control_characters(message));
 }
 
 void set_console_flag(bool usable) { console_usable.store(usable); }

@@ -22,6 +22,10 @@ void set_console_flag(bool usable);
 /// "HH:MM:SS message\n".
 [[nodiscard]] std::string format_log_line(int hour, int minute, int second, std::string_view message);
 
+/// The text with every control character shown as an escape ("\n", "\r", "\t", else "\x1B"), so
+/// a log line stays one line whatever a user or a file put into it.
+[[nodiscard]] std::string escape_control_characters(std::string_view text);
+
 /// One log file as this process sees it. Not thread-safe: log_line guards its own under a lock.
 struct LogFile {
   enum class State { not_opened, open, failed };

@@ -30,8 +30,9 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return std::string_view(*text);
 }
 
-bool write_setting(std::string_view file_name, std::string_view text) {
-  return platform::replace_file(data_dir() / file_name, text).has_value();
+Status write_setting(std::string_view file_name, std::string_view text) {
+  const auto path = data_dir() / file_name;
+  return context(platform::replace_file(path, text), "writing {}", path.string());
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ void set_notifications(bool on, int seconds) {
   (void)write_setting("deck-notify.txt", fmt::format("{} {}", on ? 1 : 0, notify_seconds_value.load()));
 }
 
-bool set_usage_log(bool on) {
+Status set_usage_log(bool on) {
   usage_value = on;
   return write_setting("deck-usage.txt", on ? "1" : "0");
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace korrimand {
 
 struct NotifySetting {
@@ -36,7 +38,7 @@ void set_hold_mark(bool on);
 void set_notifications(bool on, int seconds);
 
 /// Stores the usage switch and writes deck-usage.txt; unlike the others, the write must succeed.
-[[nodiscard]] bool set_usage_log(bool on);
+[[nodiscard]] Status set_usage_log(bool on);
 
 /// Limits notification seconds to 1-10.
 [[nodiscard]] int clamp_notify_seconds(int seconds);

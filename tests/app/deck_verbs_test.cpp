@@ -212,6 +212,23 @@ TEST_F(DeckVerbs, SyncPushesOnlyWhatChangedAndRemovesFacesNoLongerUsed) {
   EXPECT_EQ(saved_cache(), cache_of(two, 2));
 }
 
+// A cache that cannot be saved does not fail a sync that reached the deck, but the user is told, on a
+// line of its own, that the next sync will rewrite everything.
+TEST_F(DeckVerbs, ASyncCacheThatCannotBeSavedIsReportedAndTheSyncStillSucceeds) {
+  start_deck("deck");
+  std::filesystem::create_directories(data() / "deck-sync.json" / "inside");
+  const json card_image = exported_card();
+  const auto run = run_korrimand({"sync"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.lines, concat(compile_report(card_image, 1),
+                              {"  [1/2] /DECK/ICONS/0000.RAW", "  [2/2] /DECK/CONFIG.BIN",
+                               fmt::format("the sync cache was not saved (writing {}: not a regular file; refusing to "
+                                           "replace it); the next sync rewrites every icon",
+                                           (data() / "deck-sync.json").string()),
+                               "synced in #.#s (1 icon(s) pushed, 0 unchanged)"}));
+  EXPECT_EQ(state("deck")["files"], card_image);
+}
+
 // A new brightness changes every face's bytes; with no daemon the verb syncs itself, and the deck's
 // palette carries the lifted colours too.
 TEST_F(DeckVerbs, BrightnessRewritesEveryFace) {

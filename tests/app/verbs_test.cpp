@@ -141,6 +141,14 @@ TEST_F(VerbsTest, UsageSwitchesAndShowsItsState) {
                 "`korrimand usage top <profile>` shows what it has learned\n");
   run({"usage", "off"});
   EXPECT_EQ(slurp(data("deck-usage.txt")), "0");
+
+  // A switch that cannot be stored says why, not only where.
+  std::filesystem::remove(data("deck-usage.txt"));
+  std::filesystem::create_directories(data("deck-usage.txt"));
+  const auto refused = run({"usage", "on"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(without_stamps(refused.out),
+            "error: writing " + data("deck-usage.txt").string() + ": not a regular file; refusing to replace it\n");
 }
 
 TEST_F(VerbsTest, AnUnopenableLogStillEchoesToTheConsole) {

@@ -18,6 +18,22 @@ TEST(LogTest, FormatsTwoDigitTimeAndMessage) {
   EXPECT_EQ(format_log_line(23, 59, 0, ""), "23:59:00 \n");
 }
 
+// A verb or an argument with a newline or an escape sequence in it must not split a line or reach
+// the console raw; UTF-8 and backslashes (Windows paths) stay as they are.
+TEST(LogTest, ALineShowsControlCharactersEscaped) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"unknown command sy\nnc", "unknown command sy\\nnc"},
+      {"a\r\tb", "a\\r\\tb"},
+      {"\x1B[2Jgone", "\\x1B[2Jgone"},
+      {std::string_view("nul\0here", 8), "nul\\x00here"},
+      {"del\x7F", "del\\x7F"},
+      {"C:\\temp\\caf\xC3\xA9", "C:\\temp\\caf\xC3\xA9"},
+  };
+  for (const auto& [message, shown] : cases) {
+    EXPECT_EQ(format_log_line(1, 2, 3, message), fmt::format("01:02:03 {}\n", shown)) << shown;
+  }
+}
+
 TEST(LogTest, AppendsToAnExistingFileAndCountsItsSize) {
   ScratchDir dir;
   spit(dir.path() / "deck.log", "old\n");
