@@ -222,8 +222,8 @@ TEST_F(DeckVerbs, ASyncCacheThatCannotBeSavedIsReportedAndTheSyncStillSucceeds) 
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.lines, concat(compile_report(card_image, 1),
                               {"  [1/2] /DECK/ICONS/0000.RAW", "  [2/2] /DECK/CONFIG.BIN",
-                               fmt::format("the sync cache was not saved (writing {}: not a regular file; refusing to "
-                                           "replace it); the next sync rewrites every icon",
+                               fmt::format("the sync cache was not saved (writing {}: Is a directory); the next sync "
+                                           "rewrites every icon",
                                            (data() / "deck-sync.json").string()),
                                "synced in #.#s (1 icon(s) pushed, 0 unchanged)"}));
   EXPECT_EQ(state("deck")["files"], card_image);

@@ -148,7 +148,7 @@ TEST_F(VerbsTest, UsageSwitchesAndShowsItsState) {
   const auto refused = run({"usage", "on"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(without_stamps(refused.out),
-            "error: writing " + data("deck-usage.txt").string() + ": not a regular file; refusing to replace it\n");
+            "error: writing " + data("deck-usage.txt").string() + ": Is a directory\n");
 }
 
 TEST_F(VerbsTest, AnUnopenableLogStillEchoesToTheConsole) {

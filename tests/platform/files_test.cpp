@@ -43,10 +43,15 @@ TEST_F(ReplaceFile, RefusesWhatIsNotARegularFile) {
   ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
   fs::create_directory(at("folder"));
   fs::create_symlink(at("pipe"), at("link-to-pipe"));
-  for (const char* name : {"pipe", "folder", "link-to-pipe"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"pipe", "not a regular file; refusing to replace it"},
+      {"link-to-pipe", "not a regular file; refusing to replace it"},
+      {"folder", "Is a directory"},
+  };
+  for (const auto& [name, message] : cases) {
     const auto written = replace_file(at(name), "bytes");
     ASSERT_FALSE(written) << name;
-    EXPECT_EQ(written.error().render(), "not a regular file; refusing to replace it") << name;
+    EXPECT_EQ(written.error().render(), message) << name;
   }
   EXPECT_TRUE(fs::is_fifo(at("pipe")));
   EXPECT_TRUE(fs::is_directory(at("folder")));

@@ -41,15 +41,15 @@ Result<std::filesystem::path> replacement_target(const std::filesystem::path& pa
   }
   if (S_ISREG(entry.st_mode)) return path;
   if (S_ISLNK(entry.st_mode)) {
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) return path;  // a dangling link is replaced like a missing file
-    if (S_ISREG(target.st_mode)) {
+    if (::stat(path.c_str(), &entry) != 0) return path;  // a dangling link is replaced like a missing file
+    if (S_ISREG(entry.st_mode)) {
       std::error_code error;
       auto resolved = std::filesystem::canonical(path, error);
       if (error) return fail("{}", error.message());
       return resolved;
     }
   }
+  if (S_ISDIR(entry.st_mode)) return std::unexpected(os_error(EISDIR));
   return fail("not a regular file; refusing to replace it");
 }
 
