@@ -3,10 +3,10 @@
 #include "app/command_line.h"
 #include "app/handoff.h"
 #include "app/verbs.h"
-#include "base/data_dir.h"
-#include "base/log.h"
+#include "home/data_dir.h"
+#include "home/log.h"
 #include "packages/dependencies.h"
-#include "profile/portable_deck.h"
+#include "deck/portable_deck.h"
 #include "profile/starters.h"
 
 namespace korrimand {

@@ -5,9 +5,9 @@
 
 #include "app/command_line.h"
 #include "app/verbs.h"
-#include "base/data_dir.h"
-#include "base/log.h"
-#include "base/one_value_settings.h"
+#include "home/data_dir.h"
+#include "home/log.h"
+#include "home/one_value_settings.h"
 #include "platform/console.h"
 #include "profile/starters.h"
 

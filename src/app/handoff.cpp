@@ -3,7 +3,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "base/data_dir.h"
+#include "home/data_dir.h"
 #include "platform/files.h"
 #include "platform/handoff.h"
 

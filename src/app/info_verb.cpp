@@ -3,7 +3,7 @@
 #include <fmt/ranges.h>
 
 #include "app/verbs.h"
-#include "base/log.h"
+#include "home/log.h"
 #include "base/version.h"
 #include "firmware/carried_firmware.h"
 #include "link/discovery.h"

@@ -2,9 +2,9 @@
 
 #include "app/handoff.h"
 #include "app/verbs.h"
-#include "base/data_dir.h"
-#include "base/log.h"
-#include "base/one_value_settings.h"
+#include "home/data_dir.h"
+#include "home/log.h"
+#include "home/one_value_settings.h"
 #include "base/text.h"
 
 namespace korrimand {

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/verbs.h"
-#include "base/log.h"
+#include "home/log.h"
 #include "base/version.h"
 #include "firmware/carried_firmware.h"
 

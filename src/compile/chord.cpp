@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/log.h"
+#include "home/log.h"
 #include "base/text.h"
 #include "platform/keyboard_layout.h"
 

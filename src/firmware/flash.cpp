@@ -6,7 +6,7 @@
 
 #include <fmt/ranges.h>
 
-#include "base/data_dir.h"
+#include "home/data_dir.h"
 #include "firmware/carried_firmware.h"
 #include "firmware/intel_hex.h"
 #include "platform/files.h"

@@ -1,6 +1,6 @@
 #include "link/discovery.h"
 
-#include "base/log.h"
+#include "home/log.h"
 #include "link/handshake.h"
 
 namespace korrimand::link {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/one_value_settings.h"
+#include "home/one_value_settings.h"
 #include "link/card_transfer.h"
 #include "link/crc.h"
 #include "link/handshake.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/one_value_settings.h"
+#include "home/one_value_settings.h"
 #include "render/canvas.h"
 #include "render/resample.h"
 #include "render/screen.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "base/log.h"
+#include "home/log.h"
 
 namespace korrimand {
 

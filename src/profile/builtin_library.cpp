@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "base/log.h"
+#include "home/log.h"
 #include "profile/assets.h"
 #include "profile/library.h"
 

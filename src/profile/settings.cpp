@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/data_dir.h"
+#include "home/data_dir.h"
 #include "base/json_read.h"
 #include "base/json_write.h"
 #include "platform/files.h"

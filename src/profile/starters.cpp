@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "base/log.h"
+#include "home/log.h"
 #include "platform/files.h"
 #include "profile/assets.h"
 #include "profile/library.h"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/error.h"
-#include "base/one_value_settings.h"
+#include "home/one_value_settings.h"
 #include "profile/profile.h"
 #include "render/canvas.h"
 #include "picture/image.h"

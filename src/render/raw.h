@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/one_value_settings.h"
+#include "home/one_value_settings.h"
 #include "render/canvas.h"
 
 namespace korrimand {

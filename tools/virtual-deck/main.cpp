@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "base/data_dir.h"
+#include "home/data_dir.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "folder_card.h"

@@ -1,4 +1,4 @@
-#include "profile/portable_deck.h"
+#include "deck/portable_deck.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

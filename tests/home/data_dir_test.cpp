@@ -1,4 +1,4 @@
-#include "base/data_dir.h"
+#include "home/data_dir.h"
 
 #include <gtest/gtest.h>
 

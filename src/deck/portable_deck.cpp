@@ -1,11 +1,11 @@
-#include "profile/portable_deck.h"
+#include "deck/portable_deck.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <system_error>
 
-#include "base/log.h"
+#include "home/log.h"
 #include "base/text.h"
 #include "picture/image.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "base/one_value_settings.h"
+#include "home/one_value_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/log.h"
+#include "home/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "base/one_value_settings.h"
+#include "home/one_value_settings.h"
 
 #include <algorithm>
 #include <atomic>
 #include <string>
 
-#include "base/data_dir.h"
+#include "home/data_dir.h"
 #include "base/text.h"
 #include "platform/files.h"
 

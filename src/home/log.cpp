@@ -1,4 +1,4 @@
-#include "base/log.h"
+#include "home/log.h"
 
 #include <atomic>
 #include <mutex>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "base/data_dir.h"
+#include "home/data_dir.h"
 #include "platform/console.h"
 #include "platform/system.h"
 
