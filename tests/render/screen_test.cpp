@@ -13,7 +13,7 @@ namespace korrimand {
 namespace {
 
 constexpr Rgb teal{0x10, 0x80, 0x80};
-constexpr Rgb black{0, 0, 0};
+constexpr Rgb screen_black{0, 0, 0};
 
 // Every pixel in the rectangle is `colour`.
 void expect_all(const Canvas& canvas, int x, int y, int width, int height, Rgb colour) {
@@ -45,8 +45,8 @@ TEST(Backdrop, ColourOnlyFillsEmptySlotsInsideTheirGutter) {
   ASSERT_EQ(face.width, 106);
   ASSERT_EQ(face.height, 96);
   expect_all(face, 2, 2, 102, 92, teal);
-  expect_all(face, 0, 0, 106, 2, black);
-  expect_all(face, 104, 0, 2, 96, black);
+  expect_all(face, 0, 0, 106, 2, screen_black);
+  expect_all(face, 104, 0, 2, 96, screen_black);
 }
 
 TEST(Backdrop, PictureTintAndStrip) {
@@ -102,7 +102,7 @@ TEST(Backdrop, CoverFit) {
 TEST(CurrentScreen, CutsTheCanvasOrFillsTheColour) {
   set_current_screen(std::nullopt, teal);
   expect_all(screen_background(274, 194, 44, 44), 0, 0, 44, 44, teal);
-  Canvas screen = make_canvas(320, 240, black);
+  Canvas screen = make_canvas(320, 240, screen_black);
   fill_rect(screen, 274, 194, 44, 44, {1, 2, 3});
   set_current_screen(screen, teal);
   const Canvas badge = screen_background(274, 194, 44, 44);
