@@ -13,7 +13,8 @@ namespace korrimand {
 
 inline constexpr std::string_view flash_request_file = "deck-flash.txt";
 
-/// True when a daemon is running for this user right now.
+/// True when a daemon is running for this user right now; false too when the channel cannot be
+/// looked at, since then no request could reach one either.
 [[nodiscard]] bool daemon_running();
 
 /// Asks the daemon to sync, rewriting every face when `everything` is set; fails when no daemon took

@@ -1,7 +1,7 @@
 #pragma once
 // Serial ports with their USB identity: the deck's link and the bootloader's port. Linux: real USB
 // ports through libserialport, merged with the virtual ports that running virtual decks register
-// (platform/virtual_ports.h), which are pseudo-terminals opened with termios.
+// (link/virtual_ports.h), which are pseudo-terminals opened with termios.
 
 #include <chrono>
 #include <cstddef>
