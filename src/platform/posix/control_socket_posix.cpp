@@ -17,15 +17,12 @@ constexpr std::size_t max_request = 4096;
 
 class PosixControlConnection final : public ControlConnection {
  public:
-  explicit PosixControlConnection(int fd) : fd_(fd), source_{fd} {}
-  ~PosixControlConnection() override { ::close(fd_); }
-  PosixControlConnection(const PosixControlConnection&) = delete;
-  PosixControlConnection& operator=(const PosixControlConnection&) = delete;
+  explicit PosixControlConnection(int fd) : socket_(fd), source_{fd} {}
 
   Result<std::optional<std::string>> read_request() override {
     char chunk[512];
     for (;;) {
-      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+      const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, 0);
       if (got > 0) {
         buffer_.append(chunk, static_cast<std::size_t>(got));
         if (buffer_.size() > max_request) return fail("control request longer than {} bytes", max_request);
@@ -41,31 +38,28 @@ class PosixControlConnection final : public ControlConnection {
   }
 
   Status answer(std::string_view text) override {
-    const auto sent = send_all(fd_, text, Clock::now() + std::chrono::seconds(2), "the control socket's peer");
-    ::shutdown(fd_, SHUT_RDWR);
+    const auto sent = send_all(socket_.get(), text, Clock::now() + std::chrono::seconds(2), "the control socket's peer");
+    ::shutdown(socket_.get(), SHUT_RDWR);
     return sent;
   }
 
   const WaitSource& wait_source() const override { return source_; }
 
  private:
-  int fd_;
+  UniqueFd socket_;
   WaitSource source_;
   std::string buffer_;
 };
 
 class PosixControlServer final : public ControlServer {
  public:
-  PosixControlServer(int fd, std::filesystem::path path) : fd_(fd), source_{fd}, path_(std::move(path)) {}
-  ~PosixControlServer() override {
-    ::close(fd_);
-    ::unlink(path_.c_str());
-  }
+  PosixControlServer(int fd, std::filesystem::path path) : socket_(fd), source_{fd}, path_(std::move(path)) {}
+  ~PosixControlServer() override { ::unlink(path_.c_str()); }
   PosixControlServer(const PosixControlServer&) = delete;
   PosixControlServer& operator=(const PosixControlServer&) = delete;
 
   Result<std::unique_ptr<ControlConnection>> accept() override {
-    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int client = ::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (client < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
         return std::unique_ptr<ControlConnection>{};
@@ -78,7 +72,7 @@ class PosixControlServer final : public ControlServer {
   const WaitSource& wait_source() const override { return source_; }
 
  private:
-  int fd_;
+  UniqueFd socket_;
   WaitSource source_;
   std::filesystem::path path_;
 };
