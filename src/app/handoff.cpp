@@ -4,55 +4,61 @@
 #include <system_error>
 
 #include "home/data_dir.h"
+#include "handoff/handoff_message.h"
+#include "platform/daemon_channel.h"
 #include "platform/files.h"
-#include "platform/handoff.h"
 
 namespace korrimand {
 namespace {
 
-constexpr auto notice_limit = std::chrono::milliseconds(2000);
+constexpr std::string_view no_daemon = "no deck daemon is running";
+constexpr std::string_view no_daemon_for_notice = "no deck daemon is running to show it";
+
+// Delivers the message within the hand-off's limit; every failure, with its cause, under `outer`.
+Status deliver(const handoff::Message& message, std::string_view outer) {
+  const auto deadline = std::chrono::steady_clock::now() + handoff::answer_limit;
+  auto delivery = platform::send_to_daemon(message, deadline);
+  if (!delivery) return fail(wrap(delivery.error(), std::string(outer)));
+  if (*delivery == platform::Delivery::no_daemon) return fail("{}", outer);
+  return {};
+}
+
+Status post_request(std::string_view name) { return deliver(handoff::NamedRequest{std::string(name)}, no_daemon); }
 
 // A stale or unwritten request file would make the daemon flash another image than the one asked
 // for, so the post happens only once the file says exactly what is meant.
-bool prepare_flash_request_file(const std::filesystem::path& request_file,
-                                const std::optional<std::filesystem::path>& file) {
-  if (file) return platform::replace_file(request_file, file->string()).has_value();
+Status prepare_flash_request_file(const std::filesystem::path& request_file,
+                                  const std::optional<std::filesystem::path>& file) {
+  if (file) return context(platform::replace_file(request_file, file->string()), "writing {}", request_file.string());
   std::error_code error;
   std::filesystem::remove(request_file, error);
-  return !error;
+  if (error) return fail("removing {}: {}", request_file.string(), error.message());
+  return {};
 }
 
 }  // namespace
 
-bool daemon_running() { return platform::daemon_listening(); }
+bool daemon_running() { return platform::daemon_listening().value_or(false); }
 
-bool post_request(std::string_view name) { return platform::post_named_request(name); }
-
-bool request_sync(bool everything) { return post_request(everything ? sync_all_request : sync_request); }
-
-bool request_flash(const std::optional<std::filesystem::path>& file) {
-  if (!daemon_running()) return false;
-  const auto request_file = data_dir() / flash_request_file;
-  if (!prepare_flash_request_file(request_file, file)) return false;
-  if (post_request(flash_request)) return true;
-  std::error_code ignored;
-  std::filesystem::remove(request_file, ignored);
-  return false;
+Status request_sync(bool everything) {
+  return post_request(everything ? handoff::sync_all_request : handoff::sync_request);
 }
 
-std::string notice_payload(std::string_view source, std::string_view text) {
-  std::string payload(source);
-  payload.push_back('\0');
-  payload.append(text);
-  return payload;
+Status request_flash(const std::optional<std::filesystem::path>& file) {
+  if (!daemon_running()) return fail("{}", no_daemon);
+  const auto request_file = data_dir() / flash_request_file;
+  if (auto prepared = prepare_flash_request_file(request_file, file); !prepared) return prepared;
+  auto posted = post_request(handoff::flash_request);
+  if (!posted) {
+    std::error_code ignored;
+    std::filesystem::remove(request_file, ignored);
+  }
+  return posted;
 }
 
 Status send_notice(std::string_view source, std::string_view text) {
-  const auto payload = notice_payload(source, text);
-  if (!platform::send_tagged_payload(notice_tag, payload, notice_limit)) {
-    return fail("no deck daemon is running to show it");
-  }
-  return {};
+  const handoff::Notice notice{std::string(source), std::string(text)};
+  return deliver(handoff::TaggedPayload{handoff::notice_tag, handoff::notice_payload(notice)}, no_daemon_for_notice);
 }
 
 }  // namespace korrimand

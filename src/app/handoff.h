@@ -1,8 +1,8 @@
 #pragma once
-// The command line's side of the hand-off to a running daemon: named requests that the daemon
-// serves later, the flash request file, and notices that the daemon shows on the strip.
+// The command line's requests to a running daemon: sync and flash (with the flash request file), and
+// notices for the strip. The messages and their limit are handoff/handoff_message.h; the channel that
+// carries them is platform/daemon_channel.h.
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -11,30 +11,21 @@
 
 namespace korrimand {
 
-inline constexpr std::string_view sync_request = "KorrimandSyncNow";
-inline constexpr std::string_view sync_all_request = "KorrimandSyncAllNow";
-inline constexpr std::string_view flash_request = "KorrimandFlashNow";
-/// "DECK" read as a little-endian number: the tag of a notice.
-inline constexpr std::uint32_t notice_tag = 0x4B434544;
 inline constexpr std::string_view flash_request_file = "deck-flash.txt";
 
-/// True when a daemon is running for this user right now.
+/// True when a daemon is running for this user right now; false too when the channel cannot be
+/// looked at, since then no request could reach one either.
 [[nodiscard]] bool daemon_running();
 
-/// Hands the named request to the daemon; true when it was delivered.
-[[nodiscard]] bool post_request(std::string_view name);
-
-/// Asks the daemon to sync, rewriting every face when `everything` is set.
-[[nodiscard]] bool request_sync(bool everything);
+/// Asks the daemon to sync, rewriting every face when `everything` is set; fails when no daemon took
+/// the request.
+[[nodiscard]] Status request_sync(bool everything);
 
 /// Asks the daemon to flash `file`, or the carried image without one. The request file is written
 /// (or a stale one deleted) before the post, and deleted again when the post fails.
-[[nodiscard]] bool request_flash(const std::optional<std::filesystem::path>& file);
+[[nodiscard]] Status request_flash(const std::optional<std::filesystem::path>& file);
 
-/// "source NUL text", the payload of a notice.
-[[nodiscard]] std::string notice_payload(std::string_view source, std::string_view text);
-
-/// Hands a notice to the daemon and waits at most 2000 ms for it to be taken.
+/// Hands a notice to the daemon and waits until it is taken, within the hand-off's answer limit.
 [[nodiscard]] Status send_notice(std::string_view source, std::string_view text);
 
 }  // namespace korrimand

@@ -46,7 +46,7 @@ enum class FrameType : std::uint8_t {
   hid_test = 0x24,     ///< empty: type a test keystroke
   // deck to PC
   hello_ack = 0x81,    ///< device info, at least 16 bytes
-  press = 0x82,        ///< unused, slot, hold flag, action id
+  press = 0x82,        ///< profile shown, slot, hold flag, action id (which alone picks the PC action)
   ack = 0x83,
   nak = 0x84,
   showing = 0x85,      ///< profile index (0xFF = nothing loaded), page index

@@ -37,7 +37,7 @@ std::optional<DeviceInfo> parse_device_info(std::span<const std::uint8_t> payloa
   device.firmware_major = payload[9];
   device.firmware_minor = payload[10];
   device.firmware_patch = payload[11];
-  device.unit_id = static_cast<std::uint32_t>(u16_at(payload, 12)) | static_cast<std::uint32_t>(u16_at(payload, 14)) << 16;
+  device.unit_id = u32_at(payload, 12);
   return device;
 }
 

@@ -10,11 +10,13 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/wait.h"
 
 namespace korrimand::platform {
 
-/// One accepted connection. Owned by the server's user; closed when dropped.
-class ControlConnection {
+/// One accepted connection, ready for `wait_any` when request bytes arrive. Owned by the server's
+/// user; closed when dropped.
+class ControlConnection : public Waitable {
  public:
   virtual ~ControlConnection() = default;
 
@@ -24,21 +26,16 @@ class ControlConnection {
 
   /// Sends the answer, waiting at most 2 s, then closes the connection.
   [[nodiscard]] virtual Status answer(std::string_view text) = 0;
-
-  /// The handle `wait_for_input` waits on.
-  [[nodiscard]] virtual int wait_handle() const = 0;
 };
 
-/// A listening socket; the socket file is removed when dropped.
-class ControlServer {
+/// A listening socket, ready for `wait_any` when a client connects; the socket file is removed when
+/// dropped.
+class ControlServer : public Waitable {
  public:
   virtual ~ControlServer() = default;
 
   /// The next waiting connection, or nothing.
   [[nodiscard]] virtual Result<std::unique_ptr<ControlConnection>> accept() = 0;
-
-  /// The handle `wait_for_input` waits on.
-  [[nodiscard]] virtual int wait_handle() const = 0;
 };
 
 /// Listens at `path`, replacing a socket file left there by a process that died.

@@ -1,8 +1,7 @@
 #pragma once
 // The deck's side of a pseudo-terminal, for the virtual deck: the companion opens `device()` as if
-// it were the board's serial port. Also the small waiting and signal helpers its loop needs.
+// it were the board's serial port.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,12 +9,14 @@
 #include <string>
 
 #include "base/error.h"
+#include "platform/wait.h"
 
 namespace korrimand::platform {
 
 /// The controlling side of a pseudo-terminal; closed (and the device gone) when dropped.
-/// Keeps the device open itself, so the companion's closing the port is not a hang-up.
-class PseudoTerminal {
+/// Keeps the device open itself, so the companion's closing the port is not a hang-up. Ready for
+/// `wait_any` when the other side has written.
+class PseudoTerminal : public Waitable {
  public:
   virtual ~PseudoTerminal() = default;
 
@@ -30,22 +31,9 @@ class PseudoTerminal {
 
   /// The line rate the other side set last (its terminal speed), 0 when it is not a standard rate.
   [[nodiscard]] virtual std::uint32_t line_rate() const = 0;
-
-  /// The handle `wait_for_input` waits on.
-  [[nodiscard]] virtual int wait_handle() const = 0;
 };
 
 /// A new pseudo-terminal in raw mode at 115200 baud.
 [[nodiscard]] Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal();
-
-/// Sleeps until one of the handles has input, the timeout passes or a signal arrives. The timeout is
-/// kept to the microsecond: the virtual deck's line timing is made of waits shorter than a millisecond.
-void wait_for_input(std::span<const int> handles, std::chrono::microseconds timeout);
-
-/// From now on SIGINT and SIGTERM only set the flag below (and wake `wait_for_input`).
-void catch_stop_signals();
-
-/// True once SIGINT or SIGTERM arrived after `catch_stop_signals`.
-[[nodiscard]] bool stop_requested();
 
 }  // namespace korrimand::platform

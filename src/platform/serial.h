@@ -1,7 +1,7 @@
 #pragma once
 // Serial ports with their USB identity: the deck's link and the bootloader's port. Linux: real USB
 // ports through libserialport, merged with the virtual ports that running virtual decks register
-// (platform/virtual_ports.h), which are pseudo-terminals opened with termios.
+// (link/virtual_ports.h), which are pseudo-terminals opened with termios.
 
 #include <chrono>
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/wait.h"
 
 namespace korrimand::platform {
 
@@ -61,6 +62,10 @@ class SerialPort {
 
   /// Raises or lowers DTR. A port without a DTR line (a pseudo-terminal) succeeds and does nothing.
   [[nodiscard]] virtual Status set_dtr(bool on) = 0;
+
+  /// What `wait_any` waits on for this port's input; null for a port no OS object stands behind (a
+  /// test's stand-in).
+  [[nodiscard]] virtual const Waitable* waitable() const { return nullptr; }
 };
 
 /// Opens the named port with the settings. The error is the reason alone; callers say which port

@@ -1,7 +1,6 @@
 #include "vdeck/bootloader.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <fmt/format.h>
 
@@ -25,32 +24,15 @@ std::size_t argument_count(std::uint8_t command) {
   }
 }
 
-std::optional<FirmwareVersion> parse_version(std::string_view text) {
-  std::array<std::uint8_t, 3> parts{};
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || value > 255) return std::nullopt;
-    parts[i] = static_cast<std::uint8_t>(value);
-    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-    if (i < 2) {
-      if (!text.starts_with('.')) return std::nullopt;
-      text.remove_prefix(1);
-    }
-  }
-  if (!text.empty()) return std::nullopt;
-  return FirmwareVersion{parts[0], parts[1], parts[2]};
-}
-
 }  // namespace
 
-Bootloader::Bootloader(FirmwareVersion version) {
+Bootloader::Bootloader(Version version) {
   flash_.fill(0xFF);
   // The bootloader's own code, so that reading the top 4 KiB shows something other than erased flash.
   for (std::size_t i = application_size; i < flash_size; ++i) flash_[i] = static_cast<std::uint8_t>(i * 7 + 0x0C);
   // A jump, then the version tag: enough of a sketch to carry its version.
   std::string sketch = {'\x0C', '\x94', '\x34', '\x00'};
-  sketch += fmt::format("{}{}.{}.{}", firmware_version_tag, version.major, version.minor, version.patch);
+  sketch += fmt::format("{}{}", firmware_version_tag, format_version(version));
   std::copy(sketch.begin(), sketch.end(), flash_.begin());
   flash_[sketch.size()] = 0;
   eeprom_.fill(0xFF);
@@ -214,7 +196,7 @@ void Bootloader::block_read() {
   }
 }
 
-std::optional<FirmwareVersion> Bootloader::image_version() const {
+std::optional<Version> Bootloader::image_version() const {
   const auto application = std::span<const std::uint8_t>(flash_.data(), application_size);
   auto at = application.begin();
   for (;;) {

@@ -38,7 +38,7 @@ class Bootloader {
   static constexpr std::array<std::uint8_t, 3> signature = {0x1E, 0x95, 0x87};  ///< ATmega32U4
 
   /// A board whose application flash holds a stand-in sketch that carries `version`.
-  explicit Bootloader(FirmwareVersion version);
+  explicit Bootloader(Version version);
 
   /// The bootloader starts (after a reset): no command pending, address 0, the silence clock running.
   void enter(std::uint64_t now_ms);
@@ -56,7 +56,7 @@ class Bootloader {
   [[nodiscard]] std::span<const std::uint8_t> flash() const { return flash_; }
 
   /// The version the application flash carries (convention above), if any.
-  [[nodiscard]] std::optional<FirmwareVersion> image_version() const;
+  [[nodiscard]] std::optional<Version> image_version() const;
 
   /// Faults stay set across restarts until they are changed.
   [[nodiscard]] BootloaderFaults& faults() { return faults_; }

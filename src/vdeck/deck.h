@@ -2,6 +2,12 @@
 // The deck's logic, as its firmware would run it: frames in and out, the card, the configuration,
 // the screen, touches, macros and the keyboard. Fixed buffers, no OS calls: the virtual deck's
 // edge (tools/virtual-deck) feeds it bytes, touches and the time, and carries its frames out.
+//
+// The deck stands for firmware built apart from the companion, so it keeps its own font
+// (vdeck/font.h) and tile geometry (vdeck/screen.h) rather than the companion's render and grid
+// code: a change on one side then shows up as a difference, which tests/vdeck/deck_geometry_test.cpp
+// catches, instead of moving both sides at once. Its frames (deck_frames.cpp), card transfers
+// (deck_transfer.cpp) and touches (deck_touch.cpp) are written one file each.
 
 #include <array>
 #include <cstddef>
@@ -10,6 +16,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/version.h"
 #include "compile/config_format.h"
 #include "link/frame.h"
 #include "vdeck/card.h"
@@ -19,14 +26,6 @@
 
 namespace korrimand::vdeck {
 
-/// A firmware version, major.minor.patch.
-struct FirmwareVersion {
-  std::uint8_t major = 0;
-  std::uint8_t minor = 0;
-  std::uint8_t patch = 0;
-  constexpr bool operator==(const FirmwareVersion&) const = default;
-};
-
 /// What the deck reports in HELLO_ACK.
 struct DeckIdentity {
   std::uint8_t protocol = link::protocol_version;
@@ -34,7 +33,7 @@ struct DeckIdentity {
   std::uint16_t width = 320;
   std::uint16_t height = 240;
   std::uint16_t free_ram = 1100;
-  FirmwareVersion firmware{0, 2, 1};
+  Version firmware{0, 2, 1};
   std::uint32_t unit_id = link::no_unit_id;
 };
 
@@ -137,7 +136,7 @@ class Deck {
   [[nodiscard]] const Palette& palette() const { return palette_; }
   [[nodiscard]] const DeckIdentity& identity() const { return identity_; }
   /// After a flash: the version the new image carries.
-  void set_firmware(FirmwareVersion version) { identity_.firmware = version; }
+  void set_firmware(Version version) { identity_.firmware = version; }
   [[nodiscard]] bool calibrating() const { return calibrating_; }
   [[nodiscard]] const std::optional<Calibration>& calibration() const { return calibration_; }
   [[nodiscard]] bool macro_running() const { return macro_.active; }

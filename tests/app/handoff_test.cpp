@@ -44,9 +44,12 @@ class HandoffTest : public ::testing::Test {
 
 TEST_F(HandoffTest, WithoutADaemonNothingIsDeliveredOrWritten) {
   EXPECT_FALSE(daemon_running());
-  EXPECT_FALSE(request_sync(false));
+  const auto sync = request_sync(false);
+  ASSERT_FALSE(sync);
+  EXPECT_EQ(sync.error().render(), "no deck daemon is running");
   EXPECT_FALSE(request_flash(std::filesystem::path("fw.hex")));
   EXPECT_FALSE(std::filesystem::exists(flash_file()));
+  // Nobody listening is the whole story: there is no cause to chain.
   const auto notice = send_notice("Slack", "hi");
   ASSERT_FALSE(notice);
   EXPECT_EQ(notice.error().render(), "no deck daemon is running to show it");
@@ -85,7 +88,9 @@ TEST_F(HandoffTest, FlashOfTheCarriedImageDeletesAStaleRequestFile) {
 TEST_F(HandoffTest, AFailedPostDeletesTheRequestFileAgain) {
   // A backlog of 0 that is never served takes the probe connection and refuses the next one.
   FakeDaemon daemon(socket_path(), 0);
-  EXPECT_FALSE(request_flash(std::filesystem::path("fw.hex")));
+  const auto flash = request_flash(std::filesystem::path("fw.hex"));
+  ASSERT_FALSE(flash);
+  EXPECT_EQ(flash.error().message, "no deck daemon is running");
   EXPECT_FALSE(std::filesystem::exists(flash_file()));
 }
 
@@ -106,7 +111,7 @@ TEST_F(HandoffTest, ANoticeThatIsNotAnsweredFails) {
   const auto notice = send_notice("", "hi");
   reader.join();
   ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error().render(), "no deck daemon is running to show it");
+  EXPECT_EQ(notice.error().render(), "no deck daemon is running to show it: the daemon closed the connection");
 }
 
 }  // namespace

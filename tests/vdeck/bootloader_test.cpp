@@ -12,7 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class BootloaderTest : public testing::Test {
  protected:
-  Bootloader boot{FirmwareVersion{0, 2, 1}};
+  Bootloader boot{Version{0, 2, 1}};
   std::uint64_t now = 0;
 
   void SetUp() override { boot.enter(now); }
@@ -110,7 +110,7 @@ TEST_F(BootloaderTest, EraseClearsOnlyTheApplication) {
 }
 
 TEST_F(BootloaderTest, FindsTheVersionAnImageCarries) {
-  EXPECT_EQ(boot.image_version(), (FirmwareVersion{0, 2, 1}));
+  EXPECT_EQ(boot.image_version(), (Version{0, 2, 1}));
   send("e");
   using namespace std::string_literals;
   const std::string tagged = "....KORRIMAND-FW 1.2\0KORRIMAND-FW 1.20.300\0KORRIMAND-FW 3.4.5\0"s;
@@ -118,7 +118,7 @@ TEST_F(BootloaderTest, FindsTheVersionAnImageCarries) {
   block.resize(128, 0xFF);
   write_block(0x100, block);
   // The first two tags are not versions (two parts, a part over 255); the third is.
-  EXPECT_EQ(boot.image_version(), (FirmwareVersion{3, 4, 5}));
+  EXPECT_EQ(boot.image_version(), (Version{3, 4, 5}));
 }
 
 TEST_F(BootloaderTest, ExitOrSilenceStartsTheSketch) {

@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "vdeck/card.h"
+#include "vdeck/state_json.h"
 
 namespace korrimand::vdeck {
-
-/// One file on the card, for the `state` answer.
-struct CardFile {
-  std::string path;
-  std::uint32_t size = 0;
-  std::uint32_t crc32 = 0;
-};
 
 class FolderCard final : public Card {
  public:

@@ -7,6 +7,7 @@
 
 #include "platform/posix/os_error.h"
 #include "platform/posix/unix_socket.h"
+#include "platform/posix/wait_source.h"
 
 namespace korrimand::platform {
 namespace {
@@ -16,15 +17,12 @@ constexpr std::size_t max_request = 4096;
 
 class PosixControlConnection final : public ControlConnection {
  public:
-  explicit PosixControlConnection(int fd) : fd_(fd) {}
-  ~PosixControlConnection() override { ::close(fd_); }
-  PosixControlConnection(const PosixControlConnection&) = delete;
-  PosixControlConnection& operator=(const PosixControlConnection&) = delete;
+  explicit PosixControlConnection(int fd) : socket_(fd), source_{fd} {}
 
   Result<std::optional<std::string>> read_request() override {
     char chunk[512];
     for (;;) {
-      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+      const ssize_t got = ::recv(socket_.get(), chunk, sizeof chunk, 0);
       if (got > 0) {
         buffer_.append(chunk, static_cast<std::size_t>(got));
         if (buffer_.size() > max_request) return fail("control request longer than {} bytes", max_request);
@@ -40,30 +38,28 @@ class PosixControlConnection final : public ControlConnection {
   }
 
   Status answer(std::string_view text) override {
-    const auto sent = send_all(fd_, text, Clock::now() + std::chrono::seconds(2), "the control socket's peer");
-    ::shutdown(fd_, SHUT_RDWR);
+    const auto sent = send_all(socket_.get(), text, Clock::now() + std::chrono::seconds(2), "the control socket's peer");
+    ::shutdown(socket_.get(), SHUT_RDWR);
     return sent;
   }
 
-  int wait_handle() const override { return fd_; }
+  const WaitSource& wait_source() const override { return source_; }
 
  private:
-  int fd_;
+  UniqueFd socket_;
+  WaitSource source_;
   std::string buffer_;
 };
 
 class PosixControlServer final : public ControlServer {
  public:
-  PosixControlServer(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixControlServer() override {
-    ::close(fd_);
-    ::unlink(path_.c_str());
-  }
+  PosixControlServer(int fd, std::filesystem::path path) : socket_(fd), source_{fd}, path_(std::move(path)) {}
+  ~PosixControlServer() override { ::unlink(path_.c_str()); }
   PosixControlServer(const PosixControlServer&) = delete;
   PosixControlServer& operator=(const PosixControlServer&) = delete;
 
   Result<std::unique_ptr<ControlConnection>> accept() override {
-    const int client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int client = ::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (client < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
         return std::unique_ptr<ControlConnection>{};
@@ -73,27 +69,20 @@ class PosixControlServer final : public ControlServer {
     return std::unique_ptr<ControlConnection>(std::make_unique<PosixControlConnection>(client));
   }
 
-  int wait_handle() const override { return fd_; }
+  const WaitSource& wait_source() const override { return source_; }
 
  private:
-  int fd_;
+  UniqueFd socket_;
+  WaitSource source_;
   std::filesystem::path path_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<ControlServer>> listen_control(const std::filesystem::path& path) {
-  auto address = unix_address(path);
-  if (!address) return std::unexpected(address.error());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail_errno("creating a socket");
-  ::unlink(path.c_str());
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 8) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return fail(wrap(os_error(code), fmt::format("listening on {}", path.string())));
-  }
-  return std::unique_ptr<ControlServer>(std::make_unique<PosixControlServer>(fd, path));
+  auto fd = listen_at(path);
+  if (!fd) return std::unexpected(fd.error());
+  return std::unique_ptr<ControlServer>(std::make_unique<PosixControlServer>(*fd, path));
 }
 
 Result<std::string> control_request(const std::filesystem::path& path, std::string_view request,
@@ -101,12 +90,9 @@ Result<std::string> control_request(const std::filesystem::path& path, std::stri
   const auto deadline = Clock::now() + limit;
   auto address = unix_address(path);
   if (!address) return std::unexpected(address.error());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int fd = socket.get();
   if (fd < 0) return fail_errno("creating a socket");
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     return fail_errno("connecting to {}", path.string());
   }

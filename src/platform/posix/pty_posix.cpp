@@ -2,22 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <vector>
 
 #include "platform/posix/os_error.h"
+#include "platform/posix/wait_source.h"
 
 namespace korrimand::platform {
 namespace {
-
-volatile sig_atomic_t stop_flag = 0;
-
-void on_stop_signal(int) { stop_flag = 1; }
 
 std::uint32_t rate_of(speed_t speed) {
   switch (speed) {
@@ -37,7 +32,7 @@ std::uint32_t rate_of(speed_t speed) {
 class PosixPseudoTerminal final : public PseudoTerminal {
  public:
   PosixPseudoTerminal(int master, int device_fd, std::string device)
-      : master_(master), device_fd_(device_fd), device_(std::move(device)) {}
+      : master_(master), device_fd_(device_fd), source_{master}, device_(std::move(device)) {}
   ~PosixPseudoTerminal() override {
     ::close(device_fd_);
     ::close(master_);
@@ -78,11 +73,12 @@ class PosixPseudoTerminal final : public PseudoTerminal {
     return rate_of(::cfgetospeed(&mode));
   }
 
-  int wait_handle() const override { return master_; }
+  const WaitSource& wait_source() const override { return source_; }
 
  private:
   int master_;
   int device_fd_;
+  WaitSource source_;
   std::string device_;
 };
 
@@ -120,26 +116,5 @@ Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal() {
   if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) return fail_errno("configuring {}", name);
   return terminal;
 }
-
-void wait_for_input(std::span<const int> handles, std::chrono::microseconds timeout) {
-  std::vector<pollfd> entries;
-  entries.reserve(handles.size());
-  for (const int handle : handles) entries.push_back(pollfd{handle, POLLIN, 0});
-  const auto micros = std::max<std::chrono::microseconds::rep>(timeout.count(), 0);
-  const timespec limit{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
-  ::ppoll(entries.data(), entries.size(), &limit, nullptr);
-}
-
-void catch_stop_signals() {
-  struct sigaction action{};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a waiting poll returns at once
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-}
-
-bool stop_requested() { return stop_flag != 0; }
 
 }  // namespace korrimand::platform

@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "link/virtual_ports.h"
 #include "platform/posix/os_error.h"
-#include "platform/virtual_ports.h"
+#include "platform/posix/wait_source.h"
 
 namespace korrimand::platform {
 namespace {
@@ -59,10 +60,12 @@ unsigned timeout_ms(std::chrono::milliseconds timeout) {
 }
 
 // A real port, through libserialport.
-class LibSerialPort final : public SerialPort {
+class LibSerialPort final : public SerialPort, public Waitable {
  public:
   LibSerialPort(std::string name, sp_port* port, std::chrono::milliseconds timeout)
-      : name_(std::move(name)), port_(port), timeout_(timeout) {}
+      : name_(std::move(name)), port_(port), timeout_(timeout) {
+    sp_get_port_handle(port_, &source_.fd);
+  }
   ~LibSerialPort() override {
     int fd = -1;
     if (sp_get_port_handle(port_, &fd) == SP_OK) allow_other_opens(fd);
@@ -114,10 +117,14 @@ class LibSerialPort final : public SerialPort {
     return {};
   }
 
+  const Waitable* waitable() const override { return this; }
+  const WaitSource& wait_source() const override { return source_; }
+
  private:
   std::string name_;
   sp_port* port_;
   std::chrono::milliseconds timeout_;
+  WaitSource source_;
 };
 
 Result<std::unique_ptr<SerialPort>> open_with_libserialport(std::string_view name, const SerialSettings& settings) {
@@ -150,10 +157,10 @@ Result<std::unique_ptr<SerialPort>> open_with_libserialport(std::string_view nam
 
 // A virtual port: a pseudo-terminal, opened with termios because libserialport looks every port up
 // in sysfs, where /dev/pts/N is not.
-class TermiosPort final : public SerialPort {
+class TermiosPort final : public SerialPort, public Waitable {
  public:
   TermiosPort(std::string name, int fd, std::chrono::milliseconds timeout)
-      : name_(std::move(name)), fd_(fd), timeout_(timeout) {}
+      : name_(std::move(name)), fd_(fd), timeout_(timeout), source_{fd} {}
   ~TermiosPort() override { ::close(fd_); }
   TermiosPort(const TermiosPort&) = delete;
   TermiosPort& operator=(const TermiosPort&) = delete;
@@ -217,6 +224,9 @@ class TermiosPort final : public SerialPort {
     return {};
   }
 
+  const Waitable* waitable() const override { return this; }
+  const WaitSource& wait_source() const override { return source_; }
+
  private:
   bool wait_for(short events, Clock::time_point deadline) const {
     for (;;) {
@@ -233,6 +243,7 @@ class TermiosPort final : public SerialPort {
   std::string name_;
   int fd_;
   std::chrono::milliseconds timeout_;
+  WaitSource source_;
 };
 
 speed_t speed_constant(std::uint32_t baud) {
@@ -274,7 +285,7 @@ Result<std::unique_ptr<SerialPort>> open_with_termios(std::string_view name, con
 
 bool is_virtual_device(std::string_view name) {
   if (name.starts_with("/dev/pts/")) return true;
-  const auto ports = list_virtual_ports();
+  const auto ports = link::list_virtual_ports();
   return std::any_of(ports.begin(), ports.end(), [&](const auto& entry) { return entry.device == name; });
 }
 
@@ -298,7 +309,7 @@ Result<std::vector<SerialPortInfo>> list_serial_ports() {
     ports.push_back(std::move(info));
   }
   sp_free_port_list(list);
-  for (const auto& entry : list_virtual_ports()) {
+  for (const auto& entry : link::list_virtual_ports()) {
     ports.push_back(SerialPortInfo{entry.device, true, entry.vendor_id, entry.product_id, true});
   }
   return ports;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "platform/posix/os_error.h"
 
 namespace korrimand::platform {
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 Result<sockaddr_un> unix_address(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -43,6 +48,20 @@ Status send_all(int fd, std::string_view bytes, SocketClock::time_point deadline
     }
   }
   return {};
+}
+
+Result<int> listen_at(const std::filesystem::path& path) {
+  auto address = unix_address(path);
+  if (!address) return std::unexpected(address.error());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail_errno("creating a socket");
+  ::unlink(path.c_str());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 8) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return fail(wrap(os_error(code), fmt::format("listening on {}", path.string())));
+  }
+  return fd;
 }
 
 }  // namespace korrimand::platform

@@ -1,7 +1,8 @@
 #pragma once
 // The registry of virtual serial ports, through which a running virtual deck is found exactly like
-// a board. The folder is "ports" in the runtime folder ($XDG_RUNTIME_DIR/korrimand/ports, or
-// /tmp/korrimand-<uid>/ports), mode 0700. Each port is one file "<name>.port" holding one line:
+// a board. Portable: the platform's port list merges it in, the virtual deck writes it. The folder is
+// "ports" in the runtime folder ($XDG_RUNTIME_DIR/korrimand/ports, or /tmp/korrimand-<uid>/ports),
+// mode 0700. Each port is one file "<name>.port" holding one line:
 //
 //   <device path> <vendor id> <product id>        e.g. "/dev/pts/7 2341 8036"
 //
@@ -16,7 +17,7 @@
 
 #include "base/error.h"
 
-namespace korrimand::platform {
+namespace korrimand::link {
 
 /// One registered port.
 struct VirtualPortEntry {
@@ -48,4 +49,4 @@ struct VirtualPortEntry {
 /// Removes the entry's file; a missing file is not an error.
 [[nodiscard]] Status unregister_virtual_port(std::string_view name);
 
-}  // namespace korrimand::platform
+}  // namespace korrimand::link

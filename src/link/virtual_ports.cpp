@@ -1,13 +1,13 @@
-#include "platform/virtual_ports.h"
+#include "link/virtual_ports.h"
 
 #include <algorithm>
 #include <charconv>
 #include <system_error>
 
 #include "platform/files.h"
-#include "platform/handoff.h"
+#include "platform/runtime_dir.h"
 
-namespace korrimand::platform {
+namespace korrimand::link {
 namespace {
 
 constexpr std::string_view port_suffix = ".port";
@@ -56,7 +56,7 @@ bool valid_port_name(std::string_view name) {
 }
 
 Result<std::filesystem::path> virtual_ports_dir() {
-  auto runtime = runtime_dir();
+  auto runtime = platform::runtime_dir();
   if (!runtime) return std::unexpected(runtime.error());
   const auto folder = *runtime / "ports";
   std::error_code error;
@@ -77,7 +77,7 @@ std::vector<VirtualPortEntry> list_virtual_ports() {
   for (const auto& item : std::filesystem::directory_iterator(*folder, error)) {
     const std::string file = item.path().filename().string();
     if (!file.ends_with(port_suffix) || file.size() == port_suffix.size()) continue;
-    auto text = read_file(item.path());
+    auto text = platform::read_file(item.path());
     if (!text) continue;
     auto entry = parse_port_entry(file.substr(0, file.size() - port_suffix.size()), *text);
     if (!entry) continue;
@@ -94,7 +94,7 @@ Status register_virtual_port(const VirtualPortEntry& entry) {
   auto folder = virtual_ports_dir();
   if (!folder) return std::unexpected(folder.error());
   const auto path = *folder / (entry.name + std::string(port_suffix));
-  return context(replace_file(path, format_port_entry(entry)), "writing {}", path.string());
+  return context(platform::replace_file(path, format_port_entry(entry)), "writing {}", path.string());
 }
 
 Status unregister_virtual_port(std::string_view name) {
@@ -108,4 +108,4 @@ Status unregister_virtual_port(std::string_view name) {
   return {};
 }
 
-}  // namespace korrimand::platform
+}  // namespace korrimand::link

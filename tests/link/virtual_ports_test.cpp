@@ -1,4 +1,4 @@
-#include "platform/virtual_ports.h"
+#include "link/virtual_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/serial.h"
 #include "support/scoped_runtime.h"
 
-namespace korrimand::platform {
+namespace korrimand::link {
 namespace {
 
 using test::ScopedRuntimeDir;
@@ -82,8 +82,8 @@ TEST_F(Registry, FolderIsPrivate) {
 }
 
 TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
-  auto first = open_pseudo_terminal();
-  auto second = open_pseudo_terminal();
+  auto first = platform::open_pseudo_terminal();
+  auto second = platform::open_pseudo_terminal();
   ASSERT_TRUE(first && second);
   ASSERT_TRUE(register_virtual_port({"zeta", (*first)->device(), 0x2341, 0x8036}));
   ASSERT_TRUE(register_virtual_port({"alpha", (*second)->device(), 0x2341, 0x0036}));
@@ -101,7 +101,7 @@ TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
   EXPECT_EQ(entries[1].name, "zeta");
 
   // The platform's port list carries them as USB ports with their ids, after the OS's own ports.
-  auto ports = list_serial_ports();
+  auto ports = platform::list_serial_ports();
   ASSERT_TRUE(ports.has_value()) << ports.error().render();
   ASSERT_GE(ports->size(), 2u);
   const auto& last = ports->back();
@@ -119,4 +119,4 @@ TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
 }
 
 }  // namespace
-}  // namespace korrimand::platform
+}  // namespace korrimand::link

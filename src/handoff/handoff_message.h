@@ -1,0 +1,77 @@
+#pragma once
+// The hand-off's messages: what a command line (or Studio) tells the running daemon. Both ends read
+// and write them here, whatever carries them (platform/daemon_channel.h). As bytes, one message per
+// connection, integers little-endian:
+//
+//   named request   u8 1, u32 name length, the name in UTF-8; no answer: delivered means posted
+//   tagged payload  u8 2, u32 tag, u32 payload length, the payload; the daemon answers u8 1 once it
+//                   has handled it
+//
+// A notice is a tagged payload with the tag "DECK" and the payload "source NUL text" in UTF-8.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/error.h"
+
+namespace korrimand::handoff {
+
+inline constexpr std::string_view sync_request = "KorrimandSyncNow";
+inline constexpr std::string_view sync_all_request = "KorrimandSyncAllNow";
+inline constexpr std::string_view flash_request = "KorrimandFlashNow";
+/// "DECK" read as a little-endian number: the tag of a notice.
+inline constexpr std::uint32_t notice_tag = 0x4B434544;
+/// The sender's limit for a tagged payload in all (connect, send, answer), so a hung daemon cannot
+/// hang the command line.
+inline constexpr std::chrono::milliseconds answer_limit{2000};
+
+inline constexpr std::uint8_t kind_named_request = 1;
+inline constexpr std::uint8_t kind_tagged_payload = 2;
+inline constexpr std::uint8_t answer_handled = 1;
+/// A longer message is refused: nothing the command line sends comes near it.
+inline constexpr std::size_t max_message_size = 64 * 1024;
+
+struct NamedRequest {
+  std::string name;
+  bool operator==(const NamedRequest&) const = default;
+};
+
+struct TaggedPayload {
+  std::uint32_t tag = 0;
+  std::string payload;
+  bool operator==(const TaggedPayload&) const = default;
+};
+
+using Message = std::variant<NamedRequest, TaggedPayload>;
+
+/// True for the messages whose sender waits for `answer_handled`.
+[[nodiscard]] bool wants_answer(const Message& message);
+
+/// The message's bytes.
+[[nodiscard]] std::vector<std::uint8_t> encode_message(const Message& message);
+
+/// The message in `bytes` once they hold it whole; nothing while more is to come. Fails on an unknown
+/// kind, a message over `max_message_size`, or bytes past the message's end.
+[[nodiscard]] Result<std::optional<Message>> decode_message(std::span<const std::uint8_t> bytes);
+
+/// A notice to show on the strip.
+struct Notice {
+  std::string source;
+  std::string text;
+  bool operator==(const Notice&) const = default;
+};
+
+/// "source NUL text", the payload of a notice.
+[[nodiscard]] std::string notice_payload(const Notice& notice);
+
+/// A notice's payload read back; the text is everything after the first NUL.
+[[nodiscard]] Result<Notice> parse_notice_payload(std::string_view payload);
+
+}  // namespace korrimand::handoff

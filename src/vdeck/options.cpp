@@ -1,0 +1,90 @@
+#include "vdeck/options.h"
+
+#include <fmt/format.h>
+
+#include "link/virtual_ports.h"
+#include "vdeck/fault_command.h"
+#include "vdeck/number_argument.h"
+
+namespace korrimand::vdeck {
+namespace {
+
+constexpr std::string_view usage_head = R"(usage:
+  korrimand-virtual-deck [options]           serve a virtual deck until SIGINT or SIGTERM
+  korrimand-virtual-deck ctl NAME COMMAND    control a running one
+
+options:
+  --name NAME            registry name (default vdeck): NAME.port and NAME.ctl in the runtime folder
+  --card DIR             the card folder (default: virtual-deck/NAME in the data folder)
+  --panel-id ID          panel controller id reported in HELLO_ACK (default 0x9341)
+  --panel-size WxH       panel size (default 320x240)
+  --free-ram N           free RAM reported (default 1100)
+  --firmware X.Y.Z       firmware version it starts with (default 0.2.1)
+  --unit-id HEX          stored unit id (default none: FFFFFFFF)
+  --protocol N           protocol version reported (default 3)
+  --baud N               emulate the line rate in both directions (default off)
+  --turnaround-ms N      emulate this delay before every answer (default 0)
+
+commands:
+  tap N | hold N | release | touch X Y | screenshot FILE.png | state | log | unplug | replug | ping
+)";
+
+constexpr std::string_view usage_faults = R"(
+        (block-size: what the bootloader's "b" reports, none: "N"; corrupt-read: that flash byte
+        reads back with every bit flipped)
+)";
+
+Result<Version> parse_firmware(std::string_view text) {
+  if (auto version = parse_version(text)) return *version;
+  return fail("firmware version must be X.Y.Z, not \"{}\"", text);
+}
+
+Status parse_panel_size(std::string_view value, DeckIdentity& identity) {
+  const auto x = value.find('x');
+  auto w = parse_number<std::uint16_t>(value.substr(0, x), "--panel-size width");
+  auto h = parse_number<std::uint16_t>(x == std::string_view::npos ? std::string_view{} : value.substr(x + 1),
+                                       "--panel-size height");
+  if (!w || !h) return fail("--panel-size must be WxH, such as 320x240");
+  identity.width = *w;
+  identity.height = *h;
+  return {};
+}
+
+template <typename T>
+Status set(Result<T> parsed, T& field) {
+  if (!parsed) return std::unexpected(parsed.error());
+  field = *parsed;
+  return {};
+}
+
+Status parse_option(std::string_view flag, std::string_view value, Options& options) {
+  DeckIdentity& identity = options.identity;
+  if (flag == "--name") options.name = std::string(value);
+  else if (flag == "--card") options.card = std::filesystem::absolute(std::filesystem::path(std::string(value)));
+  else if (flag == "--panel-id") return set(parse_number<std::uint16_t>(value, "--panel-id", 16), identity.panel_id);
+  else if (flag == "--free-ram") return set(parse_number<std::uint16_t>(value, "--free-ram"), identity.free_ram);
+  else if (flag == "--firmware") return set(parse_firmware(value), identity.firmware);
+  else if (flag == "--unit-id") return set(parse_number<std::uint32_t>(value, "--unit-id", 16), identity.unit_id);
+  else if (flag == "--protocol") return set(parse_number<std::uint8_t>(value, "--protocol"), identity.protocol);
+  else if (flag == "--baud") return set(parse_number<std::uint32_t>(value, "--baud"), options.baud);
+  else if (flag == "--turnaround-ms") return set(parse_number<std::uint32_t>(value, "--turnaround-ms"), options.turnaround_ms);
+  else if (flag == "--panel-size") return parse_panel_size(value, identity);
+  else return fail("unknown option {}\n{}", flag, usage_text());
+  return {};
+}
+
+}  // namespace
+
+std::string usage_text() { return fmt::format("{}  {}{}", usage_head, fault_syntax, usage_faults); }
+
+Result<Options> parse_options(const std::vector<std::string_view>& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return fail("{} needs a value (or unknown option)\n{}", args[i], usage_text());
+    if (auto parsed = parse_option(args[i], args[i + 1], options); !parsed) return std::unexpected(parsed.error());
+  }
+  if (!link::valid_port_name(options.name)) return fail("{} is not a usable name (letters, digits, - _ .)", options.name);
+  return options;
+}
+
+}  // namespace korrimand::vdeck
