@@ -13,7 +13,7 @@
 
 #include "firmware/flash.h"
 #include "platform/child_process.h"
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 
 namespace korrimand {
 namespace {
@@ -68,7 +68,7 @@ struct TimedDeck {
                                          root / "deck.out");
     if (started) process = std::move(*started);
     for (auto deadline = Clock::now() + 5s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-      for (const auto& entry : link::list_virtual_ports()) {
+      for (const auto& entry : ports::list_virtual_ports()) {
         if (entry.name == "bench") return;
       }
     }

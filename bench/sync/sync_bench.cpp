@@ -19,7 +19,7 @@
 #include "link/sync.h"
 #include "link/sync_badge.h"
 #include "platform/child_process.h"
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 #include "profile/profiles_folder.h"
 #include "profile/starters.h"
 #include "support/scoped_runtime.h"
@@ -99,7 +99,7 @@ struct TimedDeck {
     const auto deadline = Clock::now() + 5s;
     std::string device;
     while (device.empty() && Clock::now() < deadline) {
-      for (const auto& entry : link::list_virtual_ports()) device = entry.device;
+      for (const auto& entry : ports::list_virtual_ports()) device = entry.device;
       std::this_thread::sleep_for(20ms);
     }
     auto port = platform::open_serial_port(device, link::deck_serial_settings());

@@ -8,6 +8,7 @@
 
 #include "home/data_dir.h"
 #include "firmware/carried_firmware.h"
+#include "ports/virtual_ports.h"
 #include "firmware/intel_hex.h"
 #include "platform/files.h"
 
@@ -232,7 +233,7 @@ Status run_dialogue(const FlashPorts& ports, platform::SerialPort& port, const F
 
 FlashPorts system_flash_ports() {
   return FlashPorts{
-      [] { return platform::list_serial_ports(); },
+      [] { return ports::list_ports(); },
       [](std::string_view name, const platform::SerialSettings& settings) {
         return platform::open_serial_port(name, settings);
       },

@@ -2,6 +2,7 @@
 
 #include "home/log.h"
 #include "link/handshake.h"
+#include "ports/virtual_ports.h"
 
 namespace korrimand::link {
 
@@ -17,7 +18,7 @@ std::vector<std::string> candidate_ports(const std::vector<platform::SerialPortI
 }
 
 std::vector<std::string> list_candidates() {
-  auto ports = platform::list_serial_ports();
+  auto ports = ports::list_ports();
   if (!ports) return {};
   return candidate_ports(*ports);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Serial ports with their USB identity: the deck's link and the bootloader's port. Linux: real USB
-// ports through libserialport, merged with the virtual ports that running virtual decks register
-// (link/virtual_ports.h), which are pseudo-terminals opened with termios.
+// ports through libserialport; pseudo-terminals (the virtual decks' ports, which ports/virtual_ports.h
+// merges into the list) opened with termios.
 
 #include <chrono>
 #include <cstddef>
@@ -26,7 +26,7 @@ struct SerialPortInfo {
   bool is_virtual = false;  ///< registered by a virtual deck
 };
 
-/// Every serial port: the OS's own ports in its order, then the registered virtual ports in name order.
+/// The OS's own serial ports, in its order.
 [[nodiscard]] Result<std::vector<SerialPortInfo>> list_serial_ports();
 
 /// How a port is opened: 8 data bits, no parity, one stop bit and no flow control always.

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 #include "vdeck/fault_command.h"
 #include "vdeck/number_argument.h"
 
@@ -83,7 +83,7 @@ Result<Options> parse_options(const std::vector<std::string_view>& args) {
     if (i + 1 >= args.size()) return fail("{} needs a value (or unknown option)\n{}", args[i], usage_text());
     if (auto parsed = parse_option(args[i], args[i + 1], options); !parsed) return std::unexpected(parsed.error());
   }
-  if (!link::valid_port_name(options.name)) return fail("{} is not a usable name (letters, digits, - _ .)", options.name);
+  if (!ports::valid_port_name(options.name)) return fail("{} is not a usable name (letters, digits, - _ .)", options.name);
   return options;
 }
 

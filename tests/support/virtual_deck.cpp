@@ -17,11 +17,11 @@ CtlResult deck_ctl(const std::string& name, const std::vector<std::string>& word
   return {result.exit_code, result.out + result.err};
 }
 
-std::optional<link::VirtualPortEntry> wait_for_port(const std::string& name, std::uint16_t product,
+std::optional<ports::VirtualPortEntry> wait_for_port(const std::string& name, std::uint16_t product,
                                                         std::chrono::milliseconds limit, const std::string& other_than) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& entry : link::list_virtual_ports()) {
+    for (const auto& entry : ports::list_virtual_ports()) {
       if (entry.name == name && entry.product_id == product && entry.device != other_than) return entry;
     }
     std::this_thread::sleep_for(20ms);

@@ -13,7 +13,7 @@
 
 #include "base/error.h"
 #include "platform/child_process.h"
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 
 namespace korrimand::test {
 
@@ -32,7 +32,7 @@ struct CtlResult {
 
 /// The registry entry NAME with that product id (and a device other than `other_than`), once it
 /// appears within `limit`.
-[[nodiscard]] std::optional<link::VirtualPortEntry> wait_for_port(
+[[nodiscard]] std::optional<ports::VirtualPortEntry> wait_for_port(
     const std::string& name, std::uint16_t product,
     std::chrono::milliseconds limit = std::chrono::milliseconds(5000), const std::string& other_than = "");
 

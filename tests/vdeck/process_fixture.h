@@ -13,7 +13,7 @@
 #include "link/frame.h"
 #include "platform/child_process.h"
 #include "platform/serial.h"
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 #include "support/scoped_runtime.h"
 #include "support/virtual_deck.h"
 
@@ -63,7 +63,7 @@ class VirtualDeckProcess : public testing::Test {
     deck = std::move(*started);
   }
 
-  std::optional<link::VirtualPortEntry> wait_for_entry(std::uint16_t product, std::chrono::milliseconds limit = 5000ms,
+  std::optional<ports::VirtualPortEntry> wait_for_entry(std::uint16_t product, std::chrono::milliseconds limit = 5000ms,
                                                            const std::string& other_than = "") {
     return test::wait_for_port(name, product, limit, other_than);
   }

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 #include "platform/control_socket.h"
 #include "vdeck/options.h"
 
@@ -32,7 +32,7 @@ int run_control(const std::vector<std::string_view>& args) {
     fmt::print(stderr, "{}", usage_text());
     return 2;
   }
-  auto folder = link::virtual_ports_dir();
+  auto folder = ports::virtual_ports_dir();
   if (!folder) {
     fmt::print(stderr, "korrimand-virtual-deck: {}\n", folder.error().render());
     return 1;

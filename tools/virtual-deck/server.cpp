@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 #include "platform/stop_signals.h"
 #include "platform/wait.h"
 
@@ -33,7 +33,7 @@ std::uint64_t Server::now_us() const {
 }
 
 Status Server::start() {
-  auto folder = link::virtual_ports_dir();
+  auto folder = ports::virtual_ports_dir();
   if (!folder) return std::unexpected(folder.error());
   const auto control_path = *folder / (options_.name + ".ctl");
   if (platform::control_request(control_path, "ping", std::chrono::milliseconds(500))) {
@@ -58,7 +58,7 @@ Status Server::plug(std::uint16_t product) {
   port_ = std::move(*port);
   incoming_.clear();
   outgoing_.clear();
-  if (auto registered = link::register_virtual_port({options_.name, port_->device(), arduino_vendor, product}); !registered) {
+  if (auto registered = ports::register_virtual_port({options_.name, port_->device(), arduino_vendor, product}); !registered) {
     return registered;
   }
   mode_ = product == sketch_product ? Mode::sketch : Mode::bootloader;
@@ -71,7 +71,7 @@ void Server::unplug() {
   port_.reset();
   incoming_.clear();
   outgoing_.clear();
-  if (auto removed = link::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
+  if (auto removed = ports::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
   mode_ = Mode::unplugged;
   log_.line("unplugged");
 }
@@ -197,7 +197,7 @@ void Server::stop() {
   // Only the deck that holds the name's control socket owns its entry: one refused because a deck
   // of that name already runs must leave that deck's entry alone.
   if (control_) {
-    if (auto removed = link::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
+    if (auto removed = ports::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
   }
   control_.reset();
 }

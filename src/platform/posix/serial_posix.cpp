@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "link/virtual_ports.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/wait_source.h"
 
@@ -283,11 +282,8 @@ Result<std::unique_ptr<SerialPort>> open_with_termios(std::string_view name, con
   return port;
 }
 
-bool is_virtual_device(std::string_view name) {
-  if (name.starts_with("/dev/pts/")) return true;
-  const auto ports = link::list_virtual_ports();
-  return std::any_of(ports.begin(), ports.end(), [&](const auto& entry) { return entry.device == name; });
-}
+// Virtual decks serve pseudo-terminals, which libserialport cannot open.
+bool is_pseudo_terminal(std::string_view name) { return name.starts_with("/dev/pts/"); }
 
 }  // namespace
 
@@ -309,14 +305,11 @@ Result<std::vector<SerialPortInfo>> list_serial_ports() {
     ports.push_back(std::move(info));
   }
   sp_free_port_list(list);
-  for (const auto& entry : link::list_virtual_ports()) {
-    ports.push_back(SerialPortInfo{entry.device, true, entry.vendor_id, entry.product_id, true});
-  }
   return ports;
 }
 
 Result<std::unique_ptr<SerialPort>> open_serial_port(std::string_view name, const SerialSettings& settings) {
-  if (is_virtual_device(name)) return open_with_termios(name, settings);
+  if (is_pseudo_terminal(name)) return open_with_termios(name, settings);
   return open_with_libserialport(name, settings);
 }
 

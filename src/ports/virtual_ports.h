@@ -1,6 +1,6 @@
 #pragma once
 // The registry of virtual serial ports, through which a running virtual deck is found exactly like
-// a board. Portable: the platform's port list merges it in, the virtual deck writes it. The folder is
+// a board. Portable: `list_ports` merges it into the OS's list, the virtual deck writes it. The folder is
 // "ports" in the runtime folder ($XDG_RUNTIME_DIR/korrimand/ports, or /tmp/korrimand-<uid>/ports),
 // mode 0700. Each port is one file "<name>.port" holding one line:
 //
@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/serial.h"
 
-namespace korrimand::link {
+namespace korrimand::ports {
 
 /// One registered port.
 struct VirtualPortEntry {
@@ -49,4 +50,8 @@ struct VirtualPortEntry {
 /// Removes the entry's file; a missing file is not an error.
 [[nodiscard]] Status unregister_virtual_port(std::string_view name);
 
-}  // namespace korrimand::link
+/// Every serial port the companion may look at: the OS's own ports in its order, then the registered
+/// virtual ports in name order, as USB ports with their registered ids.
+[[nodiscard]] Result<std::vector<platform::SerialPortInfo>> list_ports();
+
+}  // namespace korrimand::ports

@@ -1,4 +1,4 @@
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/runtime_dir.h"
 
-namespace korrimand::link {
+namespace korrimand::ports {
 namespace {
 
 constexpr std::string_view port_suffix = ".port";
@@ -108,4 +108,13 @@ Status unregister_virtual_port(std::string_view name) {
   return {};
 }
 
-}  // namespace korrimand::link
+Result<std::vector<platform::SerialPortInfo>> list_ports() {
+  auto ports = platform::list_serial_ports();
+  if (!ports) return ports;
+  for (const auto& entry : list_virtual_ports()) {
+    ports->push_back(platform::SerialPortInfo{entry.device, true, entry.vendor_id, entry.product_id, true});
+  }
+  return ports;
+}
+
+}  // namespace korrimand::ports

@@ -1,4 +1,4 @@
-#include "link/virtual_ports.h"
+#include "ports/virtual_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/serial.h"
 #include "support/scoped_runtime.h"
 
-namespace korrimand::link {
+namespace korrimand::ports {
 namespace {
 
 using test::ScopedRuntimeDir;
@@ -100,8 +100,8 @@ TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
   EXPECT_EQ(entries[0].product_id, 0x0036);
   EXPECT_EQ(entries[1].name, "zeta");
 
-  // The platform's port list carries them as USB ports with their ids, after the OS's own ports.
-  auto ports = platform::list_serial_ports();
+  // The port list carries them as USB ports with their ids, after the OS's own ports.
+  auto ports = list_ports();
   ASSERT_TRUE(ports.has_value()) << ports.error().render();
   ASSERT_GE(ports->size(), 2u);
   const auto& last = ports->back();
@@ -119,4 +119,4 @@ TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
 }
 
 }  // namespace
-}  // namespace korrimand::link
+}  // namespace korrimand::ports
