@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/handoff.h"
 #include "app/verbs.h"
+#include "compile/config_format.h"
 #include "home/data_dir.h"
 #include "home/log.h"
 #include "home/one_value_settings.h"
@@ -98,7 +99,7 @@ Status write_card_image(const std::filesystem::path& destination, const Compiled
   };
   if (auto written = write(card::config_card_path, config.image); !written) return written;
   for (const auto& icon : config.icons) {
-    if (auto written = write(icon_card_path(icon.id), icon.raw); !written) return written;
+    if (auto written = write(card::icon_card_path(icon.id), icon.raw); !written) return written;
   }
   return {};
 }

@@ -30,6 +30,12 @@ inline void put_u32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint
   put_u16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
+/// Appends `value` as two little-endian bytes.
+inline void append_u16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
+  bytes.resize(bytes.size() + 2);
+  put_u16(bytes, bytes.size() - 2, value);
+}
+
 /// Appends `value` as four little-endian bytes.
 inline void append_u32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
   bytes.resize(bytes.size() + 4);

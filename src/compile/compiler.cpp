@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/little_endian.h"
 #include "compile/action_encoding.h"
 #include "compile/tile_rules.h"
 #include "profile/grid.h"
@@ -29,11 +30,6 @@ struct Compilation {
   std::unordered_multimap<std::size_t, std::uint16_t> icons_by_hash;
   CompiledConfig result;
 };
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
 
 void put_code(std::vector<std::uint8_t>& out, const ActionCode& code) {
   out.insert(out.end(), {code.kind, code.arg, code.b2, code.b3});
@@ -132,7 +128,7 @@ Status compile_slot(Compilation& run, const Profile& profile, const std::optiona
                     const TileSpec& tile, int slot, ProfileStats& stats) {
   auto icon = slot_face(run, tile, backdrop, slot);
   if (!icon) return std::unexpected(icon.error());
-  put_u16(run.tile_stream, *icon);
+  append_u16(run.tile_stream, *icon);
   if (auto jumps = check_jumps(tile, profile, run.profiles.size()); !jumps) return jumps;
   auto tap = encode_action(tile.tap, run.tables);
   if (!tap) return std::unexpected(tap.error());
@@ -155,7 +151,7 @@ void add_profile_entry(Compilation& run, const Profile& profile, std::uint16_t f
   run.profile_table.insert(run.profile_table.end(), profile.name.begin(), profile.name.begin() + static_cast<std::ptrdiff_t>(name_bytes));
   run.profile_table.resize(run.profile_table.size() + card::profile_name_size - name_bytes, 0);
   run.profile_table.push_back(static_cast<std::uint8_t>(profile.pages.size()));
-  put_u16(run.profile_table, first_page);
+  append_u16(run.profile_table, first_page);
   run.result.first_pages.push_back(first_page);
 }
 
@@ -191,7 +187,7 @@ std::vector<std::uint8_t> lay_out_image(const Compilation& run) {
   image.push_back(static_cast<std::uint8_t>(run.cols));
   image.push_back(static_cast<std::uint8_t>(run.rows));
   image.push_back(static_cast<std::uint8_t>(run.profiles.size()));
-  put_u16(image, static_cast<std::uint16_t>(run.tables.macro_steps.size()));
+  append_u16(image, static_cast<std::uint16_t>(run.tables.macro_steps.size()));
   image.insert(image.end(), run.profile_table.begin(), run.profile_table.end());
   for (const auto& step : run.tables.macro_steps) put_code(image, step);
   image.insert(image.end(), run.tile_stream.begin(), run.tile_stream.end());

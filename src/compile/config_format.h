@@ -20,14 +20,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 namespace korrimand::card {
 
 inline constexpr std::array<std::uint8_t, 4> config_magic = {'D', 'K', 'C', '3'};
 inline constexpr std::string_view config_card_path = "/DECK/CONFIG.BIN";
-/// Format of a face's card path, with its icon id: "/DECK/ICONS/0007.RAW".
-inline constexpr std::string_view icon_path_format = "/DECK/ICONS/{:04}.RAW";
+/// The card path of face `id`: "/DECK/ICONS/0007.RAW" (the id in decimal, at least four digits).
+[[nodiscard]] inline std::string icon_card_path(int id) { return fmt::format("/DECK/ICONS/{:04}.RAW", id); }
 
 inline constexpr std::size_t config_header_size = 9;
 inline constexpr std::size_t header_cols = 4;

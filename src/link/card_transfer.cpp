@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/little_endian.h"
 #include "link/crc.h"
 
 namespace korrimand::link {
@@ -45,9 +46,8 @@ Status write_file(Link& link, std::string_view card_path, std::span<const std::u
       return written;
     }
   }
-  const std::uint32_t crc = crc32(bytes);
-  const std::array<std::uint8_t, 4> crc_bytes{static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
-                                              static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
+  std::vector<std::uint8_t> crc_bytes;
+  append_u32(crc_bytes, crc32(bytes));
   return send_and_await_ack(link, FrameType::close, crc_bytes, answer_time::ack_after_close,
                             fmt::format("closing {} (CRC mismatch?)", card_path));
 }

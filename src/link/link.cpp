@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/little_endian.h"
+
 namespace korrimand::link {
 namespace {
 
@@ -20,11 +22,6 @@ Result<std::size_t> read_once(Link& link, Waiting waiting = Waiting::up_to_timeo
 
 void queue(Link& link, const Frame& frame) {
   if (link.pending.size() < max_pending_frames) link.pending.push_back(frame);
-}
-
-void put_u16(std::vector<std::uint8_t>& out, int value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
 }  // namespace
@@ -98,8 +95,8 @@ Status blit(Link& link, int x, int y, int width, int height, std::span<const std
     const int count = std::min(static_cast<int>(blit_max_pixels), width - strip);
     for (int row = 0; row < height; ++row) {
       payload.clear();
-      put_u16(payload, x + strip);
-      put_u16(payload, y + row);
+      append_u16(payload, static_cast<std::uint16_t>(x + strip));
+      append_u16(payload, static_cast<std::uint16_t>(y + row));
       payload.push_back(static_cast<std::uint8_t>(count));
       const auto start = (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(strip)) * 2;
       payload.insert(payload.end(), raw.begin() + static_cast<std::ptrdiff_t>(start),

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/little_endian.h"
+#include "compile/config_format.h"
 #include "home/one_value_settings.h"
 #include "link/card_transfer.h"
 #include "link/crc.h"
@@ -38,7 +40,7 @@ void remove_stale_faces(Link& link, const CompiledConfig& config, SyncCache& cac
       ++entry;
       continue;
     }
-    const auto path = icon_card_path(entry->first);
+    const auto path = card::icon_card_path(entry->first);
     if (send(link, FrameType::remove, std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()))) {
       (void)wait_for(link, FrameType::ack, answer_time::ack_after_delete);
     }
@@ -97,7 +99,7 @@ Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& ca
     const std::size_t step = badge_steps * index / total;
     if (step != previous_step) (void)draw_sync_badge(link, static_cast<double>(index) / static_cast<double>(total));
     previous_step = step;
-    const auto path = icon_card_path(changed[index]->id);
+    const auto path = card::icon_card_path(changed[index]->id);
     progress(index + 1, total, path);
     if (auto written = write_file(link, path, changed[index]->raw); !written) return std::unexpected(written.error());
     cache[changed[index]->id] = crc32(changed[index]->raw);
@@ -116,9 +118,7 @@ Status send_default_palette(Link& link, int lift) {
                              {0x60, 0x60, 0x60}};
   std::vector<std::uint8_t> payload;
   for (const auto& colour : colours) {
-    const auto packed = pack_rgb565(lift_midtones(colour, lift));
-    payload.push_back(static_cast<std::uint8_t>(packed & 0xFF));
-    payload.push_back(static_cast<std::uint8_t>(packed >> 8));
+    append_u16(payload, pack_rgb565(lift_midtones(colour, lift)));
   }
   return send(link, FrameType::palette, payload);
 }

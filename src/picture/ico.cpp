@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/little_endian.h"
+
 namespace korrimand {
 namespace {
 
@@ -10,14 +12,12 @@ constexpr std::size_t header_size = 6;
 constexpr std::size_t entry_size = 16;
 constexpr std::size_t bitmap_header_min = 40;
 
-std::uint32_t read_u16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) |
-                                    (static_cast<unsigned char>(bytes[at + 1]) << 8));
+std::span<const std::uint8_t> as_bytes(std::string_view bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
-std::uint32_t read_u32(std::string_view bytes, std::size_t at) {
-  return read_u16(bytes, at) | (read_u16(bytes, at + 2) << 16);
-}
+std::uint32_t read_u16(std::string_view bytes, std::size_t at) { return u16_at(as_bytes(bytes), at); }
+std::uint32_t read_u32(std::string_view bytes, std::size_t at) { return u32_at(as_bytes(bytes), at); }
 
 std::int32_t read_i32(std::string_view bytes, std::size_t at) { return static_cast<std::int32_t>(read_u32(bytes, at)); }
 

@@ -98,6 +98,5 @@ Result<std::string> raw_to_png(std::span<const std::uint8_t> raw, int width, int
   return encode_png(*canvas);
 }
 
-std::string icon_card_path(int id) { return fmt::format("/DECK/ICONS/{:04}.RAW", id); }
 
 }  // namespace korrimand

@@ -4,8 +4,7 @@
 //
 //   bits 15-11 red (top 5 bits), bits 10-5 green (top 6 bits), bits 4-0 blue (top 5 bits)
 //
-// so an 80 x 64 face is 10240 bytes. The size is not stored; readers take it from the grid. Face n
-// lives on the card as "/DECK/ICONS/NNNN.RAW" (n in decimal, at least 4 digits).
+// so an 80 x 64 face is 10240 bytes. The size is not stored; readers take it from the grid.
 
 #include <cstdint>
 #include <span>
@@ -39,7 +38,5 @@ using RawBytes = std::vector<std::uint8_t>;
 /// A RAW picture of the given size as PNG file bytes, for previews.
 [[nodiscard]] Result<std::string> raw_to_png(std::span<const std::uint8_t> raw, int width, int height);
 
-/// The card path of face `id`: "/DECK/ICONS/0042.RAW".
-[[nodiscard]] std::string icon_card_path(int id);
 
 }  // namespace korrimand

@@ -68,7 +68,7 @@ void Deck::draw_tile(int slot) {
   const std::uint16_t icon = config_->icon(profile_, page_, static_cast<std::size_t>(slot));
   bool drawn = false;
   if (icon != card::no_icon) {
-    const std::string path = fmt::format(card::icon_path_format, icon);
+    const std::string path = card::icon_card_path(icon);
     const auto size = card_.size(path);
     const auto expected = static_cast<std::uint32_t>(area.w * area.h * 2);
     if (!size) {

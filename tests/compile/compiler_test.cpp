@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "compile/config_format.h"
 #include "support/process.h"
 
 namespace korrimand {
@@ -101,6 +102,12 @@ Bytes record_code(const CompiledConfig& config, std::size_t record, bool hold = 
   const std::size_t macro_steps = config.image[7] | config.image[8] << 8;
   const std::size_t at = 9 + 15 * profiles + 4 * macro_steps + 10 * record + (hold ? 6 : 2);
   return Bytes(config.image.begin() + static_cast<std::ptrdiff_t>(at), config.image.begin() + static_cast<std::ptrdiff_t>(at + 4));
+}
+
+TEST(CardFormat, CardPathOfAFace) {
+  EXPECT_EQ(card::icon_card_path(0), "/DECK/ICONS/0000.RAW");
+  EXPECT_EQ(card::icon_card_path(42), "/DECK/ICONS/0042.RAW");
+  EXPECT_EQ(card::icon_card_path(12345), "/DECK/ICONS/12345.RAW");
 }
 
 TEST(CompilerTest, TheSmallestConfigIs44Bytes) {

@@ -120,11 +120,5 @@ TEST(Raw, BackToCanvasAndPng) {
   EXPECT_EQ(raw_to_canvas(raw, 2, 2).error().render(), "a RAW picture of 12 bytes is not 2x2");
 }
 
-TEST(Raw, CardPathOfAFace) {
-  EXPECT_EQ(icon_card_path(0), "/DECK/ICONS/0000.RAW");
-  EXPECT_EQ(icon_card_path(42), "/DECK/ICONS/0042.RAW");
-  EXPECT_EQ(icon_card_path(12345), "/DECK/ICONS/12345.RAW");
-}
-
 }  // namespace
 }  // namespace korrimand
