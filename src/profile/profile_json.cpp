@@ -40,6 +40,171 @@ Result<T> done(const JsonFields& fields, T record) {
   return record;
 }
 
+// How a field of a tagged record is read and written: `required` fields are read as required and
+// always written; `optional` ones may be left out but are always written; `when_set` ones are
+// written only when they hold something.
+enum class Presence { required, optional, when_set };
+
+// The fields of each action type, the one list that both the reader and the writer follow.
+template <typename Action, typename Field>
+void action_fields(Action& action, Field&& field) {
+  using enum Presence;
+  switch (action.type) {
+    case ActionType::none:
+    case ActionType::pin_toggle:
+    case ActionType::oracle:
+    case ActionType::join_meeting:
+      break;
+    case ActionType::key:
+      field("chord", action.chord, json_string, required);
+      break;
+    case ActionType::media:
+      field("name", action.name, json_string, required);
+      break;
+    case ActionType::goto_page:
+      field("page", action.page, json_u8, required);
+      break;
+    case ActionType::goto_profile:
+      field("profile", action.profile, json_u8, required);
+      break;
+    case ActionType::launch:
+      field("path", action.path, json_string, required);
+      field("args", action.args, json_string, optional);
+      break;
+    case ActionType::shell:
+      field("command", action.command, json_string, required);
+      break;
+    case ActionType::http:
+      field("url", action.url, json_string, required);
+      field("method", action.method, json_string, optional);
+      field("body", action.body, json_string, optional);
+      break;
+    case ActionType::url:
+      field("url", action.url, json_string, required);
+      break;
+    case ActionType::repeat:
+      field("every", action.every, json_u16, optional);
+      break;
+    case ActionType::timer:
+      field("action", action.action, json_string, optional);
+      field("name", action.name, json_string, optional);
+      field("secs", action.secs, json_u32, optional);
+      break;
+    case ActionType::toggle:
+      field("state", action.state, json_string, required);
+      field("on", action.on, read_action, optional);
+      field("off", action.off, read_action, optional);
+      break;
+    case ActionType::text:
+      field("text", action.text, json_string, required);
+      break;
+    case ActionType::extension:
+      field("action", action.action, json_string, required);
+      break;
+    case ActionType::sequence:
+      field("steps", action.steps, array_of(read_action), required);
+      break;
+    case ActionType::delay:
+      field("ms", action.ms, json_u16, required);
+      break;
+  }
+}
+
+// The fields of each condition type, for the reader and the writer alike.
+template <typename Condition, typename Field>
+void cond_fields(Condition& cond, Field&& field) {
+  using enum Presence;
+  switch (cond.type) {
+    case CondType::meeting_within:
+      field("minutes", cond.minutes, json_u16, required);
+      break;
+    case CondType::title_contains:
+      field("text", cond.text, json_string, required);
+      break;
+    case CondType::app_is:
+      field("app", cond.app, json_string, required);
+      break;
+    case CondType::state:
+      field("key", cond.key, json_string, required);
+      field("is", cond.is, json_bool, when_set);
+      field("at_least", cond.at_least, json_f64, when_set);
+      field("at_most", cond.at_most, json_f64, when_set);
+      break;
+    case CondType::time_between:
+      field("from", cond.from, json_string, required);
+      field("to", cond.to, json_string, required);
+      break;
+    case CondType::field:
+      field("field", cond.field, json_string, required);
+      field("is", cond.field_is, json_string, when_set);
+      field("contains", cond.contains, json_string, when_set);
+      break;
+    case CondType::all:
+    case CondType::any:
+      field("conditions", cond.conditions, array_of(read_cond), required);
+      break;
+    case CondType::not_:
+      field("condition", cond.condition, read_cond, required);
+      break;
+  }
+}
+
+auto reading(JsonFields& fields) {
+  return [&fields](const char* key, auto& member, auto read, Presence presence) {
+    if (presence == Presence::required) {
+      fields.required(key, member, read);
+    } else {
+      fields.optional(key, member, read);
+    }
+  };
+}
+
+ordered_json field_json(const ActionSpec& action);
+ordered_json field_json(const Cond& cond);
+template <typename T>
+ordered_json field_json(const T& value) {
+  return value;
+}
+template <typename T>
+ordered_json field_json(const Box<T>& boxed) {
+  return field_json(*boxed);
+}
+template <typename T>
+ordered_json field_json(const std::optional<T>& value) {
+  return field_json(*value);
+}
+template <typename T>
+ordered_json field_json(const std::vector<T>& values) {
+  ordered_json out = ordered_json::array();
+  for (const T& value : values) out.push_back(field_json(value));
+  return out;
+}
+
+template <typename T>
+bool is_set(const T& value) {
+  if constexpr (requires { value.has_value(); }) {
+    return value.has_value();
+  } else if constexpr (requires { value.empty(); }) {
+    return !value.empty();
+  } else {
+    return true;
+  }
+}
+
+auto writing(ordered_json& out) {
+  return [&out](const char* key, const auto& member, auto, Presence presence) {
+    if (presence == Presence::when_set && !is_set(member)) return;
+    out[key] = field_json(member);
+  };
+}
+
+ordered_json field_json(const ActionSpec& action) {
+  return action_json(action);
+}
+ordered_json field_json(const Cond& cond) {
+  return cond_json(cond);
+}
+
 Result<ScreenSpec> read_screen(const JsonValue& value) {
   auto object = JsonObject::open(value, "a screen");
   if (!object) return fail(std::move(object.error()));
@@ -162,64 +327,7 @@ Result<ActionSpec> read_action(const JsonValue& value) {
   if (!type) return fail(std::move(type.error()));
   ActionSpec action{.type = *type};
   JsonFields fields(*object);
-  switch (action.type) {
-    case ActionType::none:
-    case ActionType::pin_toggle:
-    case ActionType::oracle:
-    case ActionType::join_meeting:
-      break;
-    case ActionType::key:
-      fields.required("chord", action.chord, json_string);
-      break;
-    case ActionType::media:
-      fields.required("name", action.name, json_string);
-      break;
-    case ActionType::goto_page:
-      fields.required("page", action.page, json_u8);
-      break;
-    case ActionType::goto_profile:
-      fields.required("profile", action.profile, json_u8);
-      break;
-    case ActionType::launch:
-      fields.required("path", action.path, json_string).optional("args", action.args, json_string);
-      break;
-    case ActionType::shell:
-      fields.required("command", action.command, json_string);
-      break;
-    case ActionType::http:
-      fields.required("url", action.url, json_string)
-          .optional("method", action.method, json_string)
-          .optional("body", action.body, json_string);
-      break;
-    case ActionType::url:
-      fields.required("url", action.url, json_string);
-      break;
-    case ActionType::repeat:
-      fields.optional("every", action.every, json_u16);
-      break;
-    case ActionType::timer:
-      fields.optional("action", action.action, json_string)
-          .optional("name", action.name, json_string)
-          .optional("secs", action.secs, json_u32);
-      break;
-    case ActionType::toggle:
-      fields.required("state", action.state, json_string)
-          .optional("on", action.on, read_action)
-          .optional("off", action.off, read_action);
-      break;
-    case ActionType::text:
-      fields.required("text", action.text, json_string);
-      break;
-    case ActionType::extension:
-      fields.required("action", action.action, json_string);
-      break;
-    case ActionType::sequence:
-      fields.required("steps", action.steps, array_of(read_action));
-      break;
-    case ActionType::delay:
-      fields.required("ms", action.ms, json_u16);
-      break;
-  }
+  action_fields(action, reading(fields));
   return done(fields, std::move(action));
 }
 
@@ -230,38 +338,7 @@ Result<Cond> read_cond(const JsonValue& value) {
   if (!type) return fail(std::move(type.error()));
   Cond cond{.type = *type};
   JsonFields fields(*object);
-  switch (cond.type) {
-    case CondType::meeting_within:
-      fields.required("minutes", cond.minutes, json_u16);
-      break;
-    case CondType::title_contains:
-      fields.required("text", cond.text, json_string);
-      break;
-    case CondType::app_is:
-      fields.required("app", cond.app, json_string);
-      break;
-    case CondType::state:
-      fields.required("key", cond.key, json_string)
-          .optional("is", cond.is, json_bool)
-          .optional("at_least", cond.at_least, json_f64)
-          .optional("at_most", cond.at_most, json_f64);
-      break;
-    case CondType::time_between:
-      fields.required("from", cond.from, json_string).required("to", cond.to, json_string);
-      break;
-    case CondType::field:
-      fields.required("field", cond.field, json_string)
-          .optional("is", cond.field_is, json_string)
-          .optional("contains", cond.contains, json_string);
-      break;
-    case CondType::all:
-    case CondType::any:
-      fields.required("conditions", cond.conditions, array_of(read_cond));
-      break;
-    case CondType::not_:
-      fields.required("condition", cond.condition, read_cond);
-      break;
-  }
+  cond_fields(cond, reading(fields));
   return done(fields, std::move(cond));
 }
 
@@ -330,110 +407,14 @@ ordered_json tile_json(const TileSpec& tile) {
 ordered_json action_json(const ActionSpec& action) {
   ordered_json out = ordered_json::object();
   out["type"] = std::string(action_type_name(action.type));
-  switch (action.type) {
-    case ActionType::none:
-    case ActionType::pin_toggle:
-    case ActionType::oracle:
-    case ActionType::join_meeting:
-      break;
-    case ActionType::key:
-      out["chord"] = action.chord;
-      break;
-    case ActionType::media:
-      out["name"] = action.name;
-      break;
-    case ActionType::goto_page:
-      out["page"] = action.page;
-      break;
-    case ActionType::goto_profile:
-      out["profile"] = action.profile;
-      break;
-    case ActionType::launch:
-      out["path"] = action.path;
-      out["args"] = action.args;
-      break;
-    case ActionType::shell:
-      out["command"] = action.command;
-      break;
-    case ActionType::http:
-      out["url"] = action.url;
-      out["method"] = action.method;
-      out["body"] = action.body;
-      break;
-    case ActionType::url:
-      out["url"] = action.url;
-      break;
-    case ActionType::repeat:
-      out["every"] = action.every;
-      break;
-    case ActionType::timer:
-      out["action"] = action.action;
-      out["name"] = action.name;
-      out["secs"] = action.secs;
-      break;
-    case ActionType::toggle:
-      out["state"] = action.state;
-      out["on"] = action_json(*action.on);
-      out["off"] = action_json(*action.off);
-      break;
-    case ActionType::text:
-      out["text"] = action.text;
-      break;
-    case ActionType::extension:
-      out["action"] = action.action;
-      break;
-    case ActionType::sequence: {
-      ordered_json steps = ordered_json::array();
-      for (const ActionSpec& step : action.steps) steps.push_back(action_json(step));
-      out["steps"] = std::move(steps);
-      break;
-    }
-    case ActionType::delay:
-      out["ms"] = action.ms;
-      break;
-  }
+  action_fields(action, writing(out));
   return out;
 }
 
 ordered_json cond_json(const Cond& cond) {
   ordered_json out = ordered_json::object();
   out["type"] = std::string(cond_type_name(cond.type));
-  switch (cond.type) {
-    case CondType::meeting_within:
-      out["minutes"] = cond.minutes;
-      break;
-    case CondType::title_contains:
-      out["text"] = cond.text;
-      break;
-    case CondType::app_is:
-      out["app"] = cond.app;
-      break;
-    case CondType::state:
-      out["key"] = cond.key;
-      if (cond.is) out["is"] = *cond.is;
-      if (cond.at_least) out["at_least"] = *cond.at_least;
-      if (cond.at_most) out["at_most"] = *cond.at_most;
-      break;
-    case CondType::time_between:
-      out["from"] = cond.from;
-      out["to"] = cond.to;
-      break;
-    case CondType::field:
-      out["field"] = cond.field;
-      put_non_empty(out, "is", cond.field_is);
-      put_non_empty(out, "contains", cond.contains);
-      break;
-    case CondType::all:
-    case CondType::any: {
-      ordered_json parts = ordered_json::array();
-      for (const Cond& part : cond.conditions) parts.push_back(cond_json(part));
-      out["conditions"] = std::move(parts);
-      break;
-    }
-    case CondType::not_:
-      out["condition"] = cond_json(*cond.condition);
-      break;
-  }
+  cond_fields(cond, writing(out));
   return out;
 }
 
