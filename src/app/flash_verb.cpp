@@ -1,9 +1,10 @@
 // `flash`: through the running daemon when there is one, else straight through the bootloader.
 
 #include "app/command_line.h"
-#include "app/handoff.h"
+#include "app/daemon_requests.h"
 #include "app/verbs.h"
 #include "home/data_dir.h"
+#include "home/device_record.h"
 #include "home/log.h"
 #include "base/text.h"
 #include "firmware/carried_firmware.h"
@@ -17,13 +18,8 @@ namespace {
 
 // The daemon's record of the deck says it already runs the carried firmware and nothing is wrong.
 bool daemon_reports_carried_firmware(const Version& carried) {
-  auto record = platform::read_file(data_dir() / "deck-device.txt");
-  if (!record) return false;
-  std::string_view text = *record;
-  const auto line_end = text.find('\n');
-  const auto version = parse_version(text.substr(0, line_end));
-  const auto reason = line_end == std::string_view::npos ? std::string_view() : trim(text.substr(line_end + 1));
-  return version == carried && reason.empty();
+  const auto record = read_device_record(data_dir());
+  return record && record->firmware == carried && record->unusable_because.empty();
 }
 
 void log_already_current(const Version& carried) {

@@ -1,6 +1,6 @@
 // The verbs that show and switch the one-value settings: brightness and the usage log.
 
-#include "app/handoff.h"
+#include "app/daemon_requests.h"
 #include "app/verbs.h"
 #include "home/data_dir.h"
 #include "home/log.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "app/command_line.h"
-#include "app/handoff.h"
+#include "app/daemon_requests.h"
 #include "app/verbs.h"
 #include "compile/config_format.h"
 #include "home/data_dir.h"

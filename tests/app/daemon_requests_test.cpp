@@ -1,4 +1,4 @@
-#include "app/handoff.h"
+#include "app/daemon_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ std::string named_request_bytes(std::string_view name) {
   return bytes + std::string(name);
 }
 
-class HandoffTest : public ::testing::Test {
+class DaemonRequests : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime_ = std::getenv("XDG_RUNTIME_DIR");
@@ -42,7 +42,7 @@ class HandoffTest : public ::testing::Test {
   std::string appdata_;
 };
 
-TEST_F(HandoffTest, WithoutADaemonNothingIsDeliveredOrWritten) {
+TEST_F(DaemonRequests, WithoutADaemonNothingIsDeliveredOrWritten) {
   EXPECT_FALSE(daemon_running());
   const auto sync = request_sync(false);
   ASSERT_FALSE(sync);
@@ -55,7 +55,7 @@ TEST_F(HandoffTest, WithoutADaemonNothingIsDeliveredOrWritten) {
   EXPECT_EQ(notice.error().render(), "no deck daemon is running to show it");
 }
 
-TEST_F(HandoffTest, SyncRequestsCarryTheirNames) {
+TEST_F(DaemonRequests, SyncRequestsCarryTheirNames) {
   FakeDaemon daemon(socket_path(), 4);
   EXPECT_TRUE(daemon_running());
   EXPECT_TRUE(request_sync(false));
@@ -64,7 +64,7 @@ TEST_F(HandoffTest, SyncRequestsCarryTheirNames) {
   EXPECT_EQ(daemon.next_message(false), named_request_bytes("KorrimandSyncAllNow"));
 }
 
-TEST_F(HandoffTest, FlashRequestWritesThePathBeforePosting) {
+TEST_F(DaemonRequests, FlashRequestWritesThePathBeforePosting) {
   FakeDaemon daemon(socket_path(), 4);
   std::optional<std::string> file_when_posted;
   std::thread reader([&] {
@@ -76,7 +76,7 @@ TEST_F(HandoffTest, FlashRequestWritesThePathBeforePosting) {
   EXPECT_EQ(file_when_posted, "/tmp/new firmware.hex");
 }
 
-TEST_F(HandoffTest, FlashOfTheCarriedImageDeletesAStaleRequestFile) {
+TEST_F(DaemonRequests, FlashOfTheCarriedImageDeletesAStaleRequestFile) {
   FakeDaemon daemon(socket_path(), 4);
   spit(flash_file(), "old.hex");
   std::thread reader([&] { daemon.next_message(false); });
@@ -85,7 +85,7 @@ TEST_F(HandoffTest, FlashOfTheCarriedImageDeletesAStaleRequestFile) {
   EXPECT_FALSE(std::filesystem::exists(flash_file()));
 }
 
-TEST_F(HandoffTest, AFailedPostDeletesTheRequestFileAgain) {
+TEST_F(DaemonRequests, AFailedPostDeletesTheRequestFileAgain) {
   // A backlog of 0 that is never served takes the probe connection and refuses the next one.
   FakeDaemon daemon(socket_path(), 0);
   const auto flash = request_flash(std::filesystem::path("fw.hex"));
@@ -94,7 +94,7 @@ TEST_F(HandoffTest, AFailedPostDeletesTheRequestFileAgain) {
   EXPECT_FALSE(std::filesystem::exists(flash_file()));
 }
 
-TEST_F(HandoffTest, NoticeCarriesSourceNulTextAndWaitsForTheAnswer) {
+TEST_F(DaemonRequests, NoticeCarriesSourceNulTextAndWaitsForTheAnswer) {
   FakeDaemon daemon(socket_path(), 4);
   std::string received;
   std::thread reader([&] { received = daemon.next_message(true); });
@@ -105,7 +105,7 @@ TEST_F(HandoffTest, NoticeCarriesSourceNulTextAndWaitsForTheAnswer) {
   EXPECT_EQ(received, expected + payload);
 }
 
-TEST_F(HandoffTest, ANoticeThatIsNotAnsweredFails) {
+TEST_F(DaemonRequests, ANoticeThatIsNotAnsweredFails) {
   FakeDaemon daemon(socket_path(), 4);
   std::thread reader([&] { daemon.next_message(false); });
   const auto notice = send_notice("", "hi");

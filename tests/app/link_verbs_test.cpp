@@ -1,5 +1,6 @@
-// `sync` and `info` as a user runs them: the built program against virtual decks, each a separate
-// process on a real pseudo-terminal, with a private runtime folder and data folder per test.
+// `sync`, `info` and `brightness`, the verbs that reach the deck over its link, as a user runs them:
+// the built program against virtual decks, each a separate process on a real pseudo-terminal, with a
+// private runtime folder and data folder per test.
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ struct Outcome {
   Lines lines;
 };
 
-class DeckVerbs : public testing::Test {
+class LinkVerbs : public testing::Test {
  protected:
   test::ScopedRuntimeDir runtime;
   test::ScratchDir scratch;
@@ -168,7 +169,7 @@ Lines concat(Lines first, const Lines& second) {
   return first;
 }
 
-TEST_F(DeckVerbs, SyncPushesOnlyWhatChangedAndRemovesFacesNoLongerUsed) {
+TEST_F(LinkVerbs, SyncPushesOnlyWhatChangedAndRemovesFacesNoLongerUsed) {
   start_deck("deck");
   write_profile({"ONE", "TWO", "THREE"});
   const json three = exported_card();
@@ -214,7 +215,7 @@ TEST_F(DeckVerbs, SyncPushesOnlyWhatChangedAndRemovesFacesNoLongerUsed) {
 
 // A cache that cannot be saved does not fail a sync that reached the deck, but the user is told, on a
 // line of its own, that the next sync will rewrite everything.
-TEST_F(DeckVerbs, ASyncCacheThatCannotBeSavedIsReportedAndTheSyncStillSucceeds) {
+TEST_F(LinkVerbs, ASyncCacheThatCannotBeSavedIsReportedAndTheSyncStillSucceeds) {
   start_deck("deck");
   std::filesystem::create_directories(data() / "deck-sync.json" / "inside");
   const json card_image = exported_card();
@@ -231,7 +232,7 @@ TEST_F(DeckVerbs, ASyncCacheThatCannotBeSavedIsReportedAndTheSyncStillSucceeds) 
 
 // A new brightness changes every face's bytes; with no daemon the verb syncs itself, and the deck's
 // palette carries the lifted colours too.
-TEST_F(DeckVerbs, BrightnessRewritesEveryFace) {
+TEST_F(LinkVerbs, BrightnessRewritesEveryFace) {
   start_deck("deck");
   write_profile({"ONE", "TWO"});
   ASSERT_EQ(run_korrimand({"sync"}).exit_code, 0);
@@ -268,7 +269,7 @@ struct InfoCase {
   Lines lines;  ///< after the version and candidate lines
 };
 
-TEST_F(DeckVerbs, InfoDescribesTheDeckItFinds) {
+TEST_F(LinkVerbs, InfoDescribesTheDeckItFinds) {
   const InfoCase cases[] = {
       {"a deck never provisioned",
        {{"deck", {}}},
@@ -319,7 +320,7 @@ TEST_F(DeckVerbs, InfoDescribesTheDeckItFinds) {
   }
 }
 
-TEST_F(DeckVerbs, SyncRefusesADeckThatIsBehind) {
+TEST_F(LinkVerbs, SyncRefusesADeckThatIsBehind) {
   start_deck("deck", {"--protocol", "2"});
   write_profile({"ONE"});
   const auto run = run_korrimand({"sync"});
@@ -328,7 +329,7 @@ TEST_F(DeckVerbs, SyncRefusesADeckThatIsBehind) {
   EXPECT_EQ(state("deck")["files"], json::array());
 }
 
-TEST_F(DeckVerbs, SyncPassesOverADeckThatNeverAnswers) {
+TEST_F(LinkVerbs, SyncPassesOverADeckThatNeverAnswers) {
   start_deck("alpha");
   start_deck("beta");
   ctl("alpha", {"fault", "ignore-hello"});
@@ -349,7 +350,7 @@ TEST_F(DeckVerbs, SyncPassesOverADeckThatNeverAnswers) {
 
 // While another program holds the deck's port, a second one is turned away at once instead of
 // sharing the line (where both would time out on each other's answers).
-TEST_F(DeckVerbs, ADeckHeldByAnotherProgramIsNotShared) {
+TEST_F(LinkVerbs, ADeckHeldByAnotherProgramIsNotShared) {
   const auto port = start_deck("alpha");
   auto holder = platform::open_serial_port(port, {});
   ASSERT_TRUE(holder.has_value()) << holder.error().render();
@@ -367,7 +368,7 @@ TEST_F(DeckVerbs, ADeckHeldByAnotherProgramIsNotShared) {
   EXPECT_EQ(run_korrimand({"sync"}).exit_code, 0);
 }
 
-TEST_F(DeckVerbs, AnUnpluggedDeckKeepsTheFacesAlreadyWritten) {
+TEST_F(LinkVerbs, AnUnpluggedDeckKeepsTheFacesAlreadyWritten) {
   start_deck("deck");
   write_profile({"ONE", "TWO", "THREE", "FOUR"});
   const json card_image = exported_card();
@@ -403,7 +404,7 @@ TEST_F(DeckVerbs, AnUnpluggedDeckKeepsTheFacesAlreadyWritten) {
   EXPECT_EQ(saved_cache(), cache_of(card_image, 4));
 }
 
-TEST_F(DeckVerbs, AFaceThatDoesNotCheckOutEndsTheSync) {
+TEST_F(LinkVerbs, AFaceThatDoesNotCheckOutEndsTheSync) {
   start_deck("deck");
   write_profile({"ONE", "TWO", "THREE"});
   const json card_image = exported_card();
