@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr int cols = 4;
 constexpr int rows = 3;
-constexpr FaceSettings settings{40, true};
+const CompileOptions settings{{40, true}, no_chord_translation};
 
 Image test_picture(int width, int height, int seed) {
   Image image{width, height, {}};
