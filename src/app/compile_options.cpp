@@ -22,12 +22,14 @@ std::optional<DeckKey> deck_key_for(char character) {
   return DeckKey{key->character, key->needs_shift};
 }
 
+Chord translate_on_this_layout(Chord chord) {
+  if (!layout_readable()) return chord;
+  return translate_keys(chord, deck_key_for);
+}
+
 }  // namespace
 
-ChordTranslator current_chord_translator() {
-  if (!layout_readable()) return no_chord_translation;
-  return deck_key_for;
-}
+ChordTranslator current_chord_translator() { return translate_on_this_layout; }
 
 CompileOptions current_compile_options() {
   return CompileOptions{RenderOptions{brightness(), hold_mark()}, current_chord_translator()};

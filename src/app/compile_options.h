@@ -6,8 +6,8 @@
 
 namespace korrimand {
 
-/// The translator for the user's keyboard layout now, or `no_chord_translation` when the layout
-/// cannot be read (said once in the log).
+/// The translator for the user's keyboard layout. When the layout cannot be read, chords stay as
+/// written, which the first chord translated says once in the log.
 [[nodiscard]] ChordTranslator current_chord_translator();
 
 /// The brightness and hold-mark settings and the keyboard layout as this process holds them now.

@@ -43,9 +43,9 @@ std::string lower_ascii(std::string_view text) {
   return lowered;
 }
 
-std::uint8_t translate_key(std::uint8_t code, std::uint8_t& modifiers, const ChordTranslator& translate) {
+std::uint8_t translate_key(std::uint8_t code, std::uint8_t& modifiers, const KeyLookup& lookup) {
   if (code < 0x21 || code > 0x7E) return code;
-  const auto us = translate(static_cast<char>(code));
+  const auto us = lookup(static_cast<char>(code));
   if (!us) return code;
   if (us->needs_shift) modifiers |= modifier::shift;
   return static_cast<std::uint8_t>(us->character);
@@ -53,11 +53,14 @@ std::uint8_t translate_key(std::uint8_t code, std::uint8_t& modifiers, const Cho
 
 }  // namespace
 
-Chord translate_for_deck(Chord chord, const ChordTranslator& translate) {
-  if (!translate) return chord;
-  chord.key1 = translate_key(chord.key1, chord.modifiers, translate);
-  chord.key2 = translate_key(chord.key2, chord.modifiers, translate);
+Chord translate_keys(Chord chord, const KeyLookup& lookup) {
+  chord.key1 = translate_key(chord.key1, chord.modifiers, lookup);
+  chord.key2 = translate_key(chord.key2, chord.modifiers, lookup);
   return chord;
+}
+
+Chord translate_for_deck(Chord chord, const ChordTranslator& translate) {
+  return translate ? translate(chord) : chord;
 }
 
 std::optional<std::uint8_t> key_code(std::string_view name) {

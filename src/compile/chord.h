@@ -37,14 +37,19 @@ struct DeckKey {
   bool needs_shift = false;  ///< the user's layout needs Shift for the character
 };
 
-/// Finds the deck's key for a printable character of the user's layout, or nothing to keep the
-/// character as written. Supplied by the caller, which knows the layout; an empty translator (the
-/// value `no_chord_translation`) keeps every chord as written.
-using ChordTranslator = std::function<std::optional<DeckKey>(char character)>;
-inline const ChordTranslator no_chord_translation{};
+/// The deck's key for a printable character of the user's layout, or nothing to keep the character.
+using KeyLookup = std::function<std::optional<DeckKey>(char character)>;
 
 /// Rewrites printable keys to the US-layout key on the same physical key as in the user's layout,
 /// adding Shift where the user's layout needs it, because the deck types as a US keyboard.
+[[nodiscard]] Chord translate_keys(Chord chord, const KeyLookup& lookup);
+
+/// What happens to every chord on its way to the deck, supplied by the caller, which knows the
+/// user's layout; the empty translator `no_chord_translation` keeps every chord as written.
+using ChordTranslator = std::function<Chord(Chord chord)>;
+inline const ChordTranslator no_chord_translation{};
+
+/// The chord through `translate`, or as written when the translator is empty.
 [[nodiscard]] Chord translate_for_deck(Chord chord, const ChordTranslator& translate);
 
 }  // namespace korrimand

@@ -28,8 +28,9 @@ TEST(CompileOptionsTest, SnapshotsTheSettingsAsLoaded) {
 
 TEST(CompileOptionsTest, WithoutADisplayChordsGoAsWritten) {
   if (std::getenv("DISPLAY") != nullptr) GTEST_SKIP() << "a display is set";
-  EXPECT_FALSE(current_chord_translator());
-  EXPECT_FALSE(current_compile_options().translate_chord);
+  const Chord written{0x01, 'z', 0};
+  EXPECT_EQ(translate_for_deck(written, current_chord_translator()), written);
+  EXPECT_EQ(translate_for_deck(written, current_compile_options().translate_chord), written);
 }
 
 }  // namespace

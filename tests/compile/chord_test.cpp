@@ -77,7 +77,7 @@ std::optional<DeckKey> z_y_swapped_layout(char character) {
   return std::nullopt;
 }
 
-TEST(ChordTest, TranslationFollowsTheCallersLayout) {
+TEST(ChordTest, KeysFollowTheCallersLayout) {
   const ChordCase cases[] = {
       {"ctrl+z", {0x01, 'y', 0}},
       {"z+y", {0, 'y', 'z'}},
@@ -87,16 +87,20 @@ TEST(ChordTest, TranslationFollowsTheCallersLayout) {
       {"shift+space", {0x02, 0x20, 0}},
   };
   std::string asked;
-  const ChordTranslator translate = [&asked](char character) {
+  const KeyLookup lookup = [&asked](char character) {
     asked += character;
     return z_y_swapped_layout(character);
   };
-  for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(translate_for_deck(*parse_chord(text), translate), expected) << text;
-    EXPECT_EQ(translate_for_deck(*parse_chord(text), no_chord_translation), *parse_chord(text)) << text;
-  }
+  for (const auto& [text, expected] : cases) EXPECT_EQ(translate_keys(*parse_chord(text), lookup), expected) << text;
   // Named keys and space never reach the layout.
   EXPECT_EQ(asked, "zzy!@");
+}
+
+TEST(ChordTest, TheDeckGetsWhatTheTranslatorMakesOrTheChordAsWritten) {
+  const Chord written{0x01, 'z', 0};
+  const ChordTranslator to_y = [](Chord chord) { return translate_keys(chord, z_y_swapped_layout); };
+  EXPECT_EQ(translate_for_deck(written, to_y), (Chord{0x01, 'y', 0}));
+  EXPECT_EQ(translate_for_deck(written, no_chord_translation), written);
 }
 
 }  // namespace

@@ -168,10 +168,12 @@ TEST(CompilerTest, PcStepsInsideAMacroTakeTheirIdsWhenMet) {
 }
 
 // z and y trade keys, as on a German keyboard.
-std::optional<DeckKey> z_y_trading_layout(char character) {
-  if (character == 'z') return DeckKey{'y', false};
-  if (character == 'y') return DeckKey{'z', false};
-  return std::nullopt;
+Chord z_y_trading_layout(Chord chord) {
+  return translate_keys(chord, [](char character) -> std::optional<DeckKey> {
+    if (character == 'z') return DeckKey{'y', false};
+    if (character == 'y') return DeckKey{'z', false};
+    return std::nullopt;
+  });
 }
 
 TEST(CompilerTest, ChordsGoThroughTheCallersTranslator) {
