@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr int cols = 4;
 constexpr int rows = 3;
-constexpr FaceSettings settings{40, true};
+const CompileOptions options{{40, true}, no_chord_translation};
 
 Image test_picture(int width, int height, int seed) {
   Image image{width, height, {}};
@@ -94,7 +94,7 @@ void run_compile(benchmark::State& state, const std::vector<Profile>& profiles, 
   std::size_t faces = 0;
   std::size_t icons = 0;
   for (auto _ : state) {
-    auto config = compile(profiles, folder, cols, rows, settings);
+    auto config = compile(profiles, folder, cols, rows, options);
     if (!config) {
       state.SkipWithError(config.error().render().c_str());
       return;

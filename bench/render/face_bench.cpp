@@ -42,7 +42,7 @@ void face_with_picture(benchmark::State& state) {
   tile.label = "Photos";
   tile.icon = "picture.png";
   for (auto _ : state) {
-    auto raw = render_face(tile, folder.path, std::nullopt, 80, 64, FaceSettings{40, true});
+    auto raw = render_face(tile, folder.path, std::nullopt, 80, 64, RenderOptions{40, true});
     if (!raw) state.SkipWithError(raw.error().render().c_str());
     benchmark::DoNotOptimize(raw);
   }
@@ -55,7 +55,7 @@ void face_label_only(benchmark::State& state) {
   tile.label = "Play";
   tile.hold = ActionSpec{.type = ActionType::key, .chord = "ctrl+c"};
   for (auto _ : state) {
-    auto raw = render_face(tile, fs::path("."), std::nullopt, 80, 64, FaceSettings{40, true});
+    auto raw = render_face(tile, fs::path("."), std::nullopt, 80, 64, RenderOptions{40, true});
     benchmark::DoNotOptimize(raw);
   }
   state.SetItemsProcessed(state.iterations());

@@ -141,9 +141,9 @@ const Configs& configs() {
       result.original = result.changed = fail(wrap(profiles.error(), folder.string()));
       return result;
     }
-    result.original = compile(*profiles, folder, 4, 3);
+    result.original = compile(*profiles, folder, 4, 3, CompileOptions{});
     (*profiles)[0].pages[0][0].label += " 2";
-    result.changed = compile(*profiles, folder, 4, 3);
+    result.changed = compile(*profiles, folder, 4, 3, CompileOptions{});
     return result;
   }();
   return compiled;
@@ -161,9 +161,9 @@ Result<Measured> timed_sync(TimedDeck& deck, const CompiledConfig& config, link:
   deck.counter->reset();
   const auto start = Clock::now();
   if (auto begun = link::begin_sync(deck.link, 0); !begun) return std::unexpected(begun.error());
-  auto pushed = link::sync(deck.link, config, cache, [](std::size_t, std::size_t, std::string_view) {});
+  auto pushed = link::sync(deck.link, config, cache, 0, [](std::size_t, std::size_t, std::string_view) {});
   if (!pushed) return std::unexpected(pushed.error());
-  link::finish_sync(deck.link);
+  link::finish_sync(deck.link, 0);
   // The finished badge goes out unanswered; a HELLO round trip shows when the deck has taken its
   // last byte. The time runs until then, and the bound counts that exchange too.
   if (auto idle = link::hello(deck.link); !idle) return std::unexpected(idle.error());

@@ -4,12 +4,12 @@
 #include <chrono>
 
 #include "app/command_line.h"
+#include "app/compile_options.h"
 #include "app/daemon_requests.h"
 #include "app/verbs.h"
 #include "compile/config_format.h"
 #include "home/data_dir.h"
 #include "home/log.h"
-#include "home/one_value_settings.h"
 #include "compile/compiler.h"
 #include "link/discovery.h"
 #include "link/sync.h"
@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 struct CompiledProfiles {
   std::vector<Profile> profiles;
   CompiledConfig config;
+  int lift = 0;  ///< the faces' lift, which the sync badge follows
 };
 
 Result<CompiledProfiles> load_and_compile(bool report) {
@@ -33,13 +34,14 @@ Result<CompiledProfiles> load_and_compile(bool report) {
   if (!profiles) return std::unexpected(profiles.error());
   if (report) log_line(fmt::format("{} profile(s) from {}", profiles->size(), folder.string()));
   const auto settings = load_settings();
-  auto config = compile(*profiles, folder, settings.grid.cols, settings.grid.rows);
+  const auto options = current_compile_options();
+  auto config = compile(*profiles, folder, settings.grid.cols, settings.grid.rows, options);
   if (!config) return std::unexpected(config.error());
   if (report) {
     log_line(fmt::format("compiled: {} bytes config, {} icon(s), {} PC-side action(s)", config->image.size(),
                          config->icons.size(), config->pc_actions.size()));
   }
-  return CompiledProfiles{std::move(*profiles), std::move(*config)};
+  return CompiledProfiles{std::move(*profiles), std::move(*config), options.render.lift};
 }
 
 void log_profile_hints(const CompiledProfiles& compiled) {
@@ -59,29 +61,30 @@ Result<link::Link> connect_to_deck() {
   return std::move(*found);
 }
 
-Result<std::size_t> push_to_deck(link::Link& deck, const CompiledConfig& config, bool everything) {
-  if (auto begun = link::begin_sync(deck, brightness()); !begun) return std::unexpected(begun.error());
+Result<std::size_t> push_to_deck(link::Link& deck, const CompiledProfiles& compiled, bool everything) {
+  if (auto begun = link::begin_sync(deck, compiled.lift); !begun) return std::unexpected(begun.error());
   const auto data_folder = data_dir();
   auto cache = everything ? link::SyncCache{} : link::load_sync_cache(data_folder);
-  auto pushed = link::sync(deck, config, cache, [](std::size_t number, std::size_t total, std::string_view path) {
+  const auto report = [](std::size_t number, std::size_t total, std::string_view path) {
     log_line(fmt::format("  [{}/{}] {}", number, total, path));
-  });
+  };
+  auto pushed = link::sync(deck, compiled.config, cache, compiled.lift, report);
   // Faces already written stay remembered even when the sync failed part way.
   if (auto saved = link::save_sync_cache(data_folder, cache); !saved) {
     log_line(fmt::format("the sync cache was not saved ({}); the next sync rewrites every icon", saved.error()));
   }
-  if (pushed) link::finish_sync(deck);
+  if (pushed) link::finish_sync(deck, compiled.lift);
   return pushed;
 }
 
-Status sync_over_serial(const CompiledConfig& config, bool everything) {
+Status sync_over_serial(const CompiledProfiles& compiled, bool everything) {
   auto deck = connect_to_deck();
   if (!deck) return std::unexpected(deck.error());
   const auto found_at = Clock::now();
-  auto pushed = push_to_deck(*deck, config, everything);
+  auto pushed = push_to_deck(*deck, compiled, everything);
   if (!pushed) return std::unexpected(pushed.error());
   const auto seconds = std::chrono::duration<double>(Clock::now() - found_at).count();
-  const auto unchanged = config.icons.size() - *pushed;
+  const auto unchanged = compiled.config.icons.size() - *pushed;
   log_line(fmt::format("synced in {:.1f}s ({} icon(s) pushed, {} unchanged)", seconds, *pushed, unchanged));
   if (unchanged > 0) log_line("use `korrimand.exe sync --all` to rewrite everything");
   return {};
@@ -110,7 +113,7 @@ Status direct_sync(bool everything) {
   auto compiled = load_and_compile(true);
   if (!compiled) return std::unexpected(compiled.error());
   log_profile_hints(*compiled);
-  return sync_over_serial(compiled->config, everything);
+  return sync_over_serial(*compiled, everything);
 }
 
 Status sync_verb(const Invocation& call) {
@@ -121,7 +124,7 @@ Status sync_verb(const Invocation& call) {
     log_line(fmt::format("asked the running deck daemon to sync{}", call.force ? " everything" : ""));
     return {};
   }
-  return sync_over_serial(compiled->config, call.force);
+  return sync_over_serial(*compiled, call.force);
 }
 
 Status export_verb(const Invocation& call) {

@@ -1,7 +1,5 @@
 #include "compile/action_encoding.h"
 
-#include "compile/chord.h"
-
 namespace korrimand {
 namespace {
 
@@ -23,14 +21,14 @@ Result<ActionCode> pc_side(ActionKind kind, const ActionSpec& action, ActionTabl
   return code(kind, static_cast<std::uint8_t>(tables.pc_actions.size() - 1));
 }
 
-Result<ActionCode> encode_chord(const ActionSpec& action) {
+Result<ActionCode> encode_chord(const ActionSpec& action, const ChordTranslator& translate) {
   auto chord = parse_chord(action.chord);
   if (!chord) return std::unexpected(chord.error());
-  const auto deck_chord = translate_for_deck(*chord);
+  const auto deck_chord = translate_for_deck(*chord, translate);
   return code(ActionKind::chord, deck_chord.modifiers, deck_chord.key1, deck_chord.key2);
 }
 
-Result<ActionCode> encode_macro(const ActionSpec& action, ActionTables& tables) {
+Result<ActionCode> encode_macro(const ActionSpec& action, ActionTables& tables, const ChordTranslator& translate) {
   const auto& steps = action.steps;
   if (steps.size() > max_macro_length) {
     return fail("a macro has {} steps; the device replays at most {}", steps.size(), max_macro_length);
@@ -41,7 +39,7 @@ Result<ActionCode> encode_macro(const ActionSpec& action, ActionTables& tables) 
     if (steps[index].type == ActionType::sequence) {
       return fail("a macro cannot contain another macro: the device replays one level only");
     }
-    auto step = encode_action(steps[index], tables);
+    auto step = encode_action(steps[index], tables, translate);
     if (!step) return step;
     if (index > 0 && runs_on_pc(codes.back().action_kind()) && step->action_kind() != ActionKind::delay) {
       return fail(
@@ -80,12 +78,13 @@ bool runs_on_deck(ActionKind kind) {
          kind == ActionKind::macro || kind == ActionKind::delay || kind == ActionKind::repeat;
 }
 
-Result<ActionCode> encode_action(const ActionSpec& action, ActionTables& tables) {
+Result<ActionCode> encode_action(const ActionSpec& action, ActionTables& tables,
+                                 const ChordTranslator& translate) {
   switch (action.type) {
     case ActionType::none:
       return code(ActionKind::none);
     case ActionType::key:
-      return encode_chord(action);
+      return encode_chord(action, translate);
     case ActionType::media:
       return pc_side(ActionKind::media, action, tables);
     case ActionType::pin_toggle:
@@ -108,7 +107,7 @@ Result<ActionCode> encode_action(const ActionSpec& action, ActionTables& tables)
       }
       return code(ActionKind::repeat, tens_of_ms(action.every));
     case ActionType::sequence:
-      return encode_macro(action, tables);
+      return encode_macro(action, tables, translate);
     case ActionType::launch:
     case ActionType::shell:
     case ActionType::http:

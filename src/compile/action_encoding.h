@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "compile/chord.h"
 #include "compile/config_format.h"
 #include "profile/profile.h"
 
@@ -22,7 +23,9 @@ struct ActionTables {
 };
 
 /// Encodes one action, appending PC-side actions and macro steps to the tables as they are met.
-[[nodiscard]] Result<card::ActionCode> encode_action(const ActionSpec& action, ActionTables& tables);
+/// Chords go through `translate` to the keys the deck types.
+[[nodiscard]] Result<card::ActionCode> encode_action(const ActionSpec& action, ActionTables& tables,
+                                                     const ChordTranslator& translate);
 
 /// True for the kinds the PC runs: media, PC actions and the pin toggle.
 [[nodiscard]] bool runs_on_pc(card::ActionKind kind);

@@ -5,9 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "home/log.h"
 #include "base/text.h"
-#include "platform/keyboard_layout.h"
 
 namespace korrimand {
 namespace {
@@ -45,18 +43,9 @@ std::string lower_ascii(std::string_view text) {
   return lowered;
 }
 
-bool layout_readable() {
-  static const bool readable = [] {
-    const auto status = platform::keyboard_layout_readable();
-    if (!status) log_line(fmt::format("keyboard layout not read ({}); chords go to the deck as written", status.error()));
-    return status.has_value();
-  }();
-  return readable;
-}
-
-std::uint8_t translate_key(std::uint8_t code, std::uint8_t& modifiers) {
+std::uint8_t translate_key(std::uint8_t code, std::uint8_t& modifiers, const KeyLookup& lookup) {
   if (code < 0x21 || code > 0x7E) return code;
-  const auto us = platform::us_key_for(static_cast<char>(code));
+  const auto us = lookup(static_cast<char>(code));
   if (!us) return code;
   if (us->needs_shift) modifiers |= modifier::shift;
   return static_cast<std::uint8_t>(us->character);
@@ -64,11 +53,14 @@ std::uint8_t translate_key(std::uint8_t code, std::uint8_t& modifiers) {
 
 }  // namespace
 
-Chord translate_for_deck(Chord chord) {
-  if (!layout_readable()) return chord;
-  chord.key1 = translate_key(chord.key1, chord.modifiers);
-  chord.key2 = translate_key(chord.key2, chord.modifiers);
+Chord translate_keys(Chord chord, const KeyLookup& lookup) {
+  chord.key1 = translate_key(chord.key1, chord.modifiers, lookup);
+  chord.key2 = translate_key(chord.key2, chord.modifiers, lookup);
   return chord;
+}
+
+Chord translate_for_deck(Chord chord, const ChordTranslator& translate) {
+  return translate ? translate(chord) : chord;
 }
 
 std::optional<std::uint8_t> key_code(std::string_view name) {

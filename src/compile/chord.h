@@ -3,6 +3,7 @@
 // types as a USB keyboard.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -30,9 +31,25 @@ struct Chord {
 /// The key code of one lower-cased key name or printable character, or nothing.
 [[nodiscard]] std::optional<std::uint8_t> key_code(std::string_view name);
 
+/// The US-layout key the deck types for a character of the user's layout.
+struct DeckKey {
+  char character = 0;        ///< unshifted US character, 0x21-0x7E
+  bool needs_shift = false;  ///< the user's layout needs Shift for the character
+};
+
+/// The deck's key for a printable character of the user's layout, or nothing to keep the character.
+using KeyLookup = std::function<std::optional<DeckKey>(char character)>;
+
 /// Rewrites printable keys to the US-layout key on the same physical key as in the user's layout,
-/// adding Shift where the user's layout needs it, because the deck types as a US keyboard. Without a
-/// readable layout the chord stays as it is (said once in the log).
-[[nodiscard]] Chord translate_for_deck(Chord chord);
+/// adding Shift where the user's layout needs it, because the deck types as a US keyboard.
+[[nodiscard]] Chord translate_keys(Chord chord, const KeyLookup& lookup);
+
+/// What happens to every chord on its way to the deck, supplied by the caller, which knows the
+/// user's layout; the empty translator `no_chord_translation` keeps every chord as written.
+using ChordTranslator = std::function<Chord(Chord chord)>;
+inline const ChordTranslator no_chord_translation{};
+
+/// The chord through `translate`, or as written when the translator is empty.
+[[nodiscard]] Chord translate_for_deck(Chord chord, const ChordTranslator& translate);
 
 }  // namespace korrimand

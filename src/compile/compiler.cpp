@@ -22,7 +22,7 @@ struct Compilation {
   const std::filesystem::path& profiles_folder;
   int cols;
   int rows;
-  const FaceSettings& settings;
+  const CompileOptions& options;
 
   ActionTables tables;
   std::vector<std::uint8_t> profile_table;
@@ -55,11 +55,11 @@ Result<std::uint16_t> slot_face(Compilation& run, const TileSpec& tile, const st
   const auto rect = tile_rect(run.cols, run.rows, slot);
   if (!tile.label.empty() || !tile.icon.empty() || tile.live) {
     const auto piece = backdrop ? slot_piece(*backdrop, slot) : std::nullopt;
-    auto raw = render_face(tile, run.profiles_folder, piece, rect.width, rect.height, run.settings);
+    auto raw = render_face(tile, run.profiles_folder, piece, rect.width, rect.height, run.options.render);
     if (!raw) return std::unexpected(raw.error());
     return icon_id_for(run, std::move(*raw));
   }
-  if (backdrop) return icon_id_for(run, to_raw(empty_slot_face(*backdrop, slot), run.settings.brightness));
+  if (backdrop) return icon_id_for(run, to_raw(empty_slot_face(*backdrop, slot), run.options.render.lift));
   return card::no_icon;
 }
 
@@ -87,7 +87,8 @@ bool swappable(const ActionCode& code) {
   return code.action_kind() == ActionKind::pc_action || code.action_kind() == ActionKind::media;
 }
 
-Status check_alternates(const TileSpec& tile, const std::string& profile, const ActionCode& tap) {
+Status check_alternates(const TileSpec& tile, const std::string& profile, const ActionCode& tap,
+                        const ChordTranslator& translate) {
   const auto context = fmt::format("tile {} in profile {}", tile.label, profile);
   const bool any_tap = std::any_of(tile.when.begin(), tile.when.end(), [](const Variant& v) { return v.tap.has_value(); });
   if (any_tap && !swappable(tap)) {
@@ -101,7 +102,7 @@ Status check_alternates(const TileSpec& tile, const std::string& profile, const 
     if (auto shape = check_condition_shape(variant.cond); !shape) return fail(wrap(shape.error(), context));
     if (!variant.tap) continue;
     ActionTables scratch;  // an alternate's tap never takes an id of the card's tables
-    auto code = encode_action(*variant.tap, scratch);
+    auto code = encode_action(*variant.tap, scratch, translate);
     if (!code) return std::unexpected(code.error());
     if (!swappable(*code)) {
       return fail("{} has an alternate whose tap runs on the device. Only actions the daemon runs can be swapped at all.",
@@ -130,15 +131,17 @@ Status compile_slot(Compilation& run, const Profile& profile, const std::optiona
   if (!icon) return std::unexpected(icon.error());
   append_u16(run.tile_stream, *icon);
   if (auto jumps = check_jumps(tile, profile, run.profiles.size()); !jumps) return jumps;
-  auto tap = encode_action(tile.tap, run.tables);
+  auto tap = encode_action(tile.tap, run.tables, run.options.translate_chord);
   if (!tap) return std::unexpected(tap.error());
-  if (auto alternates = check_alternates(tile, profile.name, *tap); !alternates) return alternates;
+  if (auto alternates = check_alternates(tile, profile.name, *tap, run.options.translate_chord); !alternates) {
+    return alternates;
+  }
   if (auto toggles = check_toggles(tile, profile.name, run.result.toggle_states); !toggles) return toggles;
   if (auto timers = check_timers(tile, profile.name, run.result.timer_secs); !timers) return timers;
   if (auto repeats = check_repeats(tile, profile.name); !repeats) return repeats;
   if (auto links = check_links(tile, profile.name); !links) return links;
   run.result.slot_taps.push_back(SlotTap{swappable(*tap), tap->arg});
-  auto hold = encode_action(tile.hold, run.tables);
+  auto hold = encode_action(tile.hold, run.tables, run.options.translate_chord);
   if (!hold) return std::unexpected(hold.error());
   put_code(run.tile_stream, with_confirm(*tap, tile.tap_confirm));
   put_code(run.tile_stream, with_confirm(*hold, tile.hold_confirm));
@@ -197,12 +200,12 @@ std::vector<std::uint8_t> lay_out_image(const Compilation& run) {
 }  // namespace
 
 Result<CompiledConfig> compile(const std::vector<Profile>& profiles, const std::filesystem::path& profiles_folder,
-                               int cols, int rows, const FaceSettings& settings) {
+                               int cols, int rows, const CompileOptions& options) {
   if (profiles.empty()) return fail("no profiles defined");
   if (profiles.size() > card::max_profiles) {
     return fail("more than {} profiles (device caps at {})", card::max_profiles, card::max_profiles);
   }
-  Compilation run{profiles, profiles_folder, cols, rows, settings, {}, {}, {}, {}, {}};
+  Compilation run{profiles, profiles_folder, cols, rows, options, {}, {}, {}, {}, {}};
   std::uint16_t first_page = 0;
   for (const auto& profile : profiles) {
     if (auto compiled = compile_profile(run, profile, first_page); !compiled) return std::unexpected(compiled.error());

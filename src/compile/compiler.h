@@ -7,16 +7,24 @@
 #include <vector>
 
 #include "base/error.h"
+#include "compile/chord.h"
 #include "compile/compiled_config.h"
 #include "profile/profile.h"
 #include "render/face.h"
 
 namespace korrimand {
 
+/// What a compilation takes from outside the profiles, snapshot by the caller: how faces are drawn
+/// and how chords reach the deck's US keyboard.
+struct CompileOptions {
+  RenderOptions render;
+  ChordTranslator translate_chord = no_chord_translation;
+};
+
 /// Compiles the profiles (in profile order) for a grid of cols x rows. Pictures are found relative
-/// to `profiles_folder`; faces follow the brightness and hold-mark settings.
+/// to `profiles_folder`.
 [[nodiscard]] Result<CompiledConfig> compile(const std::vector<Profile>& profiles,
                                              const std::filesystem::path& profiles_folder, int cols, int rows,
-                                             const FaceSettings& settings = current_face_settings());
+                                             const CompileOptions& options);
 
 }  // namespace korrimand

@@ -6,7 +6,6 @@
 
 #include "base/little_endian.h"
 #include "compile/config_format.h"
-#include "home/one_value_settings.h"
 #include "link/card_transfer.h"
 #include "link/crc.h"
 #include "link/handshake.h"
@@ -87,7 +86,8 @@ Status save_sync_cache(const std::filesystem::path& data_folder, const SyncCache
   return context(std::move(saved), "writing {}", path.string());
 }
 
-Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, const SyncProgress& progress) {
+Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, int lift,
+                         const SyncProgress& progress) {
   std::vector<const CompiledIcon*> changed;
   for (const auto& icon : config.icons) {
     const auto known = cache.find(icon.id);
@@ -97,7 +97,9 @@ Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& ca
   std::size_t previous_step = 0;
   for (std::size_t index = 0; index < changed.size(); ++index) {
     const std::size_t step = badge_steps * index / total;
-    if (step != previous_step) (void)draw_sync_badge(link, static_cast<double>(index) / static_cast<double>(total));
+    if (step != previous_step) {
+      (void)draw_sync_badge(link, static_cast<double>(index) / static_cast<double>(total), lift);
+    }
     previous_step = step;
     const auto path = card::icon_card_path(changed[index]->id);
     progress(index + 1, total, path);
@@ -127,16 +129,16 @@ Status begin_sync(Link& link, int lift) {
   if (auto greeted = hello(link); !greeted) return std::unexpected(greeted.error());
   const bool reloading = send(link, FrameType::reload).has_value();
   // The badge is drawn while the deck reloads, so the line never waits for the drawing.
-  const auto badge = render_sync_badge(0.0, brightness());
+  const auto badge = render_sync_badge(0.0, lift);
   if (reloading) (void)wait_for(link, FrameType::showing, answer_time::showing_at_start);
   if (auto palette = send_default_palette(link, lift); !palette) return palette;
   (void)blit(link, badge_x, badge_y, badge_size, badge_size, badge);
   return {};
 }
 
-void finish_sync(Link& link) {
+void finish_sync(Link& link, int lift) {
   // Drawn while the deck redraws; sent only once the deck shows the new configuration.
-  const auto badge = render_sync_badge(std::nullopt, brightness());
+  const auto badge = render_sync_badge(std::nullopt, lift);
   if (wait_for(link, FrameType::showing, answer_time::showing_at_end)) {
     (void)blit(link, badge_x, badge_y, badge_size, badge_size, badge);
   }

@@ -29,19 +29,21 @@ using SyncCache = std::map<std::uint16_t, std::uint32_t>;
 /// Called before each file: its number from 1, the number of files, its card path.
 using SyncProgress = std::function<void(std::size_t number, std::size_t total, std::string_view card_path)>;
 
-/// Writes what changed and updates the cache as files land; returns the number of faces pushed.
-[[nodiscard]] Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache,
+/// Writes what changed and updates the cache as files land, the badge lifted by `lift` as the faces
+/// are; returns the number of faces pushed.
+[[nodiscard]] Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, int lift,
                                        const SyncProgress& progress);
 
-/// PALETTE with the default accent, each colour lifted by the brightness.
+/// PALETTE with the default accent, each colour lifted by `lift`.
 [[nodiscard]] Status send_default_palette(Link& link, int lift);
 
 /// What comes before `sync` on a found link: HELLO again, RELOAD with its SHOWING awaited (the
-/// outcome ignored), the default palette, and the badge at 0 (a failure to draw it ignored).
+/// outcome ignored), the default palette, and the badge at 0 (a failure to draw it ignored), both
+/// lifted by `lift`.
 [[nodiscard]] Status begin_sync(Link& link, int lift);
 
 /// What follows a good `sync`: waits for the deck to show the new configuration, then draws the
-/// finished badge. Neither can fail the sync.
-void finish_sync(Link& link);
+/// finished badge, lifted by `lift`. Neither can fail the sync.
+void finish_sync(Link& link, int lift);
 
 }  // namespace korrimand::link

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "home/one_value_settings.h"
 #include "render/canvas.h"
 #include "render/resample.h"
 #include "render/screen.h"
@@ -95,8 +94,8 @@ RawBytes render_sync_badge(std::optional<double> progress, int lift) {
   return to_raw(badge, lift);
 }
 
-Status draw_sync_badge(Link& link, std::optional<double> progress) {
-  const auto raw = render_sync_badge(progress, brightness());
+Status draw_sync_badge(Link& link, std::optional<double> progress, int lift) {
+  const auto raw = render_sync_badge(progress, lift);
   return blit(link, badge_x, badge_y, badge_size, badge_size, raw);
 }
 

@@ -17,7 +17,7 @@ inline constexpr int badge_size = 44;
 /// check mark when `progress` is nothing. Drawn at four times the size, then reduced.
 [[nodiscard]] RawBytes render_sync_badge(std::optional<double> progress, int lift);
 
-/// Sends the badge to its place on the strip.
-[[nodiscard]] Status draw_sync_badge(Link& link, std::optional<double> progress);
+/// Sends the badge to its place on the strip, lifted like the faces.
+[[nodiscard]] Status draw_sync_badge(Link& link, std::optional<double> progress, int lift);
 
 }  // namespace korrimand::link

@@ -76,8 +76,6 @@ void draw_marks(Canvas& canvas, Rgb background, bool hold) {
 
 }  // namespace
 
-FaceSettings current_face_settings() { return {brightness(), hold_mark()}; }
-
 FaceBase draw_face_base(Rgb fill, const BackdropPiece* piece, int width, int height) {
   if (piece == nullptr) {
     Canvas canvas = make_canvas(width, height, fill);
@@ -201,12 +199,12 @@ bool has_hold(const TileSpec& tile) { return tile.hold.type != ActionType::none;
 
 Result<RawBytes> render_face(const TileSpec& tile, const std::filesystem::path& profiles_folder,
                              const std::optional<BackdropPiece>& piece, int width, int height,
-                             const FaceSettings& settings) {
+                             const RenderOptions& options) {
   const BackdropPiece* under = piece ? &*piece : nullptr;
   if (tile.live) {
     // The daemon paints over this face at once, so a bad colour is no reason to stop a sync.
     const Rgb fill = parse_colour(tile.bg).value_or(parse_colour(default_tile_bg).value());
-    return to_raw(draw_placeholder_face(tile, fill, under, width, height, settings.hold_mark), settings.brightness);
+    return to_raw(draw_placeholder_face(tile, fill, under, width, height, options.hold_mark), options.lift);
   }
   const auto fill = parse_colour(tile.bg);
   if (!fill) return fail(fill.error());
@@ -218,8 +216,8 @@ Result<RawBytes> render_face(const TileSpec& tile, const std::filesystem::path& 
     picture = std::move(*loaded);
   }
   const Canvas face =
-      draw_static_face(tile, *fill, picture ? &*picture : nullptr, under, width, height, settings.hold_mark);
-  return to_raw(face, settings.brightness);
+      draw_static_face(tile, *fill, picture ? &*picture : nullptr, under, width, height, options.hold_mark);
+  return to_raw(face, options.lift);
 }
 
 }  // namespace korrimand

@@ -2,13 +2,12 @@
 // Tile faces: every slot with a label, a picture or a live face is drawn here at its slot's exact
 // size, then converted to the panel's RAW format. Studio's stage draws its previews with the same
 // code, so what Studio shows is what the deck shows. Pure functions of their inputs, the files they
-// read and the two face settings; thread-safe.
+// read and the render options; thread-safe.
 
 #include <filesystem>
 #include <optional>
 
 #include "base/error.h"
-#include "home/one_value_settings.h"
 #include "profile/profile.h"
 #include "render/canvas.h"
 #include "picture/image.h"
@@ -23,14 +22,12 @@ struct BackdropPiece {
   int tint = 0;  ///< percent; above 100 counts as 100
 };
 
-/// The process-wide settings every face depends on.
-struct FaceSettings {
-  int brightness = 0;     ///< midtone lift of the RAW conversion, 0-100
+/// What every face depends on beyond its tile: the caller's snapshot of the brightness and
+/// hold-mark settings, so rendering reads no process state.
+struct RenderOptions {
+  int lift = 0;           ///< midtone lift of the RAW conversion, 0-100
   bool hold_mark = true;  ///< mark tiles that have a hold action
 };
-
-/// The settings as this process holds them now.
-[[nodiscard]] FaceSettings current_face_settings();
 
 /// The fill, gutter and bevel that every face starts from, and the background colour that text
 /// and marks are chosen against.
@@ -80,6 +77,6 @@ void draw_fitted_picture(Canvas& canvas, const Image& picture, int box_width, in
 /// "loading icon {path}" over the reason when the picture cannot be read or decoded.
 [[nodiscard]] Result<RawBytes> render_face(const TileSpec& tile, const std::filesystem::path& profiles_folder,
                                            const std::optional<BackdropPiece>& piece, int width, int height,
-                                           const FaceSettings& settings = current_face_settings());
+                                           const RenderOptions& options);
 
 }  // namespace korrimand

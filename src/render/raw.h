@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "home/one_value_settings.h"
 #include "render/canvas.h"
 
 namespace korrimand {
@@ -29,8 +28,8 @@ using RawBytes = std::vector<std::uint8_t>;
 /// An RGB565 value widened back to 8 bits per channel (the top bits repeated into the low ones).
 [[nodiscard]] Rgb unpack_rgb565(std::uint16_t value);
 
-/// The canvas in the panel's format, lifted by the brightness setting unless a lift is given.
-[[nodiscard]] RawBytes to_raw(const Canvas& canvas, int lift = brightness());
+/// The canvas in the panel's format, its midtones lifted by `lift` (0-100).
+[[nodiscard]] RawBytes to_raw(const Canvas& canvas, int lift);
 
 /// A RAW picture of the given size back as a canvas, for previews.
 [[nodiscard]] Result<Canvas> raw_to_canvas(std::span<const std::uint8_t> raw, int width, int height);

@@ -69,5 +69,39 @@ TEST(ChordTest, RefusesUnknownKeysAndTooManyKeys) {
   }
 }
 
+// A layout where z and y trade keys, "!" is Shift+1 and "@" has no key of its own.
+std::optional<DeckKey> z_y_swapped_layout(char character) {
+  if (character == 'z') return DeckKey{'y', false};
+  if (character == 'y') return DeckKey{'z', false};
+  if (character == '!') return DeckKey{'1', true};
+  return std::nullopt;
+}
+
+TEST(ChordTest, KeysFollowTheCallersLayout) {
+  const ChordCase cases[] = {
+      {"ctrl+z", {0x01, 'y', 0}},
+      {"z+y", {0, 'y', 'z'}},
+      {"ctrl+!", {0x03, '1', 0}},
+      {"ctrl+@", {0x01, '@', 0}},
+      {"ctrl+f5", {0x01, 0xC6, 0}},
+      {"shift+space", {0x02, 0x20, 0}},
+  };
+  std::string asked;
+  const KeyLookup lookup = [&asked](char character) {
+    asked += character;
+    return z_y_swapped_layout(character);
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(translate_keys(*parse_chord(text), lookup), expected) << text;
+  // Named keys and space never reach the layout.
+  EXPECT_EQ(asked, "zzy!@");
+}
+
+TEST(ChordTest, TheDeckGetsWhatTheTranslatorMakesOrTheChordAsWritten) {
+  const Chord written{0x01, 'z', 0};
+  const ChordTranslator to_y = [](Chord chord) { return translate_keys(chord, z_y_swapped_layout); };
+  EXPECT_EQ(translate_for_deck(written, to_y), (Chord{0x01, 'y', 0}));
+  EXPECT_EQ(translate_for_deck(written, no_chord_translation), written);
+}
+
 }  // namespace
 }  // namespace korrimand

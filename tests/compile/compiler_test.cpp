@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "compile/config_format.h"
+#include "profile/grid.h"
 #include "support/process.h"
 
 namespace korrimand {
@@ -12,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const FaceSettings plain_faces{0, true};
+const CompileOptions plain_faces{{0, true}, no_chord_translation};
 
 ActionSpec key(std::string chord) {
   ActionSpec action;
@@ -171,6 +172,43 @@ TEST(CompilerTest, PcStepsInsideAMacroTakeTheirIdsWhenMet) {
   ASSERT_EQ(config->pc_actions.size(), 3u);
   EXPECT_EQ(config->pc_actions[1].path, "b");
   EXPECT_EQ(config->pc_actions[2].path, "c");
+}
+
+// z and y trade keys, as on a German keyboard.
+Chord z_y_trading_layout(Chord chord) {
+  return translate_keys(chord, [](char character) -> std::optional<DeckKey> {
+    if (character == 'z') return DeckKey{'y', false};
+    if (character == 'y') return DeckKey{'z', false};
+    return std::nullopt;
+  });
+}
+
+TEST(CompilerTest, ChordsGoThroughTheCallersTranslator) {
+  const CompileOptions german{{0, true}, z_y_trading_layout};
+  const std::vector<TileSpec> tiles = {tile(key("ctrl+z"), sequence({key("y"), key("a")}))};
+  const auto translated = compile({profile("default", {Page(tiles)})}, "/nonexistent", 4, 3, german);
+  const auto as_written = compile_one_page(tiles);
+  ASSERT_TRUE(translated) << translated.error().render();
+  ASSERT_TRUE(as_written) << as_written.error().render();
+
+  EXPECT_EQ(record_code(*translated, 0), (Bytes{0x01, 0x01, 'y', 0x00}));
+  EXPECT_EQ(record_code(*as_written, 0), (Bytes{0x01, 0x01, 'z', 0x00}));
+  // The macro's two steps open the step table, after the header and the profile entry.
+  EXPECT_EQ(Bytes(translated->image.begin() + 24, translated->image.begin() + 32), (Bytes{1, 0, 'z', 0, 1, 0, 'a', 0}));
+}
+
+TEST(CompilerTest, FacesFollowTheRenderOptions) {
+  TileSpec labelled = tile(key("a"), key("b"));
+  labelled.label = "Undo";
+  const RenderOptions cases[] = {{0, true}, {60, true}, {0, false}};
+  for (const auto& render : cases) {
+    const auto config = compile({profile("default", {Page{labelled}})}, "/nonexistent", 4, 3, {render, {}});
+    ASSERT_TRUE(config) << config.error().render();
+    ASSERT_EQ(config->icons.size(), 1u);
+    const auto rect = tile_rect(4, 3, 0);
+    EXPECT_EQ(config->icons[0].raw, *render_face(labelled, "/nonexistent", std::nullopt, rect.width, rect.height, render))
+        << render.lift << " " << render.hold_mark;
+  }
 }
 
 struct RuleCase {

@@ -3,6 +3,7 @@
 
 #include "platform/keyboard_layout.h"
 
+#include "app/compile_options.h"
 #include "compile/chord.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(KeyboardLayoutProbe, PrintTranslations) {
   ASSERT_TRUE(platform::keyboard_layout_readable()) << platform::keyboard_layout_readable().error().render();
   for (const char c : probe_characters) std::printf("probe %c=%s\n", c, describe(platform::us_key_for(c)).c_str());
   for (const char* text : {"ctrl+z", "ctrl+!", "ctrl+f5"}) {
-    const auto chord = translate_for_deck(*parse_chord(text));
+    const auto chord = translate_for_deck(*parse_chord(text), current_chord_translator());
     std::printf("probe %s=%02X %02X %02X\n", text, chord.modifiers, chord.key1, chord.key2);
   }
 }

@@ -111,7 +111,7 @@ TileSpec held(TileSpec spec) {
   return spec;
 }
 
-constexpr FaceSettings plain{0, true};
+constexpr RenderOptions plain{0, true};
 
 TEST_F(GoldenFaces, Faces) {
   check("label_only", render_face(tile("Play"), folder(), std::nullopt, 80, 64, plain), 80, 64);
