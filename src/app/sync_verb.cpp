@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "app/command_line.h"
-#include "app/compile_options.h"
 #include "app/daemon_requests.h"
 #include "app/verbs.h"
 #include "compile/config_format.h"
@@ -16,33 +15,12 @@
 #include "platform/files.h"
 #include "profile/profiles_folder.h"
 #include "profile/settings.h"
+#include "snapshot/compiled_profiles.h"
 
 namespace korrimand {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct CompiledProfiles {
-  std::vector<Profile> profiles;
-  CompiledConfig config;
-  int lift = 0;  ///< the faces' lift, which the sync badge follows
-};
-
-Result<CompiledProfiles> load_and_compile(bool report) {
-  const auto folder = profiles_dir();
-  auto profiles = load_profiles(folder);
-  if (!profiles) return std::unexpected(profiles.error());
-  if (report) log_line(fmt::format("{} profile(s) from {}", profiles->size(), folder.string()));
-  const auto settings = load_settings();
-  const auto options = current_compile_options();
-  auto config = compile(*profiles, folder, settings.grid.cols, settings.grid.rows, options);
-  if (!config) return std::unexpected(config.error());
-  if (report) {
-    log_line(fmt::format("compiled: {} bytes config, {} icon(s), {} PC-side action(s)", config->image.size(),
-                         config->icons.size(), config->pc_actions.size()));
-  }
-  return CompiledProfiles{std::move(*profiles), std::move(*config), options.render.lift};
-}
 
 void log_profile_hints(const CompiledProfiles& compiled) {
   for (std::size_t index = 0; index < compiled.profiles.size(); ++index) {

@@ -4,6 +4,7 @@
 #include "app/verbs.h"
 #include "home/log.h"
 #include "base/version.h"
+#include "daemon/daemon.h"
 #include "firmware/carried_firmware.h"
 
 namespace korrimand {
@@ -17,7 +18,6 @@ Status not_built(const Invocation&) {
 }
 
 constexpr char studio_name[] = "studio";
-constexpr char run_name[] = "run";
 constexpr char calibrate_name[] = "calibrate";
 constexpr char factory_name[] = "factory";
 constexpr char selftest_name[] = "selftest";
@@ -26,7 +26,7 @@ constexpr char package_name[] = "package";
 // Compared exactly and in this order; the first match runs.
 constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"", not_built<studio_name>},
-    {"run", not_built<run_name>},
+    {"run", run_verb},
     {"sync", sync_verb},
     {"export", export_verb},
     {"info", info_verb},
@@ -49,6 +49,8 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
 }};
 
 }  // namespace
+
+Status run_verb(const Invocation&) { return daemon::run_daemon(); }
 
 std::optional<VerbFunction> find_verb(std::string_view name) {
   for (const auto& [verb, function] : verb_table) {

@@ -25,6 +25,7 @@ using VerbFunction = Status (*)(const Invocation&);
 [[nodiscard]] std::string unknown_command_line(std::string_view verb);
 
 Status version_verb(const Invocation& call);
+Status run_verb(const Invocation& call);
 Status brightness_verb(const Invocation& call);
 Status usage_verb(const Invocation& call);
 Status notify_verb(const Invocation& call);

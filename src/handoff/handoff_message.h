@@ -26,6 +26,8 @@ namespace korrimand::handoff {
 inline constexpr std::string_view sync_request = "KorrimandSyncNow";
 inline constexpr std::string_view sync_all_request = "KorrimandSyncAllNow";
 inline constexpr std::string_view flash_request = "KorrimandFlashNow";
+/// A second daemon start telling the first that it ran.
+inline constexpr std::string_view second_instance_request = "KorrimandSecondInstance";
 /// "DECK" read as a little-endian number: the tag of a notice.
 inline constexpr std::uint32_t notice_tag = 0x4B434544;
 /// The sender's limit for a tagged payload in all (connect, send, answer), so a hung daemon cannot

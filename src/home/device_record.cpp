@@ -19,6 +19,18 @@ DeviceRecord parse_device_record(std::string_view text) {
   return record;
 }
 
+Status write_device_record(const std::filesystem::path& data_folder, const Version& firmware,
+                           std::string_view unusable_because) {
+  const auto path = data_folder / device_record_file;
+  return context(platform::replace_file(path, format_device_record(firmware, unusable_because)), "writing {}",
+                 path.string());
+}
+
+void remove_device_record(const std::filesystem::path& data_folder) {
+  std::error_code ignored;
+  std::filesystem::remove(data_folder / device_record_file, ignored);
+}
+
 std::optional<DeviceRecord> read_device_record(const std::filesystem::path& data_folder) {
   const auto text = platform::read_file(data_folder / device_record_file);
   if (!text) return std::nullopt;

@@ -33,6 +33,13 @@ struct DeviceRecord {
 /// The record a file's text holds.
 [[nodiscard]] DeviceRecord parse_device_record(std::string_view text);
 
+/// Writes the record for the deck met (and why it cannot be used, when it cannot), whole.
+[[nodiscard]] Status write_device_record(const std::filesystem::path& data_folder, const Version& firmware,
+                                         std::string_view unusable_because = {});
+
+/// Deletes the record: no deck is known. A missing file is fine.
+void remove_device_record(const std::filesystem::path& data_folder);
+
 /// The record in the data folder; nothing when there is no readable file (no deck is known).
 [[nodiscard]] std::optional<DeviceRecord> read_device_record(const std::filesystem::path& data_folder);
 

@@ -11,6 +11,9 @@
 
 namespace korrimand::platform {
 
+/// The tray menu's name for the entry: "Start with Windows", or "Start at log-in" on Linux.
+[[nodiscard]] std::string_view autostart_label();
+
 /// The command stored for log-in, or nothing when there is none (or it cannot be read).
 [[nodiscard]] std::optional<std::string> read_autostart();
 

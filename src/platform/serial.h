@@ -68,6 +68,20 @@ class SerialPort {
   [[nodiscard]] virtual const Waitable* waitable() const { return nullptr; }
 };
 
+/// The error of a write the port did not take within its timeout: "writing COM7: timed out after 40 of
+/// 96 bytes". A deck that is only busy gives this; a gone one gives another.
+[[nodiscard]] inline Error write_timed_out(std::string_view port, std::size_t sent, std::size_t total) {
+  return wrap(make_error("timed out after {} of {} bytes", sent, total), fmt::format("writing {}", port));
+}
+
+/// True for an error `write_timed_out` made, whatever context was added around it.
+[[nodiscard]] inline bool is_write_timeout(const Error& error) {
+  for (const Error* at = &error; at != nullptr; at = at->cause.get()) {
+    if (at->message.starts_with("timed out after ")) return true;
+  }
+  return false;
+}
+
 /// Opens the named port with the settings. The error is the reason alone; callers say which port
 /// they were opening ("opening {}"), as their messages require.
 [[nodiscard]] Result<std::unique_ptr<SerialPort>> open_serial_port(std::string_view name,

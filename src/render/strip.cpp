@@ -83,6 +83,10 @@ EncodedReading encode_reading(Reading reading, const ReadingValues& values) {
   return unavailable('?');
 }
 
+EncodedReading unavailable_reading(Reading reading) {
+  return unavailable(static_cast<char>(encode_reading(reading, ReadingValues{})[0]));
+}
+
 std::string strip_date_text(int weekday, int day, int month) {
   static constexpr std::array<std::string_view, 7> weekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

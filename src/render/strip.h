@@ -34,6 +34,9 @@ using EncodedReading = std::array<std::uint8_t, 7>;
 /// The 7 bytes of `reading`; an unavailable value has bar 255 and the text "   --".
 [[nodiscard]] EncodedReading encode_reading(Reading reading, const ReadingValues& values);
 
+/// The 7 bytes of a reading that has not been measured: its code letter, no bar and "   --".
+[[nodiscard]] EncodedReading unavailable_reading(Reading reading);
+
 /// "Sat 13 Dec": weekday 0-6 from Sunday, day of the month, month 1-12; "---" for a name out of range.
 [[nodiscard]] std::string strip_date_text(int weekday, int day, int month);
 

@@ -3,7 +3,7 @@
 
 #include "platform/keyboard_layout.h"
 
-#include "app/compile_options.h"
+#include "snapshot/compile_options.h"
 #include "compile/chord.h"
 
 #include <gtest/gtest.h>

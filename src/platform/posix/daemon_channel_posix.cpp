@@ -98,6 +98,14 @@ Result<std::optional<handoff::Message>> read_client(int fd) {
   }
 }
 
+// The folder is private already; the peer's credentials make sure that even root's or another
+// account's process that reached the socket cannot drive this user's deck.
+bool from_this_user(int client) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
+
 class PosixDaemonChannelServer final : public DaemonChannelServer {
  public:
   PosixDaemonChannelServer(int fd, std::filesystem::path path) : socket_(fd), source_{fd}, path_(std::move(path)) {}
@@ -117,6 +125,7 @@ class PosixDaemonChannelServer final : public DaemonChannelServer {
         return fail_errno("accepting on {}", path_.string());
       }
       UniqueFd connection(client);
+      if (!from_this_user(client)) return fail("refused a message from another user's process");
       auto message = read_client(client);
       if (!message) return std::unexpected(message.error());
       if (!*message) continue;

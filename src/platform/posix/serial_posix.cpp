@@ -92,7 +92,7 @@ class LibSerialPort final : public SerialPort, public Waitable {
     const sp_return sent = sp_blocking_write(port_, bytes.data(), bytes.size(), timeout_ms(timeout_));
     if (sent < 0) return fail(wrap(serialport_error(sent), fmt::format("writing {}", name_)));
     if (static_cast<std::size_t>(sent) < bytes.size()) {
-      return fail("writing {}: timed out after {} of {} bytes", name_, sent, bytes.size());
+      return fail(write_timed_out(name_, static_cast<std::size_t>(sent), bytes.size()));
     }
     return {};
   }
@@ -200,7 +200,7 @@ class TermiosPort final : public SerialPort, public Waitable {
       } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
         return fail_errno("writing {}", name_);
       } else if (!wait_for(POLLOUT, deadline)) {
-        return fail("writing {}: timed out after {} of {} bytes", name_, total - bytes.size(), total);
+        return fail(write_timed_out(name_, total - bytes.size(), total));
       }
     }
     return {};

@@ -1,4 +1,4 @@
-#include "app/compile_options.h"
+#include "snapshot/compile_options.h"
 
 #include "home/log.h"
 #include "home/one_value_settings.h"

@@ -1,0 +1,90 @@
+#include "daemon/connection.h"
+
+#include "firmware/carried_firmware.h"
+#include "daemon/user_side.h"
+#include "home/data_dir.h"
+#include "home/device_record.h"
+#include "home/log.h"
+#include "link/sync.h"
+
+namespace korrimand::daemon {
+namespace {
+
+void report_failure(DaemonState& state, const link::DiscoveryFailure& failure) {
+  const auto text = failure.error.render();
+  const bool new_text = state.last_failure_text != text;
+  if (new_text) log_line(fmt::format("no deck: {}", text));
+  state.last_failure_text = text;
+  if (failure.refused) {
+    const auto version = firmware_of(*failure.refused);
+    (void)write_device_record(data_dir(), version, text);
+    state.refused_firmware = version;
+    state.known_firmware = version;
+    const auto carried = carried_firmware_version();
+    if (new_text && carried) {
+      balloon(state, "Deck needs a firmware update",
+              fmt::format("It speaks an older protocol and cannot sync. Update it to {} from the tray menu or in "
+                          "Studio.",
+                          format_version(*carried)),
+              platform::BalloonIcon::warning);
+    }
+    return;
+  }
+  if (state.refused_firmware) remove_device_record(data_dir());
+  state.refused_firmware.reset();
+}
+
+void welcome(DaemonState& state, link::Link found) {
+  const auto& device = *found.device;
+  const auto version = firmware_of(device);
+  log_line(fmt::format("connected: panel 0x{:04X} free_ram {} firmware {}", device.panel_id, device.free_ram,
+                       format_version(version)));
+  state.link = std::move(found);
+  (void)link::send_default_palette(*state.link, state.compiled.lift);
+  (void)write_device_record(data_dir(), version);
+  state.known_firmware = version;
+  const auto carried = carried_firmware_version();
+  if (carried && version != *carried && !state.update_noticed) {
+    balloon(state, "Deck firmware update available",
+            fmt::format("The deck runs {}, this build carries {}. Update it from the tray menu.",
+                        format_version(version), format_version(*carried)),
+            platform::BalloonIcon::info);
+    state.update_noticed = true;
+  }
+  state.refused_firmware.reset();
+  state.last_failure_text.reset();
+  state.current_profile.reset();
+  state.page_wait.reset();
+}
+
+}  // namespace
+
+Version firmware_of(const link::DeviceInfo& device) {
+  return Version{device.firmware_major, device.firmware_minor, device.firmware_patch};
+}
+
+void connection_step(DaemonState& state) {
+  if (connected(state) || Clock::now() - state.last_attempt < attempt_interval) return;
+  state.last_attempt = Clock::now();
+  auto found = state.find_deck();
+  if (!found) {
+    report_failure(state, found.error());
+    return;
+  }
+  welcome(state, std::move(*found));
+}
+
+void link_state_step(DaemonState& state) {
+  if (connected(state) == state.last_connected) return;
+  state.last_connected = connected(state);
+  update_tray_icon(state);
+  refresh_tray_menu(state);
+  if (!state.last_connected) {
+    state.update_noticed = false;
+    remove_device_record(data_dir());
+  }
+}
+
+void close_link(DaemonState& state) { state.link.reset(); }
+
+}  // namespace korrimand::daemon

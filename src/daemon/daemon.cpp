@@ -1,0 +1,158 @@
+#include "daemon/daemon.h"
+
+#include <chrono>
+
+#include "daemon/connection.h"
+#include "daemon/deck_work.h"
+#include "daemon/session.h"
+#include "daemon/user_side.h"
+#include "home/data_dir.h"
+#include "home/device_record.h"
+#include "home/log.h"
+#include "platform/daemon_channel.h"
+#include "platform/single_instance.h"
+#include "platform/stop_signals.h"
+#include "platform/wait.h"
+
+namespace korrimand::daemon {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The daemon's outside: the hand-off channel other processes write to, and the tray.
+struct Outside {
+  std::unique_ptr<platform::DaemonChannelServer> channel;
+  std::unique_ptr<platform::Tray> tray;
+};
+
+void tell_first_daemon() {
+  const handoff::Message message = handoff::NamedRequest{std::string(handoff::second_instance_request)};
+  (void)platform::send_to_daemon(message, std::chrono::steady_clock::now() + handoff::answer_limit);
+}
+
+// A notice's sender waits for its answer: it gets it as soon as the notice is queued, whatever it
+// held. Messages that cannot be read are dropped; the loop goes on.
+void take_channel_messages(DaemonState& state, platform::DaemonChannelServer& channel) {
+  constexpr int most_per_pass = 64;  // a flood cannot hold the loop
+  for (int taken = 0; taken < most_per_pass; ++taken) {
+    auto next = channel.next_message();
+    if (!next) continue;
+    if (!*next) return;
+    if (auto event = event_for((*next)->message())) state.events.push(std::move(*event));
+    if (handoff::wants_answer((*next)->message())) (void)(*next)->answer_handled();
+  }
+}
+
+void take_tray_events(DaemonState& state) {
+  if (state.tray == nullptr) return;
+  for (const auto& event : state.tray->take_events()) state.events.push(event_for(event));
+}
+
+void handle(DaemonState& state, const DaemonEvent& event) {
+  switch (event.kind) {
+    case EventKind::open_menu: open_tray_menu(state); break;
+    case EventKind::menu_chosen: act_on_menu_item(state, event.item); break;
+    case EventKind::area_restarted:
+      log_line("notification area restarted; re-adding the icon");
+      state.tray_added = false;
+      update_tray_icon(state);
+      refresh_tray_menu(state);
+      break;
+    case EventKind::second_instance: balloon(state, "Already running", platform::BalloonIcon::info); break;
+    case EventKind::sync_now:
+      log_line("sync requested by Studio or `korrimand sync`");
+      state.requests.sync = true;
+      break;
+    case EventKind::sync_all_now:
+      log_line("full sync requested by Studio or `korrimand sync --all`");
+      state.requests.sync = true;
+      state.requests.full_sync = true;
+      break;
+    case EventKind::flash_now:
+      log_line("firmware update requested by Studio or `korrimand flash`");
+      state.requests.flash = true;
+      break;
+    case EventKind::notify:
+      // Notices reach the strip once the notification card is drawn; until then they are taken and
+      // answered so that no sender waits.
+      break;
+  }
+}
+
+void handle_events(DaemonState& state) {
+  state.requests = {};
+  for (const auto& event : state.events.take_all()) handle(state, event);
+}
+
+void wait_for_input(DaemonState& state, const Outside& outside) {
+  std::vector<const platform::Waitable*> sources{outside.channel.get(), outside.tray.get()};
+  if (connected(state)) sources.push_back(state.link->port->waitable());
+  const auto timeout = connected(state) ? 20ms : 200ms;
+  (void)platform::wait_any(sources, timeout);
+}
+
+void pass(DaemonState& state, const Outside& outside) {
+  state.take_requests();
+  take_tray_events(state);
+  handle_events(state);
+  if (state.quit) return;
+  if (state.requests.flash) {
+    firmware_step(state);
+    return;
+  }
+  sync_step(state);
+  connection_step(state);
+  link_state_step(state);
+  reading_step(state);
+  tick_step(state);
+  wait_for_input(state, outside);
+}
+
+void quit(DaemonState& state) {
+  log_line(state.quit ? "quit from the tray" : "asked to stop; quitting");
+  state.link.reset();
+  remove_device_record(data_dir());
+}
+
+Result<Outside> open_outside() {
+  Outside outside;
+  auto channel = platform::listen_daemon_channel();
+  if (!channel) return std::unexpected(channel.error());
+  outside.channel = std::move(*channel);
+  if (auto tray = platform::open_tray()) {
+    outside.tray = std::move(*tray);
+  } else {
+    log_line(fmt::format("tray icon could not be registered with the notification area ({})", tray.error()));
+  }
+  return outside;
+}
+
+}  // namespace
+
+Status run_daemon() {
+  auto guard = platform::claim_single_instance();
+  if (!guard) return std::unexpected(guard.error());
+  if (!*guard) {
+    tell_first_daemon();
+    log_line("another deck daemon is already running");
+    return {};
+  }
+  auto compiled = load_and_compile(false);
+  if (!compiled) return std::unexpected(compiled.error());
+  log_line(fmt::format("deck daemon: {} profile(s), {} icon(s)", compiled->profiles.size(),
+                       compiled->config.icons.size()));
+  if (auto caught = platform::catch_stop_signals(); !caught) return caught;
+  auto outside = open_outside();
+  if (!outside) return std::unexpected(outside.error());
+
+  DaemonState state{.compiled = std::move(*compiled)};
+  state.tray = outside->tray.get();
+  state.take_requests = [&] { take_channel_messages(state, *outside->channel); };
+  update_tray_icon(state);
+  refresh_tray_menu(state);
+  while (!state.quit && !platform::stop_requested()) pass(state, *outside);
+  quit(state);
+  return {};
+}
+
+}  // namespace korrimand::daemon

@@ -1,0 +1,107 @@
+#include "daemon/deck_work.h"
+
+#include "base/text.h"
+#include "daemon/connection.h"
+#include "daemon/user_side.h"
+#include "firmware/carried_firmware.h"
+#include "firmware/flash.h"
+#include "home/data_dir.h"
+#include "home/log.h"
+#include "home/one_value_settings.h"
+#include "link/sync.h"
+#include "platform/files.h"
+
+namespace korrimand::daemon {
+namespace {
+
+// Hand-off requests keep arriving while the line is busy; they are taken in on every file, so none
+// is lost or left waiting for the whole sync.
+Result<std::size_t> push(DaemonState& state, bool everything) {
+  auto& deck = *state.link;
+  if (auto begun = link::begin_sync(deck, state.compiled.lift); !begun) return std::unexpected(begun.error());
+  const auto data_folder = data_dir();
+  auto cache = everything ? link::SyncCache{} : link::load_sync_cache(data_folder);
+  auto pushed = link::sync(deck, state.compiled.config, cache, state.compiled.lift,
+                           [&](std::size_t, std::size_t, std::string_view) {
+                             if (state.take_requests) state.take_requests();
+                           });
+  if (auto saved = link::save_sync_cache(data_folder, cache); !saved) {
+    log_line(fmt::format("the sync cache was not saved ({}); the next sync rewrites every icon", saved.error()));
+  }
+  if (pushed) link::finish_sync(deck, state.compiled.lift);
+  return pushed;
+}
+
+void report_sync_failure(DaemonState& state, const Error& error) {
+  log_line(fmt::format("sync failed: {}", error));
+  balloon(state, "Sync failed", error.render(), platform::BalloonIcon::error);
+}
+
+struct FlashTarget {
+  std::optional<std::filesystem::path> file;
+  std::string label;
+};
+
+// deck-flash.txt is read once and deleted, so an old request never flashes a file again.
+FlashTarget flash_target() {
+  const auto request = data_dir() / "deck-flash.txt";
+  auto text = platform::read_file(request);
+  std::error_code ignored;
+  std::filesystem::remove(request, ignored);
+  if (text && !trim(*text).empty()) {
+    const std::string path(trim(*text));
+    return {std::filesystem::path(path), path};
+  }
+  const auto carried = carried_firmware_version();
+  return {std::nullopt, fmt::format("firmware {}", carried ? format_version(*carried) : std::string("(none)"))};
+}
+
+}  // namespace
+
+void sync_step(DaemonState& state) {
+  if (!state.requests.sync) return;
+  load_one_value_settings(data_dir());
+  if (!connected(state)) {
+    balloon(state, "No deck connected", platform::BalloonIcon::warning);
+    return;
+  }
+  auto compiled = load_and_compile(false);
+  if (!compiled) {
+    report_sync_failure(state, compiled.error());
+    return;
+  }
+  state.compiled = std::move(*compiled);
+  auto pushed = push(state, state.requests.full_sync);
+  state.page_wait = Clock::now() + std::chrono::seconds(3);
+  state.just_synced = true;
+  state.current_profile.reset();
+  if (!pushed) {
+    report_sync_failure(state, pushed.error());
+    close_link(state);
+    return;
+  }
+  log_line(fmt::format("synced {} icon(s)", *pushed));
+  balloon(state, fmt::format("Synced {} icon(s)", *pushed), platform::BalloonIcon::info);
+}
+
+void firmware_step(DaemonState& state) {
+  if (!state.requests.flash) return;
+  const auto target = flash_target();
+  const auto writing = fmt::format("Writing {} to the deck...", target.label);
+  log_line(writing);
+  balloon(state, writing, platform::BalloonIcon::info);
+  close_link(state);
+  const auto written = flash_firmware(target.file, [](std::string_view line) { log_line(fmt::format("  {}", line)); });
+  if (written) {
+    log_line(fmt::format("wrote {}", target.label));
+    balloon(state, fmt::format("Deck updated - wrote {}", target.label), platform::BalloonIcon::info);
+  } else {
+    log_line(fmt::format("firmware update failed: {}", written.error()));
+    balloon(state, "Firmware update failed", written.error().render(), platform::BalloonIcon::error);
+  }
+  state.last_attempt = Clock::now();
+  state.last_failure_text.reset();
+  state.update_noticed = false;
+}
+
+}  // namespace korrimand::daemon

@@ -1,0 +1,104 @@
+#include "daemon/session.h"
+
+#include "context/foreground.h"
+#include "daemon/connection.h"
+#include "daemon/user_side.h"
+#include "home/log.h"
+#include "link/frame_format.h"
+
+namespace korrimand::daemon {
+namespace {
+
+void page_reported(DaemonState& state, const link::Frame& frame) {
+  if (frame.payload.size() >= 2) state.current_page = frame.payload[1];
+  state.page_wait.reset();
+}
+
+// Auto-follow: the profile for the window in front, unless pinned or the deck has not yet confirmed
+// the last switch. A switch that cannot be sent is tried again on the next tick.
+void follow_foreground(DaemonState& state, const std::optional<Foreground>& front) {
+  if (state.pinned || state.page_wait) return;
+  const auto choice = choose_profile(state.compiled.profiles, front);
+  if (choice == state.current_profile || choice >= state.compiled.profiles.size()) return;
+  const std::uint8_t show[] = {static_cast<std::uint8_t>(choice), 0};
+  if (!link::send(*state.link, link::FrameType::show, show)) return;
+  state.just_synced = false;
+  state.current_page = 0;
+  state.page_wait = Clock::now() + std::chrono::seconds(3);
+  state.current_profile = choice;
+  const std::string process = front && !front->process.empty() ? front->process : "unidentified window";
+  log_line(fmt::format("profile -> {} ({})", state.compiled.profiles[choice].name, process));
+  refresh_tray_menu(state);
+}
+
+// False when the rest of the tick is to be skipped.
+bool send_status(DaemonState& state) {
+  const auto payload = status_frame(state.compiled.settings.bar, std::nullopt, platform::local_time_now(),
+                                    state.pinned, state.foreground_title);
+  auto sent = link::send(*state.link, link::FrameType::strip, payload);
+  if (sent) return true;
+  if (!platform::is_write_timeout(sent.error())) {
+    log_line(fmt::format("link lost: {}", sent.error()));
+    close_link(state);
+    return false;
+  }
+  ++state.missed_ticks;
+  log_line(fmt::format("device is behind; skipping a tick ({}/{})", state.missed_ticks, max_missed_ticks));
+  if (state.missed_ticks >= max_missed_ticks) {
+    log_line(fmt::format("device has not kept up for {}s; reconnecting", max_missed_ticks));
+    close_link(state);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional<ReadingValues>& readings,
+                                       const platform::LocalTime& now, bool pinned, std::string_view title) {
+  std::vector<std::uint8_t> payload;
+  for (const Reading reading : bar) {
+    const auto encoded = readings ? encode_reading(reading, *readings) : unavailable_reading(reading);
+    payload.insert(payload.end(), encoded.begin(), encoded.end());
+  }
+  payload.push_back(static_cast<std::uint8_t>(now.hour));
+  payload.push_back(static_cast<std::uint8_t>(now.minute));
+  payload.push_back(pinned ? 1 : 0);
+  const auto date = strip_date_text(now.weekday, now.day, now.month).substr(0, link::strip_max_date);
+  payload.push_back(static_cast<std::uint8_t>(date.size()));
+  payload.insert(payload.end(), date.begin(), date.end());
+  const auto room = std::min(link::strip_max_title, link::strip_max_size - payload.size());
+  const auto shown = title.substr(0, room);
+  payload.insert(payload.end(), shown.begin(), shown.end());
+  return payload;
+}
+
+void reading_step(DaemonState& state) {
+  if (!connected(state)) return;
+  auto frames = link::poll(*state.link);
+  if (!frames) {
+    log_line(fmt::format("link lost: {}", frames.error()));
+    close_link(state);
+    return;
+  }
+  for (const auto& frame : *frames) {
+    if (frame.type == static_cast<std::uint8_t>(link::FrameType::showing)) page_reported(state, frame);
+    // Press reports join here once presses are handled.
+  }
+}
+
+void tick_step(DaemonState& state) {
+  if (!connected(state) || Clock::now() - state.last_tick < std::chrono::seconds(1)) return;
+  state.last_tick = Clock::now();
+  // Readings are sampled here once they are measured.
+  const auto front = read_foreground();
+  state.foreground_title = front ? front->title : std::string();
+  follow_foreground(state, front);
+  if (!send_status(state)) return;
+  if (state.page_wait && Clock::now() < *state.page_wait) return;
+  // Notifications, the application icon, the dial, now playing, events, the state store, alternates
+  // and live tiles follow here, in that order, as each is built.
+  state.page_wait.reset();
+  state.missed_ticks = 0;
+}
+
+}  // namespace korrimand::daemon

@@ -1,0 +1,33 @@
+#pragma once
+// The connected half of each pass: reading what the deck reports, and the once-a-second tick that
+// follows the program in front and keeps the strip's status fresh.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "daemon/state.h"
+#include "platform/system.h"
+#include "profile/settings.h"
+#include "render/strip.h"
+
+namespace korrimand::daemon {
+
+/// How many status frames in a row may time out before the link is dropped.
+inline constexpr int max_missed_ticks = 10;
+
+/// Every frame the deck sent since the last pass: page reports move the current page; a failed read
+/// is "link lost".
+void reading_step(DaemonState& state);
+
+/// Once a second: the profile for the window in front, then the strip's status frame.
+void tick_step(DaemonState& state);
+
+/// The STRIP payload: the bar's four readings (all "--" until readings are measured), the local
+/// hour and minute, the pinned flag, the date text and the title cut to fit.
+[[nodiscard]] std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional<ReadingValues>& readings,
+                                                     const platform::LocalTime& now, bool pinned,
+                                                     std::string_view title);
+
+}  // namespace korrimand::daemon

@@ -1,0 +1,68 @@
+#pragma once
+// The daemon loop's state: one plain record that every step takes by reference. Nothing here is
+// saved; deck-device.txt is the only trace other processes see.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/version.h"
+#include "daemon/events.h"
+#include "link/discovery.h"
+#include "link/link.h"
+#include "platform/tray.h"
+#include "snapshot/compiled_profiles.h"
+
+namespace korrimand::daemon {
+
+using Clock = std::chrono::steady_clock;
+
+/// Finding the deck; the loop's own is `link::discover`, tests hand in their own.
+using DeckFinder = std::function<std::expected<link::Link, link::DiscoveryFailure>()>;
+
+struct DaemonState {
+  // What the deck is sent and what presses are answered from.
+  CompiledProfiles compiled;
+
+  // The link and its upkeep.
+  std::optional<link::Link> link;
+  DeckFinder find_deck = link::discover;
+  Clock::time_point last_attempt = Clock::now() - std::chrono::seconds(10);
+  std::optional<std::string> last_failure_text;
+  std::optional<Version> refused_firmware;  ///< the last attempt met this deck and could not use it
+  std::optional<Version> known_firmware;    ///< the last deck met, for the tray's firmware item
+  bool last_connected = false;
+  bool update_noticed = false;
+
+  // What the deck shows.
+  std::optional<std::size_t> current_profile;
+  int current_page = 0;
+  std::optional<Clock::time_point> page_wait;
+  bool just_synced = false;
+
+  // The tick.
+  Clock::time_point last_tick = Clock::now() - std::chrono::seconds(2);
+  int missed_ticks = 0;
+  std::string foreground_title;  ///< the title the strip shows
+
+  // Requests and the user's side.
+  EventQueue events;
+  std::function<void()> take_requests;  ///< takes waiting hand-off requests into `events` (the loop sets it)
+  Requests requests;
+  bool pinned = false;
+  bool quit = false;
+  platform::Tray* tray = nullptr;  ///< none without a notification area
+  bool tray_added = false;
+  bool tray_refusal_logged = false;
+};
+
+/// True while a deck is connected.
+[[nodiscard]] inline bool connected(const DaemonState& state) { return state.link.has_value(); }
+
+/// The version a deck's handshake reported.
+[[nodiscard]] Version firmware_of(const link::DeviceInfo& device);
+
+}  // namespace korrimand::daemon
