@@ -145,7 +145,8 @@ Status run_daemon() {
   auto outside = open_outside();
   if (!outside) return std::unexpected(outside.error());
 
-  DaemonState state{.compiled = std::move(*compiled)};
+  DaemonState state;
+  state.compiled = std::move(*compiled);
   state.tray = outside->tray.get();
   state.take_requests = [&] { take_channel_messages(state, *outside->channel); };
   update_tray_icon(state);

@@ -10,7 +10,7 @@ namespace korrimand::daemon {
 namespace {
 
 void page_reported(DaemonState& state, const link::Frame& frame) {
-  if (frame.payload.size() >= 2) state.current_page = frame.payload[1];
+  if (const auto payload = frame.payload(); payload.size() >= 2) state.current_page = payload[1];
   state.page_wait.reset();
 }
 

@@ -25,7 +25,11 @@ platform::TrayMenuItem firmware_item(const DaemonState& state) {
   return {menu_id::firmware, text};
 }
 
-platform::TrayMenuItem separator() { return {.separator = true}; }
+platform::TrayMenuItem separator() {
+  platform::TrayMenuItem item;
+  item.separator = true;
+  return item;
+}
 
 void flip_autostart(DaemonState& state) {
   const auto command = autostart_command();
