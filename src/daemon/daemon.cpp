@@ -79,11 +79,6 @@ void handle(DaemonState& state, const DaemonEvent& event) {
   }
 }
 
-void handle_events(DaemonState& state) {
-  state.requests = {};
-  for (const auto& event : state.events.take_all()) handle(state, event);
-}
-
 void wait_for_input(DaemonState& state, const Outside& outside) {
   std::vector<const platform::Waitable*> sources{outside.channel.get(), outside.tray.get()};
   if (connected(state)) sources.push_back(state.link->port->waitable());
@@ -128,6 +123,11 @@ Result<Outside> open_outside() {
 }
 
 }  // namespace
+
+void handle_events(DaemonState& state) {
+  state.requests = {};
+  for (const auto& event : state.events.take_all()) handle(state, event);
+}
 
 Status run_daemon() {
   auto guard = platform::claim_single_instance();

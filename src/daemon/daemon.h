@@ -4,10 +4,15 @@
 // SIGTERM or SIGINT, which end it the same way).
 
 #include "base/error.h"
+#include "daemon/state.h"
 
 namespace korrimand::daemon {
 
 /// Runs until quit. A second start tells the first one and succeeds at once.
 [[nodiscard]] Status run_daemon();
+
+/// Takes the waiting events and handles them in order: the request flags of this batch are set
+/// afresh, so a request asked several times is done once.
+void handle_events(DaemonState& state);
 
 }  // namespace korrimand::daemon

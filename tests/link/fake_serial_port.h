@@ -27,6 +27,8 @@ class FakeSerialPort : public platform::SerialPort {
   int timed_out_reads = 0;        ///< reads that found nothing: each waited out the timeout
   std::optional<std::uint8_t> unplugged_at;  ///< a write of a frame of this type fails, as on a pulled cable
   int failing_reads = 0;                     ///< so many next reads fail
+  std::optional<std::uint8_t> busy_at;       ///< writes of frames of this type time out...
+  int busy_writes = 0;                       ///< ...so many times, as a deck that does not read
 
   const std::string& name() const override { return name_; }
   Result<std::size_t> read(std::span<std::uint8_t> into) override {
@@ -48,6 +50,10 @@ class FakeSerialPort : public platform::SerialPort {
   }
   Status write(std::span<const std::uint8_t> bytes) override {
     if (unplugged_at && bytes.size() > 2 && bytes[2] == *unplugged_at) return fail("writing {}: Input/output error", name_);
+    if (busy_at && busy_writes > 0 && bytes.size() > 2 && bytes[2] == *busy_at) {
+      --busy_writes;
+      return fail(platform::write_timed_out(name_, 0, bytes.size()));
+    }
     writes.emplace_back(bytes.begin(), bytes.end());
     if (responder) {
       for (auto& chunk : responder(writes.back())) reads.push_back(std::move(chunk));
