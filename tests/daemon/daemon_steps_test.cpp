@@ -12,6 +12,7 @@
 #include "home/device_record.h"
 #include "link/fake_serial_port.h"
 #include "link/frame_format.h"
+#include "platform/autostart.h"
 #include "platform/files.h"
 
 namespace korrimand::daemon {
@@ -98,8 +99,8 @@ TEST(TrayTexts, TheMenuFollowsTheLinkTheProfileAndTheMarks) {
   };
   const std::vector<std::string> disconnected{"0 No deck connected (grayed)", "-", "1 Open Studio", "2 Sync now",
                                               "3 Reconnect", "8 Update deck firmware (grayed)", "-",
-                                              "4 Pin auto-follow", "5 Start at log-in", "-", "6 Open log", "-",
-                                              "7 Quit"};
+                                              "4 Pin auto-follow", fmt::format("5 {}", platform::autostart_label()),
+                                              "-", "6 Open log", "-", "7 Quit"};
   EXPECT_EQ(labels(false), disconnected);
   EXPECT_EQ(tray_tooltip(state), "Korrimand - no deck connected");
 
@@ -110,7 +111,7 @@ TEST(TrayTexts, TheMenuFollowsTheLinkTheProfileAndTheMarks) {
   EXPECT_EQ(shown[0], "0 Connected (grayed)");
   EXPECT_EQ(shown[5], "8 Reflash deck firmware (0.2.1)");
   EXPECT_EQ(shown[7], "4 Pin auto-follow (checked)");
-  EXPECT_EQ(shown[8], "5 Start at log-in (checked)");
+  EXPECT_EQ(shown[8], fmt::format("5 {} (checked)", platform::autostart_label()));
   EXPECT_EQ(tray_tooltip(state), "Korrimand - panel 0x9341");
 
   state.current_profile = 1;
