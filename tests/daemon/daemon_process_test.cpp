@@ -56,11 +56,18 @@ class DaemonProcess : public testing::Test {
     daemon = std::move(*started);
   }
 
-  // The daemon's output once it holds `line`, within `limit`.
-  bool wait_for_line(std::string_view line, std::chrono::milliseconds limit = 10s) const {
+  std::size_t count(std::string_view line) const {
+    const auto text = test::read_text(daemon_output());
+    std::size_t found = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+    return found;
+  }
+
+  // True once the daemon's output holds `line` `times` times, within `limit`.
+  bool wait_for_line(std::string_view line, std::chrono::milliseconds limit = 10s, std::size_t times = 1) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (test::read_text(daemon_output()).find(line) != std::string::npos) return true;
+      if (count(line) >= times) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -90,7 +97,7 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
   EXPECT_TRUE(wait_for_line("synced 54 icon(s)", 120s)) << test::read_text(daemon_output());
 
   // The strip gets its status, and the deck shows the profile followed again after the sync.
-  ASSERT_TRUE(wait_for_line("profile -> default (unidentified window)\n", 10s));
+  ASSERT_TRUE(wait_for_line("profile -> default (unidentified window)", 10s, 2));
   std::this_thread::sleep_for(1500ms);
   const auto shown = deck_state();
   EXPECT_EQ(shown["profile"], 0) << shown.dump();
