@@ -555,7 +555,10 @@ std::string tray_service_name() {
 Result<std::unique_ptr<Tray>> open_tray() {
   sd_bus* bus = nullptr;
   if (const int r = sd_bus_open_user(&bus); r < 0) {
-    return std::unexpected(wrap(os_error(-r), "cannot reach the session bus"));
+    // sd-bus says "No medium found" when it has no address to try.
+    const Error reason = r == -ENOMEDIUM ? make_error("neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set")
+                                         : os_error(-r);
+    return std::unexpected(wrap(reason, "cannot reach the session bus"));
   }
   auto tray = std::make_unique<PosixTray>(bus, tray_service_name());
   if (auto named = tray->take_name(); !named) return std::unexpected(wrap(named.error(), "cannot reach the session bus"));
