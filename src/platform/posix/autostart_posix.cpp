@@ -23,7 +23,7 @@ Result<std::filesystem::path> autostart_entry_path() {
 
 // An Exec value is a string value first: "\" escapes and "%" starts a field code, so both are
 // written twice; the quoting of the command's words is the command's own.
-std::string exec_value(std::string_view command) {
+std::string desktop_exec_value(std::string_view command) {
   std::string value;
   for (const char c : command) {
     if (c == '\\' || c == '%') value += c;
@@ -32,7 +32,7 @@ std::string exec_value(std::string_view command) {
   return value;
 }
 
-std::string command_of_exec(std::string_view value) {
+std::string command_of_desktop_exec(std::string_view value) {
   std::string command;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const bool doubled = (value[i] == '\\' || value[i] == '%') && i + 1 < value.size() && value[i + 1] == value[i];
@@ -43,7 +43,7 @@ std::string command_of_exec(std::string_view value) {
 }
 
 // The Exec key of the [Desktop Entry] group.
-std::optional<std::string> exec_of_entry(std::string_view text) {
+std::optional<std::string> exec_of_desktop_entry(std::string_view text) {
   bool in_entry = false;
   while (!text.empty()) {
     const auto end = text.find('\n');
@@ -62,7 +62,7 @@ std::optional<std::string> exec_of_entry(std::string_view text) {
     if (key != "Exec") continue;
     std::string_view value = line.substr(equals + 1);
     while (value.starts_with(' ')) value.remove_prefix(1);
-    return command_of_exec(value);
+    return command_of_desktop_exec(value);
   }
   return std::nullopt;
 }
@@ -74,7 +74,7 @@ std::optional<std::string> read_autostart() {
   if (!path) return std::nullopt;
   auto text = read_file(*path);
   if (!text) return std::nullopt;
-  return exec_of_entry(*text);
+  return exec_of_desktop_entry(*text);
 }
 
 Status write_autostart(std::string_view command) {
@@ -93,7 +93,7 @@ Status write_autostart(std::string_view command) {
       "Name=Korrimand\n"
       "Exec={}\n"
       "X-GNOME-Autostart-enabled=true\n",
-      exec_value(command));
+      desktop_exec_value(command));
   return context(replace_file(*path, entry), "writing {}", path->string());
 }
 

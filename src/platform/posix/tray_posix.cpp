@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,12 +25,12 @@
 namespace korrimand::platform {
 namespace {
 
-constexpr const char* kItemPath = "/StatusNotifierItem";
-constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
-constexpr const char* kMenuPath = "/MenuBar";
-constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kNotificationsName = "org.freedesktop.Notifications";
+constexpr const char* kTrayItemPath = "/StatusNotifierItem";
+constexpr const char* kTrayItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kTrayMenuPath = "/MenuBar";
+constexpr const char* kTrayMenuInterface = "com.canonical.dbusmenu";
+constexpr const char* kTrayWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kTrayNotificationsName = "org.freedesktop.Notifications";
 
 // Icons from the freedesktop naming scheme, which every desktop theme carries.
 constexpr const char* kConnectedIconName = "input-tablet";
@@ -39,10 +40,10 @@ constexpr const char* kDisconnectedIconName = "network-offline";
 constexpr std::uint64_t kTrayCallTimeoutUsec = 3'000'000;
 
 // One property of a dbusmenu item: text, flag or number.
-using MenuValue = std::variant<std::string, bool, std::int32_t>;
-struct MenuProperty {
+using TrayMenuValue = std::variant<std::string, bool, std::int32_t>;
+struct TrayMenuProperty {
   std::string name;
-  MenuValue value;
+  TrayMenuValue value;
 };
 
 // dbusmenu reads "_" as the mark of an access key; a literal one is written twice.
@@ -55,9 +56,9 @@ std::string dbusmenu_label(std::string_view text) {
   return label;
 }
 
-std::vector<MenuProperty> menu_item_properties(const TrayMenuItem& item) {
+std::vector<TrayMenuProperty> menu_item_properties(const TrayMenuItem& item) {
   if (item.separator) return {{"type", std::string("separator")}};
-  std::vector<MenuProperty> properties{{"label", dbusmenu_label(item.text)}, {"enabled", item.enabled}};
+  std::vector<TrayMenuProperty> properties{{"label", dbusmenu_label(item.text)}, {"enabled", item.enabled}};
   // Only a checked item shows a mark, as the Windows menu does.
   if (item.checked) {
     properties.push_back({"toggle-type", std::string("checkmark")});
@@ -66,7 +67,7 @@ std::vector<MenuProperty> menu_item_properties(const TrayMenuItem& item) {
   return properties;
 }
 
-bool wanted(const std::vector<std::string>& names, const std::string& name) {
+bool tray_property_wanted(const std::vector<std::string>& names, const std::string& name) {
   if (names.empty()) return true;
   for (const auto& one : names) {
     if (one == name) return true;
@@ -85,7 +86,7 @@ Error tray_bus_error(const sd_bus_error& error, int code, const char* destinatio
 }
 
 // Reads a string array argument ("as").
-int read_strings(sd_bus_message* message, std::vector<std::string>& into) {
+int read_tray_strings(sd_bus_message* message, std::vector<std::string>& into) {
   char** strings = nullptr;
   const int r = sd_bus_message_read_strv(message, &strings);
   if (r < 0) return r;
@@ -113,10 +114,10 @@ class PosixTray final : public Tray {
   }
 
   Status start() {
-    if (const int r = sd_bus_add_object_vtable(bus_, nullptr, kItemPath, kItemInterface, item_vtable, this); r < 0) {
+    if (const int r = sd_bus_add_object_vtable(bus_, nullptr, kTrayItemPath, kTrayItemInterface, item_vtable, this); r < 0) {
       return std::unexpected(wrap(os_error(-r), "exporting the tray icon"));
     }
-    if (const int r = sd_bus_add_object_vtable(bus_, nullptr, kMenuPath, kMenuInterface, menu_vtable, this); r < 0) {
+    if (const int r = sd_bus_add_object_vtable(bus_, nullptr, kTrayMenuPath, kTrayMenuInterface, menu_vtable, this); r < 0) {
       return std::unexpected(wrap(os_error(-r), "exporting the tray menu"));
     }
     // A watcher that starts (or restarts with the panel) after us knows nothing of our icon.
@@ -148,7 +149,7 @@ class PosixTray final : public Tray {
     if (items == items_) return;
     items_ = items;
     ++revision_;
-    sd_bus_emit_signal(bus_, kMenuPath, kMenuInterface, "LayoutUpdated", "ui", revision_, std::int32_t{0});
+    sd_bus_emit_signal(bus_, kTrayMenuPath, kTrayMenuInterface, "LayoutUpdated", "ui", revision_, std::int32_t{0});
     sd_bus_flush(bus_);
   }
 
@@ -164,11 +165,11 @@ class PosixTray final : public Tray {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     // Notify(app, replaces id, icon, summary, body, actions, hints, expiry: -1 is the server's own)
-    const int r = sd_bus_call_method(bus_, kNotificationsName, "/org/freedesktop/Notifications", kNotificationsName,
+    const int r = sd_bus_call_method(bus_, kTrayNotificationsName, "/org/freedesktop/Notifications", kTrayNotificationsName,
                                      "Notify", &error, &reply, "susssasa{sv}i", "Korrimand", 0u, icon_name,
                                      summary.c_str(), body.c_str(), 0, 0, std::int32_t{-1});
     Status shown;
-    if (r < 0) shown = std::unexpected(wrap(tray_bus_error(error, r, kNotificationsName), "the balloon could not be shown"));
+    if (r < 0) shown = std::unexpected(wrap(tray_bus_error(error, r, kTrayNotificationsName), "the balloon could not be shown"));
     sd_bus_error_free(&error);
     sd_bus_message_unref(reply);
     serve_pending();
@@ -201,14 +202,14 @@ class PosixTray final : public Tray {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
-    int r = sd_bus_message_new_method_call(bus_, &call, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+    int r = sd_bus_message_new_method_call(bus_, &call, kTrayWatcherName, "/StatusNotifierWatcher", kTrayWatcherName,
                                            "RegisterStatusNotifierItem");
     if (r >= 0) r = sd_bus_message_append(call, "s", service_.c_str());
     if (r >= 0) r = sd_bus_call(bus_, call, kTrayCallTimeoutUsec, &error, &reply);
     Status registered;
     if (r < 0) {
       registered = std::unexpected(
-          wrap(tray_bus_error(error, r, kWatcherName), "tray icon could not be registered with the notification area"));
+          wrap(tray_bus_error(error, r, kTrayWatcherName), "tray icon could not be registered with the notification area"));
     } else {
       registered_ = true;
     }
@@ -219,7 +220,7 @@ class PosixTray final : public Tray {
   }
 
   void emit_item_signal(const char* member) {
-    sd_bus_emit_signal(bus_, kItemPath, kItemInterface, member, "");
+    sd_bus_emit_signal(bus_, kTrayItemPath, kTrayItemInterface, member, "");
   }
 
   // dbusmenu ids: 0 is the root, item i (from 0) of the last set_menu is i + 1, whatever the
@@ -229,7 +230,7 @@ class PosixTray final : public Tray {
     return &items_[static_cast<std::size_t>(id) - 1];
   }
 
-  std::vector<MenuProperty> properties_of(std::int32_t id) const {
+  std::vector<TrayMenuProperty> properties_of(std::int32_t id) const {
     if (id == 0) return {{"children-display", std::string("submenu")}};
     return menu_item_properties(*item_at(id));
   }
@@ -252,18 +253,18 @@ class PosixTray final : public Tray {
     return r;
   }
 
-  static int append_value(sd_bus_message* reply, const MenuValue& value) {
+  static int append_value(sd_bus_message* reply, const TrayMenuValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return sd_bus_message_append(reply, "v", "s", text->c_str());
     if (const auto* flag = std::get_if<bool>(&value)) return sd_bus_message_append(reply, "v", "b", static_cast<int>(*flag));
     return sd_bus_message_append(reply, "v", "i", std::get<std::int32_t>(value));
   }
 
-  static int append_properties(sd_bus_message* reply, const std::vector<MenuProperty>& properties,
+  static int append_properties(sd_bus_message* reply, const std::vector<TrayMenuProperty>& properties,
                                const std::vector<std::string>& names) {
     int r = sd_bus_message_open_container(reply, 'a', "{sv}");
     for (const auto& property : properties) {
       if (r < 0) break;
-      if (!wanted(names, property.name)) continue;
+      if (!tray_property_wanted(names, property.name)) continue;
       r = sd_bus_message_open_container(reply, 'e', "sv");
       if (r >= 0) r = sd_bus_message_append(reply, "s", property.name.c_str());
       if (r >= 0) r = append_value(reply, property.value);
@@ -291,7 +292,7 @@ class PosixTray final : public Tray {
   }
 
   static int get_menu_path(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "o", kMenuPath);
+    return sd_bus_message_append(reply, "o", kTrayMenuPath);
   }
 
   static int get_item_is_menu(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
@@ -338,7 +339,7 @@ class PosixTray final : public Tray {
     std::int32_t depth = 0;
     std::vector<std::string> names;
     int r = sd_bus_message_read(call, "ii", &parent, &depth);
-    if (r >= 0) r = read_strings(call, names);
+    if (r >= 0) r = read_tray_strings(call, names);
     if (r < 0) return r;
     if (!tray.known(parent)) return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", parent);
     sd_bus_message* reply = nullptr;
@@ -361,7 +362,7 @@ class PosixTray final : public Tray {
     const auto* first = static_cast<const std::int32_t*>(array);
     ids.assign(first, first + size / sizeof(std::int32_t));
     std::vector<std::string> names;
-    if (r = read_strings(call, names); r < 0) return r;
+    if (r = read_tray_strings(call, names); r < 0) return r;
     if (ids.empty()) {
       for (std::int32_t id = 1; id <= static_cast<std::int32_t>(tray.items_.size()); ++id) ids.push_back(id);
     }
