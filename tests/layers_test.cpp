@@ -24,7 +24,7 @@ const std::map<std::string, int> layer_of{
 };
 
 // Headers only an OS backend may include.
-const std::regex os_header(R"(#include <(sys/.*|unistd\.h|fcntl\.h|termios\.h|poll\.h|dlfcn\.h|signal\.h|pwd\.h|windows\.h|winsock2\.h|libserialport\.h|xcb/.*|xkbcommon/.*)>)");
+const std::regex os_header(R"(#include <(sys/.*|unistd\.h|fcntl\.h|termios\.h|poll\.h|dlfcn\.h|signal\.h|pwd\.h|windows\.h|winsock2\.h|libserialport\.h|xcb/.*|xkbcommon/.*|systemd/.*)>)");
 const std::regex project_header(R"re(#include "([a-z_]+)/)re");
 
 struct Include {
