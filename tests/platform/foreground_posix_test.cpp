@@ -25,7 +25,6 @@ namespace {
 
 using test::BackgroundProcess;
 using test::ProcessOptions;
-using test::run_process;
 
 constexpr const char* window_probe_variable = "KORRIMAND_FOREGROUND_PROBE";
 
@@ -51,15 +50,7 @@ TEST(ForegroundPosixProbe, PrintWhatTheBackendSees) {
 std::string probe_windows(const std::string& display) {
   ProcessOptions options;
   options.env = {{"DISPLAY", display}, {window_probe_variable, "1"}};
-  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto probe = run_process({self, "--gtest_filter=ForegroundPosixProbe.*"}, options);
-  EXPECT_EQ(probe.exit_code, 0) << probe.out;
-  std::string lines;
-  std::istringstream out(probe.out);
-  for (std::string line; std::getline(out, line);) {
-    if (line.starts_with("probe ")) lines += line.substr(6) + "\n";
-  }
-  return lines;
+  return test::run_probe("ForegroundPosixProbe.*", options);
 }
 
 // What a window manager does, done by hand.
