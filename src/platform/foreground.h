@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace korrimand::platform {
 
 /// One top-level window.
@@ -16,6 +18,10 @@ struct WindowInfo {
   std::string image_path;  ///< the full path of its process's image; empty when it cannot be read
   bool operator==(const WindowInfo&) const = default;
 };
+
+/// Whether windows can be asked about here; the error says why not ("no X display"), so that the
+/// core can tell "nothing in front" from "nothing to ask". Decided once per process.
+[[nodiscard]] Status windows_readable();
 
 /// The window in front; nothing when there is none (or no display to ask).
 [[nodiscard]] std::optional<WindowInfo> foreground_window();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/utf8.h"
+
 namespace korrimand {
 namespace {
 
@@ -147,35 +149,9 @@ static_assert(glyphs['0' - first_printable] == Glyph{0x3E, 0x51, 0x49, 0x45, 0x3
 static_assert(glyphs['?' - first_printable] == Glyph{0x02, 0x01, 0x51, 0x09, 0x06});
 static_assert(glyphs[0] == Glyph{});
 
-// Length of the UTF-8 sequence starting at `at`, or 1 for a byte that starts no valid sequence
-// (overlong forms, surrogates and values above U+10FFFF included), so bad bytes become one "?" each.
+// Bytes of the character at `at`: a byte that starts no valid sequence is one character, one "?".
 std::size_t sequence_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  // The lead byte gives the length and the smallest value that needs that many bytes.
-  std::size_t length = 0;
-  char32_t low = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    low = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = 0x10000;
-  } else {
-    return 1;
-  }
-  if (at + length > text.size()) return 1;
-  char32_t value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 1;
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  if (value < low || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
-  return length;
+  return decode_utf8(text, at).length;
 }
 
 }  // namespace

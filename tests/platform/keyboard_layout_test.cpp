@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "support/process.h"
@@ -47,15 +46,7 @@ std::string probe_on_layout(const std::string& display, const std::string& layou
   EXPECT_EQ(set.exit_code, 0) << set.err;
   ProcessOptions options;
   options.env = {{"DISPLAY", display}, {probe_variable, "1"}};
-  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto probe = run_process({self, "--gtest_filter=KeyboardLayoutProbe.*"}, options);
-  EXPECT_EQ(probe.exit_code, 0) << probe.out;
-  std::string lines;
-  std::istringstream out(probe.out);
-  for (std::string line; std::getline(out, line);) {
-    if (line.starts_with("probe ")) lines += line.substr(6) + "\n";
-  }
-  return lines;
+  return test::run_probe("KeyboardLayoutProbe.*", options);
 }
 
 TEST(KeyboardLayoutTest, FollowsThePhysicalKeyToTheUsLayout) {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 
@@ -133,6 +135,18 @@ bool BackgroundProcess::running() const { return pid_ > 0 && waitpid(pid_, nullp
 
 std::string without_stamps(const std::string& output) {
   return std::regex_replace(output, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2} ", std::regex::multiline), "");
+}
+
+std::string run_probe(const std::string& filter, const ProcessOptions& options) {
+  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto probe = run_process({self, "--gtest_filter=" + filter}, options);
+  EXPECT_EQ(probe.exit_code, 0) << probe.out;
+  std::string lines;
+  std::istringstream out(probe.out);
+  for (std::string line; std::getline(out, line);) {
+    if (line.starts_with("probe ")) lines += line.substr(6) + "\n";
+  }
+  return lines;
 }
 
 std::optional<std::string> slurp(const std::filesystem::path& path) {

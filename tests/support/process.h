@@ -26,6 +26,11 @@ struct ProcessOptions {
 /// Runs argv[0] with its arguments, waits for it, and captures its output.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+/// Runs this test program again with only the tests that `filter` names (a child that must run in a
+/// process of its own, such as one that reads a display once per process) and returns the lines
+/// it printed that start with "probe ", without the mark. A failing child fails the calling test.
+std::string run_probe(const std::string& filter, const ProcessOptions& options);
+
 /// A program running beside the test, stopped (SIGTERM, then waited for) with the object.
 class BackgroundProcess {
  public:

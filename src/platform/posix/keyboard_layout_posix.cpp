@@ -6,16 +6,15 @@
 
 #include "platform/keyboard_layout.h"
 
-#include <dlfcn.h>
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/posix/dynamic_libraries.h"
 #include "platform/system.h"
 
 namespace korrimand::platform {
@@ -47,38 +46,16 @@ namespace {
 
 // The functions used here, by their own names and types.
 struct Xkb {
-#define KORRIMAND_DECLARE(name) decltype(&::name) name = nullptr;
-  KORRIMAND_XKB_FUNCTIONS(KORRIMAND_DECLARE)
-#undef KORRIMAND_DECLARE
+  KORRIMAND_XKB_FUNCTIONS(KORRIMAND_DECLARE_FUNCTION)
 };
 
-template <typename Function>
-Status resolve(const std::vector<void*>& libraries, const char* name, Function& function) {
-  for (void* library : libraries) {
-    if (void* symbol = dlsym(library, name)) {
-      static_assert(sizeof function == sizeof symbol);
-      std::memcpy(&function, &symbol, sizeof function);  // a data pointer to a function pointer, as POSIX allows
-      return {};
-    }
-  }
-  return fail("the xcb and xkbcommon libraries have no {}", name);
-}
-
-// The libraries stay open for the life of the process.
 Result<Xkb> load_xkb() {
-  std::vector<void*> libraries;
-  for (const char* file : {"libxcb.so.1", "libxkbcommon.so.0", "libxkbcommon-x11.so.0"}) {
-    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return fail("cannot load {} ({})", file, dlerror());
-    libraries.push_back(library);
-  }
-  Xkb xkb;
-  Status status;
-#define KORRIMAND_RESOLVE(name) \
-  if (status = resolve(libraries, #name, xkb.name); !status) return std::unexpected(status.error());
-  KORRIMAND_XKB_FUNCTIONS(KORRIMAND_RESOLVE)
-#undef KORRIMAND_RESOLVE
-  return xkb;
+  const auto opened = open_libraries({"libxcb.so.1", "libxkbcommon.so.0", "libxkbcommon-x11.so.0"});
+  if (!opened) return std::unexpected(opened.error());
+  const std::vector<void*>& libraries = *opened;
+  Xkb record;
+  KORRIMAND_XKB_FUNCTIONS(KORRIMAND_RESOLVE_FUNCTION)
+  return record;
 }
 
 struct Layouts {

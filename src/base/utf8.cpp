@@ -1,0 +1,35 @@
+#include "base/utf8.h"
+
+namespace korrimand {
+
+Utf8Character decode_utf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const Utf8Character invalid{lead, 1, false};
+  if (lead < 0x80) return {lead, 1, true};
+  // The lead byte gives the length and the smallest value that needs that many bytes.
+  std::size_t length = 0;
+  char32_t low = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    low = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = 0x10000;
+  } else {
+    return invalid;
+  }
+  if (at + length > text.size()) return invalid;
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return invalid;
+    value = (value << 6) | (byte(at + i) & 0x3F);
+  }
+  if (value < low || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return invalid;
+  return {value, length, true};
+}
+
+}  // namespace korrimand
