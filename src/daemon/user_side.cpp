@@ -1,5 +1,6 @@
 #include "daemon/user_side.h"
 
+#include "context/foreground.h"
 #include "firmware/carried_firmware.h"
 #include "home/data_dir.h"
 #include "home/log.h"
@@ -118,8 +119,7 @@ void act_on_menu_item(DaemonState& state, int id) {
       state.last_attempt = Clock::now() - std::chrono::seconds(10);
       break;
     case menu_id::pin:
-      state.pinned = !state.pinned;
-      log_line(state.pinned ? "auto-follow pinned" : "auto-follow resumed");
+      toggle_pin(state.pinned);
       break;
     case menu_id::autostart: flip_autostart(state); break;
     case menu_id::open_log: (void)platform::show_text_file(data_dir() / "deck.log"); break;
