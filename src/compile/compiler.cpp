@@ -186,7 +186,12 @@ Status compile_profile(Compilation& run, const Profile& profile, std::uint16_t f
 }
 
 std::vector<std::uint8_t> lay_out_image(const Compilation& run) {
-  std::vector<std::uint8_t> image(card::config_magic.begin(), card::config_magic.end());
+  // Sized first: the whole image is known, and GCC 12 then sees no growth from an empty vector (its
+  // -Warray-bounds misfires on that path at -O2).
+  std::vector<std::uint8_t> image;
+  image.reserve(card::config_magic.size() + 5 + run.profile_table.size() + run.tables.macro_steps.size() * 4 +
+                run.tile_stream.size());
+  image.insert(image.end(), card::config_magic.begin(), card::config_magic.end());
   image.push_back(static_cast<std::uint8_t>(run.cols));
   image.push_back(static_cast<std::uint8_t>(run.rows));
   image.push_back(static_cast<std::uint8_t>(run.profiles.size()));
