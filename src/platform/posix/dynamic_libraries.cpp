@@ -1,5 +1,7 @@
 #include "platform/posix/dynamic_libraries.h"
 
+#include <dlfcn.h>
+
 namespace korrimand::platform {
 
 Result<std::vector<void*>> open_libraries(std::initializer_list<const char*> files) {

@@ -2,8 +2,6 @@
 // Libraries opened when first needed instead of linked: xcb and xkbcommon serve only chord
 // translation and the window in front, and linking them costs every start of every verb.
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <initializer_list>
 #include <vector>
