@@ -33,6 +33,9 @@ std::string_view bare_name(std::string_view name) {
   return name;
 }
 
+// The device namespace reaches COM10 and above too, which the plain name does not.
+std::wstring device_path(std::string_view name) { return L"\\\\.\\" + to_wide(bare_name(name)); }
+
 bool is_com_name(std::string_view name) {
   if (name.size() < 4) return false;
   const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -234,12 +237,21 @@ bool serial_device_exists(std::string_view name) {
   const std::string_view bare = bare_name(name);
   if (!is_com_name(bare)) return false;
   std::array<wchar_t, 512> target{};
-  return QueryDosDeviceW(to_wide(bare).c_str(), target.data(), static_cast<DWORD>(target.size())) != 0;
+  if (QueryDosDeviceW(to_wide(bare).c_str(), target.data(), static_cast<DWORD>(target.size())) != 0) return true;
+  // Wine defines only the COM ports it found at start-up; a link added to the prefix's dosdevices
+  // later (scripts/wine-virtual-deck) opens but is unknown to QueryDosDeviceW. An open without access
+  // rights finds it; a port that another program holds answers ERROR_ACCESS_DENIED, and is there too.
+  const std::wstring path = device_path(bare);
+  HANDLE probe = CreateFileW(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return true;
+  }
+  return GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 Result<std::unique_ptr<SerialPort>> open_serial_port(std::string_view name, const SerialSettings& settings) {
-  // The device namespace reaches COM10 and above too, which the plain name does not.
-  const std::wstring path = L"\\\\.\\" + to_wide(bare_name(name));
+  const std::wstring path = device_path(name);
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
