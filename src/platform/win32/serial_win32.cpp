@@ -110,9 +110,19 @@ class ComPort final : public SerialPort {
 
   const std::string& name() const override { return name_; }
 
+  // What has arrived, else the first byte to arrive within the timeout and what came with it. The
+  // comm API's own form of this (interval and multiplier MAXDWORD) makes Wine wait out the whole
+  // timeout even when bytes arrive, which cost every answer of the deck 50 ms; a one-byte read ends
+  // with its byte everywhere.
   Result<std::size_t> read(std::span<std::uint8_t> into) override {
-    if (auto set = apply_timeouts(ReadMode::wait); !set) return std::unexpected(set.error());
-    return read_now(into);
+    auto got = read_available(into);
+    if (!got || *got > 0 || into.empty() || timeout_ms(timeout_) == 0) return got;
+    if (auto set = apply_timeouts(ReadMode::first_byte); !set) return std::unexpected(set.error());
+    auto first = read_now(into.first(1));
+    if (!first || *first == 0 || into.size() == 1) return first;
+    auto rest = read_available(into.subspan(1));
+    if (!rest) return std::unexpected(rest.error());
+    return 1 + *rest;
   }
 
   Result<std::size_t> read_available(std::span<std::uint8_t> into) override {
@@ -175,24 +185,20 @@ class ComPort final : public SerialPort {
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     dcb.fDtrControl = settings.assert_dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
     if (!SetCommState(handle_, &dcb)) return fail(windows_error(GetLastError()));
-    if (auto set = apply_timeouts(ReadMode::wait); !set) return set;
+    if (auto set = apply_timeouts(ReadMode::immediate); !set) return set;
     PurgeComm(handle_, PURGE_RXCLEAR);
     return set_dtr(settings.assert_dtr);
   }
 
  private:
-  // A read either waits up to the timeout for its first byte, or takes only what has arrived.
-  enum class ReadMode { wait, immediate };
+  // A read either takes only what has arrived, or waits up to the timeout for what it asks.
+  enum class ReadMode { immediate, first_byte };
 
   Status apply_timeouts(ReadMode mode) {
     if (applied_ && mode == read_mode_) return {};
     COMMTIMEOUTS timeouts{};
     const DWORD limit = timeout_ms(timeout_);
-    if (mode == ReadMode::wait && limit > 0) {
-      // Returns at once with what has arrived, else with the first bytes to arrive within the limit,
-      // else with none once it passes: the posix backend's read.
-      timeouts.ReadIntervalTimeout = MAXDWORD;
-      timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    if (mode == ReadMode::first_byte) {
       timeouts.ReadTotalTimeoutConstant = limit;
     } else {
       timeouts.ReadIntervalTimeout = MAXDWORD;  // with both totals 0: return at once
@@ -220,7 +226,7 @@ class ComPort final : public SerialPort {
   std::string name_;
   HANDLE handle_;
   std::chrono::milliseconds timeout_{50};
-  ReadMode read_mode_ = ReadMode::wait;
+  ReadMode read_mode_ = ReadMode::immediate;
   bool applied_ = false;
 };
 
