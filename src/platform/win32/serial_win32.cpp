@@ -1,6 +1,6 @@
 // COM ports: listed through SetupAPI (the device's "PortName" and its hardware id's USB ids), opened
 // by "\\.\COMn" with the comm API. A COM port is one process's alone by nature: a second CreateFileW
-// fails with ERROR_ACCESS_DENIED.
+// fails with ERROR_ACCESS_DENIED (under Wine a named event stands in, below).
 
 #include "platform/serial.h"
 
@@ -103,8 +103,11 @@ DWORD timeout_ms(std::chrono::milliseconds timeout) {
 
 class ComPort final : public SerialPort {
  public:
-  ComPort(std::string name, HANDLE handle) : name_(std::move(name)), handle_(handle) {}
-  ~ComPort() override { CloseHandle(handle_); }
+  ComPort(std::string name, HANDLE handle, HANDLE claim) : name_(std::move(name)), handle_(handle), claim_(claim) {}
+  ~ComPort() override {
+    CloseHandle(handle_);
+    CloseHandle(claim_);
+  }
   ComPort(const ComPort&) = delete;
   ComPort& operator=(const ComPort&) = delete;
 
@@ -225,6 +228,7 @@ class ComPort final : public SerialPort {
 
   std::string name_;
   HANDLE handle_;
+  HANDLE claim_;
   std::chrono::milliseconds timeout_{50};
   ReadMode read_mode_ = ReadMode::immediate;
   bool applied_ = false;
@@ -257,14 +261,25 @@ bool serial_device_exists(std::string_view name) {
 }
 
 Result<std::unique_ptr<SerialPort>> open_serial_port(std::string_view name, const SerialSettings& settings) {
+  // Windows refuses a second open of a COM port by itself; Wine does not, and two programs on one
+  // deck would each take the other's answers. A named event per port, which lives while a handle to
+  // it is open (a process that dies closes its handles), keeps Korrimand's own openers apart there.
+  const std::wstring claim_name = L"Global\\Korrimand.port." + to_wide(bare_name(name));
+  HANDLE claim = CreateEventW(nullptr, TRUE, FALSE, claim_name.c_str());
+  if (claim == nullptr) return fail(windows_error(GetLastError()));
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(claim);
+    return fail("{}", port_in_use);
+  }
   const std::wstring path = device_path(name);
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
+    CloseHandle(claim);
     if (code == ERROR_ACCESS_DENIED) return fail("{}", port_in_use);
     return fail(windows_error(code));
   }
-  auto port = std::make_unique<ComPort>(std::string(name), handle);
+  auto port = std::make_unique<ComPort>(std::string(name), handle, claim);
   if (auto configured = port->configure(settings); !configured) return std::unexpected(configured.error());
   return port;
 }

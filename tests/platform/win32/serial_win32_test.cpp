@@ -93,12 +93,15 @@ TEST_F(VirtualDeckPort, TheNameExistsAndTheDeckAnswersHello) {
   EXPECT_EQ(info->protocol, 3);
 }
 
-TEST_F(VirtualDeckPort, ASecondOpenIsRefusedAsInUse) {
+TEST_F(VirtualDeckPort, ASecondOpenIsRefusedAsInUseUntilTheFirstCloses) {
   auto first = open_serial_port(port_name, SerialSettings{});
   ASSERT_TRUE(first) << first.error().render();
   auto second = open_serial_port(port_name, SerialSettings{});
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().render(), "the port is in use by another program");
+  first->reset();
+  auto again = open_serial_port(port_name, SerialSettings{});
+  EXPECT_TRUE(again) << again.error().render();
 }
 
 TEST_F(VirtualDeckPort, AReadWithNothingToReadReturnsNothingAfterItsTimeout) {
