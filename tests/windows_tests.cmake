@@ -19,10 +19,16 @@ endif()
 
 # One Wine start costs far more than most tests, so the binary runs whole, in two shards for the
 # two cores rather than once per test; GoogleTest's summary gives the counts.
+# The tests of what one Wine session holds once (the hand-off's KorrimandTray window, found by any
+# process; the virtual deck's COM port, which one opener holds) run in a process of their own, never
+# beside the shards.
+set(korrimand_windows_session_tests "DaemonChannelWindow.*:VirtualDeckPort.*")
 set(korrimand_windows_shards 2)
 math(EXPR last_shard "${korrimand_windows_shards} - 1")
 foreach(shard RANGE ${last_shard})
-  add_test(NAME korrimand_tests_shard_${shard} COMMAND korrimand_tests)
+  add_test(NAME korrimand_tests_shard_${shard} COMMAND korrimand_tests --gtest_filter=-${korrimand_windows_session_tests})
   set_tests_properties(korrimand_tests_shard_${shard} PROPERTIES TIMEOUT 600
     ENVIRONMENT "GTEST_TOTAL_SHARDS=${korrimand_windows_shards};GTEST_SHARD_INDEX=${shard};WINEDEBUG=-all")
 endforeach()
+add_test(NAME korrimand_tests_session COMMAND korrimand_tests --gtest_filter=${korrimand_windows_session_tests})
+set_tests_properties(korrimand_tests_session PROPERTIES TIMEOUT 300 RUN_SERIAL ON ENVIRONMENT "WINEDEBUG=-all")
