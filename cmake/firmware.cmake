@@ -60,9 +60,11 @@ function(korrimand_check_firmware hex version out_var)
     COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${checker} ${hex} ${version}
     RESULT_VARIABLE code
     OUTPUT_VARIABLE said
-    ERROR_VARIABLE said)
+    ERROR_VARIABLE noise)
+  # The checker answers on standard output; standard error is only what runs it says (Wine's
+  # notices in a cross build), which would otherwise end up in the version text.
   if(NOT code EQUAL 0)
-    message(FATAL_ERROR "the firmware image cannot be carried: ${said}")
+    message(FATAL_ERROR "the firmware image cannot be carried: ${said}${noise}")
   endif()
   set(${out_var} ${said} PARENT_SCOPE)
 endfunction()
