@@ -134,7 +134,6 @@ class ComPort final : public SerialPort {
   }
 
   Status write(std::span<const std::uint8_t> bytes) override {
-    if (auto set = apply_timeouts(read_mode_); !set) return set;
     DWORD sent = 0;
     if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &sent, nullptr)) {
       return failure("writing");

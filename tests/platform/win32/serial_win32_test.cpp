@@ -30,7 +30,9 @@ TEST_P(UsbHardwareIds, ReadsVendorAndProduct) {
   const HardwareIdCase& c = GetParam();
   const auto ids = parse_usb_hardware_id(c.id);
   ASSERT_EQ(ids.has_value(), c.found);
-  if (c.found) EXPECT_EQ(*ids, (UsbIds{c.vendor, c.product}));
+  if (c.found) {
+    EXPECT_EQ(*ids, (UsbIds{c.vendor, c.product}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UsbHardwareIds,
