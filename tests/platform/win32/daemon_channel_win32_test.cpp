@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
 #include <thread>
 #include <vector>
 
 #include "app/daemon_requests.h"
+#include "platform/wait.h"
 
 namespace korrimand::platform {
 namespace {
@@ -74,6 +76,22 @@ TEST(DaemonChannelWindow, ARegisteredMessageOfAnotherNameIsNoRequest) {
   ASSERT_NE(other, 0u);
   ASSERT_TRUE(PostMessageW(FindWindowExW(HWND_MESSAGE, nullptr, L"KorrimandTray", nullptr), other, 0, 0));
   EXPECT_TRUE(drain(**server).empty());
+}
+
+// The daemon's loop sleeps in wait_any on the channel; a request must wake it.
+TEST(DaemonChannelWindow, ARequestWakesTheDaemonsWait) {
+  auto server = listen_daemon_channel();
+  ASSERT_TRUE(server) << server.error().render();
+  const std::array<const Waitable*, 1> sources = {server->get()};
+  auto idle = wait_any(sources, 0us);
+  ASSERT_TRUE(idle) << idle.error().render();
+  EXPECT_EQ(*idle, ReadySources{false});
+  const handoff::Message flash = handoff::NamedRequest{std::string(handoff::flash_request)};
+  EXPECT_EQ(send_to_daemon(flash, Clock::now() + 2s), Delivery::delivered);
+  auto woke = wait_any(sources, 10s);
+  ASSERT_TRUE(woke) << woke.error().render();
+  EXPECT_EQ(*woke, ReadySources{true});
+  EXPECT_EQ(drain(**server), std::vector<handoff::Message>{flash});
 }
 
 // A notice from another thread, as from another process: SendMessageTimeoutW waits until the
