@@ -63,7 +63,9 @@ TEST(Layers, EveryFolderIncludesOnlyItsOwnAndLowerLayers) {
         ASSERT_NE(included, layer_of.end()) << file << ": " << line;
         EXPECT_LT(included->second, layer_of.at(folder)) << file << ": " << line;
       }
-      if (!is_os_backend(file)) EXPECT_FALSE(std::regex_search(line, os_header)) << file << ": " << line;
+      if (!is_os_backend(file)) {
+        EXPECT_FALSE(std::regex_search(line, os_header)) << file << ": " << line;
+      }
     }
   }
   EXPECT_GT(files, 100);
