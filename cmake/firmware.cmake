@@ -118,6 +118,9 @@ endif()
 
 # The generator of the tests' fixture image. The fixture itself is committed; rebuild it with
 #   build/korrimand-make-fixture-firmware tests/data/firmware/fixture-0.2.1.hex 0.2.1
-add_executable(korrimand-make-fixture-firmware ${PROJECT_SOURCE_DIR}/tools/firmware/make_fixture_firmware.cpp)
-target_compile_options(korrimand-make-fixture-firmware PRIVATE ${korrimand_warnings})
-target_link_libraries(korrimand-make-fixture-firmware PRIVATE korrimand_core korrimand_firmware)
+# A host tool: the Linux build makes it.
+if(KORRIMAND_PLATFORM STREQUAL "posix")
+  add_executable(korrimand-make-fixture-firmware ${PROJECT_SOURCE_DIR}/tools/firmware/make_fixture_firmware.cpp)
+  target_compile_options(korrimand-make-fixture-firmware PRIVATE ${korrimand_warnings})
+  target_link_libraries(korrimand-make-fixture-firmware PRIVATE korrimand_core korrimand_firmware)
+endif()
