@@ -58,5 +58,8 @@ korrimand_embed(korrimand_core ${korrimand_asset_dir}/vever_bg.png vever_bg_png)
 
 # The generator of the sample backdrop. The picture itself is committed; rebuild it with
 #   build/korrimand-make-backdrop assets/vever_bg.png
-add_executable(korrimand-make-backdrop ${PROJECT_SOURCE_DIR}/tools/backdrop/make_backdrop.cpp)
-target_compile_options(korrimand-make-backdrop PRIVATE ${korrimand_warnings})
+# A host tool: the Linux build makes it.
+if(KORRIMAND_PLATFORM STREQUAL "posix")
+  add_executable(korrimand-make-backdrop ${PROJECT_SOURCE_DIR}/tools/backdrop/make_backdrop.cpp)
+  target_compile_options(korrimand-make-backdrop PRIVATE ${korrimand_warnings})
+endif()

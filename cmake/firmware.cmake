@@ -60,9 +60,11 @@ function(korrimand_check_firmware hex version out_var)
     COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${checker} ${hex} ${version}
     RESULT_VARIABLE code
     OUTPUT_VARIABLE said
-    ERROR_VARIABLE said)
+    ERROR_VARIABLE noise)
+  # The checker answers on standard output; standard error is only what runs it says (Wine's
+  # notices in a cross build), which would otherwise end up in the version text.
   if(NOT code EQUAL 0)
-    message(FATAL_ERROR "the firmware image cannot be carried: ${said}")
+    message(FATAL_ERROR "the firmware image cannot be carried: ${said}${noise}")
   endif()
   set(${out_var} ${said} PARENT_SCOPE)
 endfunction()
@@ -116,6 +118,9 @@ endif()
 
 # The generator of the tests' fixture image. The fixture itself is committed; rebuild it with
 #   build/korrimand-make-fixture-firmware tests/data/firmware/fixture-0.2.1.hex 0.2.1
-add_executable(korrimand-make-fixture-firmware ${PROJECT_SOURCE_DIR}/tools/firmware/make_fixture_firmware.cpp)
-target_compile_options(korrimand-make-fixture-firmware PRIVATE ${korrimand_warnings})
-target_link_libraries(korrimand-make-fixture-firmware PRIVATE korrimand_core korrimand_firmware)
+# A host tool: the Linux build makes it.
+if(KORRIMAND_PLATFORM STREQUAL "posix")
+  add_executable(korrimand-make-fixture-firmware ${PROJECT_SOURCE_DIR}/tools/firmware/make_fixture_firmware.cpp)
+  target_compile_options(korrimand-make-fixture-firmware PRIVATE ${korrimand_warnings})
+  target_link_libraries(korrimand-make-fixture-firmware PRIVATE korrimand_core korrimand_firmware)
+endif()

@@ -46,6 +46,14 @@ std::vector<std::string> split_windows_command_line(std::string_view line) {
   return args;
 }
 
+std::vector<std::string> program_arguments(const std::optional<std::string>& unsplit_line,
+                                           std::span<char* const> argv) {
+  std::vector<std::string> args =
+      unsplit_line ? split_windows_command_line(*unsplit_line) : std::vector<std::string>(argv.begin(), argv.end());
+  if (!args.empty()) args.erase(args.begin());  // the program's own name
+  return args;
+}
+
 bool force_flag(std::span<const std::string> args) {
   return std::ranges::any_of(args, [](const std::string& arg) { return arg == "--all" || arg == "--force"; });
 }

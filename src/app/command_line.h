@@ -14,6 +14,11 @@ namespace korrimand {
 /// give n and a literal quote; other backslashes are literal. The program name is the first element.
 [[nodiscard]] std::vector<std::string> split_windows_command_line(std::string_view line);
 
+/// The program's arguments without its name: the OS's unsplit command line split by the Windows
+/// rules when there is one, else `argv` after its first element.
+[[nodiscard]] std::vector<std::string> program_arguments(const std::optional<std::string>& unsplit_line,
+                                                         std::span<char* const> argv);
+
 /// True when any argument is exactly "--all" or "--force".
 [[nodiscard]] bool force_flag(std::span<const std::string> args);
 

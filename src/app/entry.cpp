@@ -28,6 +28,7 @@ void provision_profiles_folder() {
 
 void start_up() {
   set_console_flag(platform::attach_console());
+  platform::set_taskbar_identity("tamsell.Korrimand");
   load_one_value_settings(data_dir());
   provision_profiles_folder();
 }

@@ -8,6 +8,7 @@
 
 #include "home/data_dir.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace korrimand {
@@ -19,7 +20,7 @@ void open_log_file(LogFile& log) {
   std::error_code error;
   const auto size = std::filesystem::file_size(log.path, error);
   log.size = error ? 0 : size;
-  log.handle = std::fopen(log.path.c_str(), "ab");
+  log.handle = platform::open_for_append(log.path);
   log.state = log.handle != nullptr ? LogFile::State::open : LogFile::State::failed;
 }
 

@@ -11,7 +11,12 @@ namespace korrimand::platform {
 /// Writes text to standard output and flushes it; errors are ignored. Thread-safe.
 void write_console(std::string_view text);
 
-/// Shows an error to a user who started the program without a console. Best effort, never blocks.
+/// Shows an error to a user who started the program without a console. Best effort. Linux: a desktop
+/// notification, never blocking; Windows: a message box, which waits for the user at the exit.
 void show_error_message(std::string_view title, std::string_view text);
+
+/// Names the process for the taskbar, so its windows and notices group under the program whatever
+/// started it. Best effort: a failure is ignored.
+void set_taskbar_identity(std::string_view app_id);
 
 }  // namespace korrimand::platform

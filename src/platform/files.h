@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads, and writes that never leave half a file behind.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,5 +18,10 @@ namespace korrimand::platform {
 /// followed; anything else that is not a regular file (a device, a pipe, a folder) is refused. The
 /// error is the reason alone; callers name the file.
 [[nodiscard]] Status replace_file(const std::filesystem::path& path, std::string_view bytes);
+
+/// Opens a file for appending bytes, created when missing, as a C stream the caller closes; null
+/// when it cannot be opened. (The C library's fopen takes a narrow name, which Windows reads in the
+/// ANSI code page: a folder name outside it would not open.)
+[[nodiscard]] std::FILE* open_for_append(const std::filesystem::path& path);
 
 }  // namespace korrimand::platform

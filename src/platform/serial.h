@@ -1,7 +1,7 @@
 #pragma once
 // Serial ports with their USB identity: the deck's link and the bootloader's port. Linux: real USB
 // ports through libserialport; pseudo-terminals (the virtual decks' ports, which ports/virtual_ports.h
-// merges into the list) opened with termios.
+// merges into the list) opened with termios. Windows: COM ports through SetupAPI and the comm API.
 
 #include <chrono>
 #include <cstddef>
@@ -19,7 +19,7 @@ namespace korrimand::platform {
 
 /// One port as the OS lists it.
 struct SerialPortInfo {
-  std::string name;  ///< what `open_serial_port` takes: "/dev/ttyACM0", "/dev/pts/7", later "COM7"
+  std::string name;  ///< what `open_serial_port` takes: "/dev/ttyACM0", "/dev/pts/7", "COM7"
   bool usb = false;  ///< only USB ports carry the ids below
   std::uint16_t vendor_id = 0;
   std::uint16_t product_id = 0;
@@ -28,6 +28,10 @@ struct SerialPortInfo {
 
 /// The OS's own serial ports, in its order.
 [[nodiscard]] Result<std::vector<SerialPortInfo>> list_serial_ports();
+
+/// Whether a device of that name is there to open now ("/dev/pts/7" exists, "COM9" is defined); the
+/// virtual port registry passes over entries whose device has gone.
+[[nodiscard]] bool serial_device_exists(std::string_view name);
 
 /// How a port is opened: 8 data bits, no parity, one stop bit and no flow control always.
 struct SerialSettings {

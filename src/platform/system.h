@@ -10,6 +10,10 @@ namespace korrimand::platform {
 /// The value of an environment variable, or nothing when it is unset or empty.
 [[nodiscard]] std::optional<std::string> environment_variable(const char* name);
 
+/// The whole command line as one text (UTF-8) where the OS hands it over unsplit, so the caller
+/// splits it by that OS's rules; nothing where the arguments arrive split already (POSIX's argv).
+[[nodiscard]] std::optional<std::string> unsplit_command_line();
+
 /// Full path of the running executable, when the platform can tell it.
 [[nodiscard]] std::optional<std::filesystem::path> executable_path();
 

@@ -81,8 +81,7 @@ std::vector<VirtualPortEntry> list_virtual_ports() {
     if (!text) continue;
     auto entry = parse_port_entry(file.substr(0, file.size() - port_suffix.size()), *text);
     if (!entry) continue;
-    std::error_code exists_error;
-    if (!std::filesystem::exists(entry->device, exists_error)) continue;  // left behind by a deck that died
+    if (!platform::serial_device_exists(entry->device)) continue;  // left behind by a deck that died
     entries.push_back(std::move(*entry));
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

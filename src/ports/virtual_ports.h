@@ -1,13 +1,15 @@
 #pragma once
 // The registry of virtual serial ports, through which a running virtual deck is found exactly like
-// a board. Portable: `list_ports` merges it into the OS's list, the virtual deck writes it. The folder is
-// "ports" in the runtime folder ($XDG_RUNTIME_DIR/korrimand/ports, or /tmp/korrimand-<uid>/ports),
-// mode 0700. Each port is one file "<name>.port" holding one line:
+// a board. Portable: `list_ports` merges it into the OS's list, the virtual deck writes it (on Linux)
+// or scripts/wine-virtual-deck does (for the Windows build under Wine). The folder is "ports" in the
+// runtime folder ($XDG_RUNTIME_DIR/korrimand/ports, or /tmp/korrimand-<uid>/ports; on Windows
+// %LOCALAPPDATA%\Korrimand\ports), mode 0700. Each port is one file "<name>.port" holding one line:
 //
-//   <device path> <vendor id> <product id>        e.g. "/dev/pts/7 2341 8036"
+//   <device> <vendor id> <product id>        e.g. "/dev/pts/7 2341 8036", on Windows "COM9 2341 8036"
 //
 // separated by single spaces, the ids as four lower-case hex digits. A file whose device does not
-// exist is ignored. Other tools rely on this format; it is also described in docs/architecture.md.
+// exist (`platform::serial_device_exists`) is ignored. Other tools rely on this format; it is also
+// described in docs/architecture.md.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +25,7 @@ namespace korrimand::ports {
 /// One registered port.
 struct VirtualPortEntry {
   std::string name;    ///< the file's name without ".port"
-  std::string device;  ///< the pseudo-terminal to open
+  std::string device;  ///< the port to open: a pseudo-terminal, or a COM port on Windows
   std::uint16_t vendor_id = 0;
   std::uint16_t product_id = 0;
 };

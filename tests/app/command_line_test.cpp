@@ -33,6 +33,27 @@ TEST(CommandLineTest, SplitsByTheWindowsRules) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(split_windows_command_line(line), expected) << line;
 }
 
+// The unsplit line wins over argv when the OS gives one; either way the program's name is dropped.
+TEST(CommandLineTest, ProgramArgumentsComeFromTheUnsplitLineWhenThereIsOne) {
+  char program[] = "korrimand", verb[] = "deck", name[] = "my deck";
+  char* argv[] = {program, verb, name};
+  const struct {
+    const char* name;
+    std::optional<std::string> line;
+    std::span<char* const> argv;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"argv", std::nullopt, argv, {"deck", "my deck"}},
+      {"argv with the name alone", std::nullopt, std::span<char* const>(argv, 1), {}},
+      {"empty argv", std::nullopt, {}, {}},
+      {"unsplit line", R"("C:\Program Files\korrimand.exe" notify "a \"b\"" --from CI)", argv,
+       {"notify", R"(a "b")", "--from", "CI"}},
+      {"unsplit line with the name alone", "korrimand.exe", argv, {}},
+      {"empty unsplit line", "", argv, {}},
+  };
+  for (const auto& test : cases) EXPECT_EQ(program_arguments(test.line, test.argv), test.expected) << test.name;
+}
+
 TEST(CommandLineTest, ForceFlagIsAnyExactAllOrForce) {
   EXPECT_TRUE(force_flag(Args{"sync", "--all"}));
   EXPECT_TRUE(force_flag(Args{"--force", "init"}));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "support/environment.h"
 #include "support/process.h"
 
 namespace korrimand {
@@ -66,14 +67,14 @@ TEST(OneValueSettingsTest, UsageIsOnOnlyForExactlyOne) {
 class SettingsFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    appdata_ = std::getenv("APPDATA");
-    setenv("APPDATA", dir_.path().c_str(), 1);
+    appdata_ = test::environment("APPDATA");
+    test::set_environment("APPDATA", dir_.path().string());
   }
-  void TearDown() override { setenv("APPDATA", appdata_.c_str(), 1); }
+  void TearDown() override { test::set_environment("APPDATA", appdata_); }
   std::filesystem::path file(const char* name) const { return dir_.path() / "Korrimand" / name; }
 
   ScratchDir dir_;
-  std::string appdata_;
+  std::optional<std::string> appdata_;
 };
 
 TEST_F(SettingsFilesTest, SettersStoreTheValueAndWriteTheirFiles) {

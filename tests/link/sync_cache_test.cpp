@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/sync.h"
+#include "support/os_words.h"
 #include "support/scratch_dir.h"
 
 namespace korrimand::link {
@@ -21,7 +22,7 @@ TEST(SyncCache, ASaveThatFailsLeavesNoCacheBehind) {
   std::filesystem::create_directory(data.path() / "deck-sync.json");  // no file can be renamed over it
   const auto saved = save_sync_cache(data.path(), {{0, 11}});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().render(), "writing " + (data.path() / "deck-sync.json").string() + ": Is a directory");
+  EXPECT_EQ(saved.error().render(), "writing " + (data.path() / "deck-sync.json").string() + ": " + test::folder_in_the_way_words());
   EXPECT_FALSE(std::filesystem::exists(data.path() / "deck-sync.json"));
   EXPECT_TRUE(load_sync_cache(data.path()).empty());
 }

@@ -9,6 +9,7 @@
 #include "picture/ico.h"
 #include "picture/test_pictures.h"
 #include "render/canvas.h"
+#include "support/os_words.h"
 
 namespace korrimand {
 namespace {
@@ -276,7 +277,7 @@ TEST(Image, ReasonsForFilesThatAreNoPicture) {
   for (const auto& c : cases) EXPECT_EQ(decode_image(c.bytes).error().render(), c.message);
   const auto missing = load_image(std::filesystem::path(KORRIMAND_TEST_DATA) / "render" / "no-such-picture.png");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().render(), "No such file or directory");
+  EXPECT_EQ(missing.error().render(), test::missing_file_words());
 }
 
 TEST(Image, TrimCutsToTheNonTransparentBox) {

@@ -17,6 +17,7 @@ using test::ScopedRuntimeDir;
 TEST(PortEntryFormat, WritesOneLineWithLowerCaseIds) {
   EXPECT_EQ(format_port_entry({"deck", "/dev/pts/7", 0x2341, 0x8036}), "/dev/pts/7 2341 8036\n");
   EXPECT_EQ(format_port_entry({"boot", "/dev/pts/12", 0x2A03, 0x0036}), "/dev/pts/12 2a03 0036\n");
+  EXPECT_EQ(format_port_entry({"wine", "COM9", 0x2341, 0x8036}), "COM9 2341 8036\n");
 }
 
 struct ParseCase {
@@ -53,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"/dev/pts/7 2341 0036", "/dev/pts/7", 0x2341, 0x0036, nullptr},
                     ParseCase{"/dev/pts/7 2a03 8036\r\n", "/dev/pts/7", 0x2A03, 0x8036, nullptr},
                     ParseCase{"/tmp/my decks/pty 2341 8036\n", "/tmp/my decks/pty", 0x2341, 0x8036, nullptr},
+                    ParseCase{"COM9 2341 8036\r\n", "COM9", 0x2341, 0x8036, nullptr},
                     ParseCase{"", nullptr, 0, 0, shape}, ParseCase{"/dev/pts/7 2341", nullptr, 0, 0, shape},
                     ParseCase{"/dev/pts/7 2341 8036\nextra\n", nullptr, 0, 0, shape},
                     ParseCase{"/dev/pts/7 2341 80366", nullptr, 0, 0, ids},

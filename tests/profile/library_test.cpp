@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/os_words.h"
 #include "support/scratch_dir.h"
 
 namespace korrimand {
@@ -96,9 +97,9 @@ TEST(UserLibrary, ReportsTheReadersOrTheSystemsWords) {
 
   ScratchDir other;
   std::filesystem::create_directory(other.path() / "library.json");
-  EXPECT_EQ(load_library(other.path()).error().render(), "Is a directory");
+  EXPECT_EQ(load_library(other.path()).error().render(), test::folder_in_the_way_words());
   EXPECT_EQ(save_library(other.path(), {}).error().render(),
-            "writing " + (other.path() / "library.json").string() + ": Is a directory");
+            "writing " + (other.path() / "library.json").string() + ": " + test::folder_in_the_way_words());
 
   other.write("plain-file", "x");
   const auto under_file = other.path() / "plain-file" / "profiles";

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "profile/profile_json.h"
 #include "platform/files.h"
+#include "profile/profile_json.h"
+#include "support/os_words.h"
 #include "support/scratch_dir.h"
 
 namespace korrimand {
@@ -91,7 +92,7 @@ TEST(LoadProfiles, NamesTheFolderOrFileThatCannotBeRead) {
 
   std::filesystem::create_directory(folder.path() / "odd.json");
   EXPECT_EQ(load_profiles(folder.path()).error().render(),
-            "reading " + (folder.path() / "odd.json").string() + ": Is a directory");
+            "reading " + (folder.path() / "odd.json").string() + ": " + test::folder_in_the_way_words());
 }
 
 TEST(SaveProfiles, WritesEachProfileToItsNameAndLoadsBackTheSame) {
@@ -128,7 +129,7 @@ TEST(SaveProfiles, NamesTheFolderOrFileThatCannotBeWritten) {
 
   std::filesystem::create_directory(folder.path() / "taken.json");
   EXPECT_EQ(save_profiles(folder.path(), {Profile{.name = "taken"}}).error().render(),
-            "writing " + (folder.path() / "taken.json").string() + ": Is a directory");
+            "writing " + (folder.path() / "taken.json").string() + ": " + test::folder_in_the_way_words());
 }
 
 TEST(SaveProfiles, RefusesNamesThatWouldLeaveTheFolderOrHideTheFile) {

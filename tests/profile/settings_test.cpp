@@ -4,6 +4,7 @@
 
 #include "base/json_document.h"
 #include "platform/files.h"
+#include "support/os_words.h"
 #include "support/scratch_dir.h"
 
 namespace korrimand {
@@ -88,7 +89,7 @@ TEST(DeviceSettingsFile, SavingNamesWhatFailed) {
 
   std::filesystem::create_directory(folder.path() / "device.json");
   EXPECT_EQ(save_settings(folder.path(), Settings{}).error().render(),
-            "writing " + (folder.path() / "device.json").string() + ": Is a directory");
+            "writing " + (folder.path() / "device.json").string() + ": " + test::folder_in_the_way_words());
   EXPECT_EQ(load_settings(folder.path()), Settings{});  // unreadable is the defaults too
 }
 

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "render/test_colours.h"
-#include "support/scratch_dir.h"
 #include "render/font.h"
+#include "render/test_colours.h"
+#include "support/os_words.h"
+#include "support/scratch_dir.h"
 
 namespace korrimand {
 namespace {
@@ -227,7 +228,7 @@ TEST(RenderFace, ErrorsNameTheColourOrThePicture) {
   const Case cases[] = {
       {TileSpec{.label = "x", .bg = "#12345"}, "colour #12345 must be #rgb or #rrggbb"},
       {TileSpec{.label = "x", .bg = "xyz"}, "bad colour xyz"},
-      {TileSpec{.icon = "missing.png"}, "loading icon " + icon("missing.png") + ": No such file or directory"},
+      {TileSpec{.icon = "missing.png"}, "loading icon " + icon("missing.png") + ": " + test::missing_file_words()},
       {TileSpec{.icon = "notes.png"}, "loading icon " + icon("notes.png") + ": unknown image type"},
       {TileSpec{.icon = icon("notes.png")}, "loading icon " + icon("notes.png") + ": unknown image type"},
   };

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "render/test_colours.h"
-#include "support/scratch_dir.h"
-#include "render/resample.h"
 #include "picture/test_pictures.h"
+#include "render/resample.h"
+#include "render/test_colours.h"
+#include "support/os_words.h"
+#include "support/scratch_dir.h"
 
 namespace korrimand {
 namespace {
@@ -176,12 +177,12 @@ TEST(BuildBackdrop, NothingColourPictureAndErrors) {
     ScreenSpec screen;
     std::string message;
   };
-  const std::string path = folder.path().string();
+  const auto at = [&](const char* name) { return (folder.path() / name).string(); };
   const Case cases[] = {
       {{.color = "#1234"}, "screen colour: colour #1234 must be #rgb or #rrggbb"},
       {{.color = "#12345g", .image = "hills.png"}, "screen colour: bad colour #12345g"},
-      {{.image = "gone.png"}, "loading background " + path + "/gone.png: No such file or directory"},
-      {{.color = "#000", .image = "broken.png"}, "loading background " + path + "/broken.png: picture is damaged or cut short"},
+      {{.image = "gone.png"}, "loading background " + at("gone.png") + ": " + test::missing_file_words()},
+      {{.color = "#000", .image = "broken.png"}, "loading background " + at("broken.png") + ": picture is damaged or cut short"},
   };
   for (const auto& c : cases) {
     const auto built = build(c.screen);

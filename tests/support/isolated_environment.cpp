@@ -2,21 +2,25 @@
 // looks for a daemon never touches the user's own. Tests that need a folder of their own set the
 // variables themselves and put these values back afterwards.
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
-#include <unistd.h>
+
+#include "support/environment.h"
 
 namespace {
 
 class IsolatedEnvironment {
  public:
   IsolatedEnvironment() {
-    const auto base = std::filesystem::temp_directory_path() / ("korrimand-tests-" + std::to_string(getpid()));
+    std::random_device seed;
+    const auto base = std::filesystem::temp_directory_path() / ("korrimand-tests-" + std::to_string(seed()));
     std::filesystem::create_directories(base / "run");
     std::filesystem::permissions(base / "run", std::filesystem::perms::owner_all);
-    setenv("APPDATA", base.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    korrimand::test::set_environment("APPDATA", base.string());
+    // The runtime folder: XDG_RUNTIME_DIR/korrimand on Linux, LOCALAPPDATA\Korrimand on Windows.
+    korrimand::test::set_environment("XDG_RUNTIME_DIR", (base / "run").string());
+    korrimand::test::set_environment("LOCALAPPDATA", (base / "run").string());
     base_ = base;
   }
   ~IsolatedEnvironment() {

@@ -1,24 +1,19 @@
 #include "support/scoped_runtime.h"
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-
-#include <fmt/format.h>
+#include "support/environment.h"
 
 namespace korrimand::test {
 
 ScopedRuntimeDir::ScopedRuntimeDir() {
-  if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
-  ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
+  previous_ = environment("XDG_RUNTIME_DIR");
+  previous_local_ = environment("LOCALAPPDATA");
+  set_environment("XDG_RUNTIME_DIR", folder_.path().string());
+  set_environment("LOCALAPPDATA", folder_.path().string());
 }
 
 ScopedRuntimeDir::~ScopedRuntimeDir() {
-  if (previous_) {
-    ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_RUNTIME_DIR");
-  }
+  set_environment("XDG_RUNTIME_DIR", previous_);
+  set_environment("LOCALAPPDATA", previous_local_);
 }
 
 }  // namespace korrimand::test

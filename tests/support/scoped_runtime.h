@@ -1,5 +1,5 @@
 #pragma once
-// A private runtime folder (XDG_RUNTIME_DIR) so that
+// A private runtime folder (XDG_RUNTIME_DIR on Linux, LOCALAPPDATA on Windows) so that
 // tests never see or touch the user's own virtual ports or daemon socket.
 
 #include <filesystem>
@@ -10,7 +10,8 @@
 
 namespace korrimand::test {
 
-/// Points XDG_RUNTIME_DIR at a scratch folder for its lifetime, then restores the old value.
+/// Points XDG_RUNTIME_DIR and LOCALAPPDATA at a scratch folder for its lifetime, then restores the
+/// old values.
 class ScopedRuntimeDir {
  public:
   ScopedRuntimeDir();
@@ -22,6 +23,7 @@ class ScopedRuntimeDir {
  private:
   ScratchDir folder_;
   std::optional<std::string> previous_;
+  std::optional<std::string> previous_local_;
 };
 
 }  // namespace korrimand::test

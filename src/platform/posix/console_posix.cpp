@@ -29,4 +29,8 @@ void show_error_message(std::string_view title, std::string_view text) {
   (void)start_detached(argv);
 }
 
+// Linux has no per-process identity: a window's WM_CLASS and the desktop entry's StartupWMClass
+// group it, and those belong to the windows and the installed desktop file.
+void set_taskbar_identity(std::string_view) {}
+
 }  // namespace korrimand::platform

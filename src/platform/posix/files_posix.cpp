@@ -90,4 +90,6 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
   return written;
 }
 
+std::FILE* open_for_append(const std::filesystem::path& path) { return std::fopen(path.c_str(), "ab"); }
+
 }  // namespace korrimand::platform

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/posix/os_error.h"
 #include "platform/posix/wait_source.h"
@@ -306,6 +308,11 @@ Result<std::vector<SerialPortInfo>> list_serial_ports() {
   }
   sp_free_port_list(list);
   return ports;
+}
+
+bool serial_device_exists(std::string_view name) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(name), error);
 }
 
 Result<std::unique_ptr<SerialPort>> open_serial_port(std::string_view name, const SerialSettings& settings) {

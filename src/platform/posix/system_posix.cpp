@@ -12,6 +12,8 @@ std::optional<std::string> environment_variable(const char* name) {
   return std::string(value);
 }
 
+std::optional<std::string> unsplit_command_line() { return std::nullopt; }
+
 std::optional<std::filesystem::path> executable_path() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);

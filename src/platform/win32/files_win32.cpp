@@ -1,0 +1,139 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_error.h"
+
+namespace korrimand::platform {
+namespace {
+
+// Closes the handle when the scope ends.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  [[nodiscard]] bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  [[nodiscard]] HANDLE get() const { return handle_; }
+  // Closes now, reporting whether that worked.
+  bool close() {
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = nullptr;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
+  static std::atomic<unsigned> counter{0};
+  return path.parent_path() / (L"." + path.filename().wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) +
+                                L"-" + std::to_wstring(counter++));
+}
+
+bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// The final path of an open file without the "\\?\" that GetFinalPathNameByHandleW puts before it.
+Result<std::filesystem::path> final_path(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) return std::unexpected(windows_error(GetLastError()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length + 1);
+  }
+  if (path.starts_with(LR"(\\?\UNC\)")) return std::filesystem::path(L"\\\\" + path.substr(8));
+  if (path.starts_with(LR"(\\?\)")) return std::filesystem::path(path.substr(4));
+  return std::filesystem::path(path);
+}
+
+// Where the new content goes: the path itself, or the regular file a link leads to. A device (a
+// console, a COM port, NUL), a pipe or a folder is never replaced by a file.
+Result<std::filesystem::path> replacement_target(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && missing(GetLastError())) return path;
+  // Opening for no access at all looks at what the name stands for, following links, without
+  // disturbing a device; backup semantics lets a folder open too.
+  OwnedHandle file(CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) {
+    const DWORD code = GetLastError();
+    // A link whose target is gone is replaced like a missing file.
+    if (missing(code) && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return path;
+    }
+    return std::unexpected(windows_error(code));
+  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return fail("not a regular file; refusing to replace it");
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return std::unexpected(windows_error(GetLastError()));
+  // What Windows itself answers when a file is to be written where a folder is.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::unexpected(windows_error(ERROR_ACCESS_DENIED));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return final_path(file.get());
+  return path;
+}
+
+Status write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(file, bytes.data(), piece, &written, nullptr)) return std::unexpected(windows_error(GetLastError()));
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::unexpected(windows_error(GetLastError()));
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_BROKEN_PIPE) break;  // a pipe's writer closed: that is its end
+      return std::unexpected(windows_error(code));
+    }
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  return content;
+}
+
+Status replace_file(const std::filesystem::path& requested, std::string_view bytes) {
+  const auto target = replacement_target(requested);
+  if (!target) return std::unexpected(target.error());
+  const std::filesystem::path& path = *target;
+  const auto temporary = temporary_sibling(path);
+  OwnedHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::unexpected(windows_error(GetLastError()));
+  Status written = write_all(file.get(), bytes);
+  // The bytes reach the disk before the name points at them, so a crash leaves the old file or the new.
+  if (written && !FlushFileBuffers(file.get())) written = std::unexpected(windows_error(GetLastError()));
+  if (!file.close() && written) written = std::unexpected(windows_error(GetLastError()));
+  if (written && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    written = std::unexpected(windows_error(GetLastError()));
+  }
+  if (!written) DeleteFileW(temporary.c_str());
+  return written;
+}
+
+std::FILE* open_for_append(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"ab"); }
+
+}  // namespace korrimand::platform
