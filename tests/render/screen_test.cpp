@@ -182,7 +182,8 @@ TEST(BuildBackdrop, NothingColourPictureAndErrors) {
       {{.color = "#1234"}, "screen colour: colour #1234 must be #rgb or #rrggbb"},
       {{.color = "#12345g", .image = "hills.png"}, "screen colour: bad colour #12345g"},
       {{.image = "gone.png"}, "loading background " + at("gone.png") + ": " + test::missing_file_words()},
-      {{.color = "#000", .image = "broken.png"}, "loading background " + at("broken.png") + ": picture is damaged or cut short"},
+      {{.color = "#000", .image = "broken.png"},
+       "loading background " + at("broken.png") + ": picture is damaged or cut short"},
   };
   for (const auto& c : cases) {
     const auto built = build(c.screen);

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shobjidl.h>
 
 #include <mutex>

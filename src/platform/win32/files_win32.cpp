@@ -47,7 +47,8 @@ bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_
 Result<std::filesystem::path> final_path(HANDLE file) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    const DWORD length =
+        GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
     if (length == 0) return std::unexpected(windows_error(GetLastError()));
     if (length < path.size()) {
       path.resize(length);
@@ -67,7 +68,8 @@ Result<std::filesystem::path> replacement_target(const std::filesystem::path& pa
   if (attributes == INVALID_FILE_ATTRIBUTES && missing(GetLastError())) return path;
   // Opening for no access at all looks at what the name stands for, following links, without
   // disturbing a device; backup semantics lets a folder open too.
-  OwnedHandle file(CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  OwnedHandle file(
+      CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) {
     const DWORD code = GetLastError();
     // A link whose target is gone is replaced like a missing file.
@@ -80,8 +82,11 @@ Result<std::filesystem::path> replacement_target(const std::filesystem::path& pa
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.get(), &info)) return std::unexpected(windows_error(GetLastError()));
   // What Windows itself answers when a file is to be written where a folder is.
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::unexpected(windows_error(ERROR_ACCESS_DENIED));
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return final_path(file.get());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::unexpected(windows_error(ERROR_ACCESS_DENIED));
+  }
+  const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (link) return final_path(file.get());
   return path;
 }
 
@@ -98,8 +103,8 @@ Status write_all(HANDLE file, std::string_view bytes) {
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  OwnedHandle file(
+      CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return std::unexpected(windows_error(GetLastError()));
   std::string content;
   char buffer[65536];
@@ -121,7 +126,8 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
   if (!target) return std::unexpected(target.error());
   const std::filesystem::path& path = *target;
   const auto temporary = temporary_sibling(path);
-  OwnedHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  OwnedHandle file(
+      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return std::unexpected(windows_error(GetLastError()));
   Status written = write_all(file.get(), bytes);
   // The bytes reach the disk before the name points at them, so a crash leaves the old file or the new.

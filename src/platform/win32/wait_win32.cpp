@@ -56,7 +56,9 @@ Result<ReadySources> wait_any(std::span<const Waitable* const> sources, std::chr
     if (woke == WAIT_FAILED) return fail_last_error("waiting");
   }
   ReadySources ready(sources.size());
-  for (std::size_t i = 0; i < sources.size(); ++i) ready[i] = sources[i] != nullptr && ready_now(sources[i]->wait_source());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    ready[i] = sources[i] != nullptr && ready_now(sources[i]->wait_source());
+  }
   return ready;
 }
 

@@ -46,7 +46,8 @@ TEST(StartDetached, SaysWhichProgramCouldNotStart) {
   const std::string argv[] = {"korrimand-no-such-program.exe"};
   const auto started = start_detached(argv);
   ASSERT_FALSE(started);
-  EXPECT_TRUE(started.error().render().starts_with("starting korrimand-no-such-program.exe: ")) << started.error().render();
+  const auto message = started.error().render();
+  EXPECT_TRUE(message.starts_with("starting korrimand-no-such-program.exe: ")) << message;
   EXPECT_FALSE(start_detached({}));
 }
 
