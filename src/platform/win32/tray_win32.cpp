@@ -103,7 +103,11 @@ class NotifyIconTray final : public Tray {
       added_ = false;  // the area lost it: the next call adds it again
       return fail("tray icon could not be updated in the notification area");
     }
-    if (!Shell_NotifyIconW(NIM_ADD, &data)) return fail("tray icon could not be registered with the notification area");
+    // "TaskbarCreated" also comes when nothing was lost (Windows sends it on a DPI change; Wine's
+    // area keeps its icons): the add of an icon the area holds fails, and a modify finds it.
+    if (!Shell_NotifyIconW(NIM_ADD, &data) && !Shell_NotifyIconW(NIM_MODIFY, &data)) {
+      return fail("tray icon could not be registered with the notification area");
+    }
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);  // an older shell keeps the old callbacks, which open the menu too
     added_ = true;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <array>
+#include <ostream>
 #include <chrono>
 #include <string>
 
@@ -89,6 +90,9 @@ TEST(TrayWindow, AtMost32EventsWaitForTheLoop) {
   EXPECT_EQ(tray->take_events().size(), 1u);
 }
 
+// Under Xvfb there is no X system tray, yet Wine's explorer takes the icon (it keeps it itself), its
+// changes and balloons. A "TaskbarCreated" that Wine did not send leaves the icon in its area, so the
+// add that follows is refused and the modify finds the icon.
 TEST(NotificationArea, WineTakesTheIconItsUpdatesAndBalloons) {
   auto tray = opened_tray();
   ASSERT_NE(tray, nullptr);
@@ -135,6 +139,10 @@ struct ReadItem {
   bool operator==(const ReadItem&) const = default;
 };
 
+void PrintTo(const ReadItem& item, std::ostream* out) {
+  *out << "{id " << item.id << ", state 0x" << std::hex << item.state << std::dec << ", " << testing::PrintToString(item.text) << "}";
+}
+
 std::vector<ReadItem> read_menu(HMENU menu) {
   std::vector<ReadItem> items;
   const int count = GetMenuItemCount(menu);
@@ -142,9 +150,13 @@ std::vector<ReadItem> read_menu(HMENU menu) {
     const auto position = static_cast<UINT>(i);
     std::array<wchar_t, 128> text{};
     GetMenuStringW(menu, position, text.data(), static_cast<int>(text.size()), MF_BYPOSITION);
-    const UINT state = GetMenuState(menu, position, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED | MF_SEPARATOR);
-    const UINT id = (state & MF_SEPARATOR) != 0 ? 0 : GetMenuItemID(menu, i);
-    items.push_back({id, state, text.data()});
+    const UINT state = GetMenuState(menu, position, MF_BYPOSITION);
+    // Wine reports a separator grayed as well; only its being one matters.
+    if ((state & MF_SEPARATOR) != 0) {
+      items.push_back({0, MF_SEPARATOR, text.data()});
+      continue;
+    }
+    items.push_back({GetMenuItemID(menu, i), state & (MF_GRAYED | MF_CHECKED), text.data()});
   }
   return items;
 }
