@@ -81,7 +81,11 @@ class NotifyIconTray final : public Tray {
     if (RegisterClassExW(&window) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
       return fail_last_error("registering the window class KorrimandTrayIcon");
     }
+    SetLastError(ERROR_SUCCESS);  // Wine without a display driver fails here without saying why
     window_ = CreateWindowExW(0, window_class, L"Korrimand", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+    if (window_ == nullptr && GetLastError() == ERROR_SUCCESS) {
+      return fail("creating the tray icon's window: the system gave no reason (no display?)");
+    }
     if (window_ == nullptr) return fail_last_error("creating the tray icon's window");
     // Left at 0 when it fails: the message then goes unrecognised.
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
