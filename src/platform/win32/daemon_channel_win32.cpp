@@ -21,7 +21,9 @@ namespace korrimand::platform {
 namespace {
 
 constexpr const wchar_t* window_class = L"KorrimandTray";
-constexpr std::array request_names = {handoff::sync_request, handoff::sync_all_request, handoff::flash_request};
+// A second daemon's start is posted like the requests, so the first can say it is already running.
+constexpr std::array request_names = {handoff::sync_request, handoff::sync_all_request, handoff::flash_request,
+                                     handoff::second_instance_request};
 
 HWND find_daemon_window() { return FindWindowExW(HWND_MESSAGE, nullptr, window_class, nullptr); }
 

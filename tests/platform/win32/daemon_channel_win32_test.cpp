@@ -62,7 +62,8 @@ TEST(DaemonChannelWindow, EachRequestNameArrivesAsItself) {
   auto server = listen_daemon_channel();
   ASSERT_TRUE(server) << server.error().render();
   std::vector<handoff::Message> sent;
-  for (const auto name : {handoff::flash_request, handoff::sync_all_request, handoff::sync_request}) {
+  for (const auto name : {handoff::flash_request, handoff::sync_all_request, handoff::sync_request,
+                          handoff::second_instance_request}) {
     sent.push_back(handoff::NamedRequest{std::string(name)});
     EXPECT_EQ(send_to_daemon(sent.back(), Clock::now() + 2s), Delivery::delivered);
   }
