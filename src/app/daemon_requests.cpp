@@ -46,7 +46,7 @@ Status request_sync(bool everything) {
 
 Status request_flash(const std::optional<std::filesystem::path>& file) {
   if (!daemon_running()) return fail("{}", no_daemon);
-  const auto request_file = data_dir() / flash_request_file;
+  const auto request_file = data_dir() / handoff::flash_request_file;
   if (auto prepared = prepare_flash_request_file(request_file, file); !prepared) return prepared;
   auto posted = post_request(handoff::flash_request);
   if (!posted) {

@@ -11,7 +11,6 @@
 
 namespace korrimand {
 
-inline constexpr std::string_view flash_request_file = "deck-flash.txt";
 
 /// True when a daemon is running for this user right now; false too when the channel cannot be
 /// looked at, since then no request could reach one either.

@@ -40,19 +40,10 @@ Result<link::Link> connect_to_deck() {
 }
 
 Result<std::size_t> push_to_deck(link::Link& deck, const CompiledProfiles& compiled, bool everything) {
-  if (auto begun = link::begin_sync(deck, compiled.lift); !begun) return std::unexpected(begun.error());
-  const auto data_folder = data_dir();
-  auto cache = everything ? link::SyncCache{} : link::load_sync_cache(data_folder);
   const auto report = [](std::size_t number, std::size_t total, std::string_view path) {
     log_line(fmt::format("  [{}/{}] {}", number, total, path));
   };
-  auto pushed = link::sync(deck, compiled.config, cache, compiled.lift, report);
-  // Faces already written stay remembered even when the sync failed part way.
-  if (auto saved = link::save_sync_cache(data_folder, cache); !saved) {
-    log_line(fmt::format("the sync cache was not saved ({}); the next sync rewrites every icon", saved.error()));
-  }
-  if (pushed) link::finish_sync(deck, compiled.lift);
-  return pushed;
+  return link::push_config(deck, compiled.config, compiled.lift, everything, data_dir(), report);
 }
 
 Status sync_over_serial(const CompiledProfiles& compiled, bool everything) {

@@ -5,6 +5,7 @@
 #include "home/data_dir.h"
 #include "home/device_record.h"
 #include "home/log.h"
+#include "link/handshake.h"
 #include "link/sync.h"
 
 namespace korrimand::daemon {
@@ -16,7 +17,7 @@ void report_failure(DaemonState& state, const link::DiscoveryFailure& failure) {
   if (new_text) log_line(fmt::format("no deck: {}", text));
   state.last_failure_text = text;
   if (failure.refused) {
-    const auto version = firmware_of(*failure.refused);
+    const auto version = link::firmware_version(*failure.refused);
     (void)write_device_record(data_dir(), version, text);
     state.refused_firmware = version;
     state.known_firmware = version;
@@ -36,7 +37,7 @@ void report_failure(DaemonState& state, const link::DiscoveryFailure& failure) {
 
 void welcome(DaemonState& state, link::Link found) {
   const auto& device = *found.device;
-  const auto version = firmware_of(device);
+  const auto version = link::firmware_version(device);
   log_line(fmt::format("connected: panel 0x{:04X} free_ram {} firmware {}", device.panel_id, device.free_ram,
                        format_version(version)));
   state.link = std::move(found);
@@ -58,10 +59,6 @@ void welcome(DaemonState& state, link::Link found) {
 }
 
 }  // namespace
-
-Version firmware_of(const link::DeviceInfo& device) {
-  return Version{device.firmware_major, device.firmware_minor, device.firmware_patch};
-}
 
 void connection_step(DaemonState& state) {
   if (connected(state) || Clock::now() - state.last_attempt < attempt_interval) return;

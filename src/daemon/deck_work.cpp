@@ -17,19 +17,10 @@ namespace {
 // Hand-off requests keep arriving while the line is busy; they are taken in on every file, so none
 // is lost or left waiting for the whole sync.
 Result<std::size_t> push(DaemonState& state, bool everything) {
-  auto& deck = *state.link;
-  if (auto begun = link::begin_sync(deck, state.compiled.lift); !begun) return std::unexpected(begun.error());
-  const auto data_folder = data_dir();
-  auto cache = everything ? link::SyncCache{} : link::load_sync_cache(data_folder);
-  auto pushed = link::sync(deck, state.compiled.config, cache, state.compiled.lift,
+  return link::push_config(*state.link, state.compiled.config, state.compiled.lift, everything, data_dir(),
                            [&](std::size_t, std::size_t, std::string_view) {
                              if (state.take_requests) state.take_requests();
                            });
-  if (auto saved = link::save_sync_cache(data_folder, cache); !saved) {
-    log_line(fmt::format("the sync cache was not saved ({}); the next sync rewrites every icon", saved.error()));
-  }
-  if (pushed) link::finish_sync(deck, state.compiled.lift);
-  return pushed;
 }
 
 void report_sync_failure(DaemonState& state, const Error& error) {
@@ -44,7 +35,7 @@ struct FlashTarget {
 
 // deck-flash.txt is read once and deleted, so an old request never flashes a file again.
 FlashTarget flash_target() {
-  const auto request = data_dir() / "deck-flash.txt";
+  const auto request = data_dir() / handoff::flash_request_file;
   auto text = platform::read_file(request);
   std::error_code ignored;
   std::filesystem::remove(request, ignored);

@@ -62,7 +62,4 @@ struct DaemonState {
 /// True while a deck is connected.
 [[nodiscard]] inline bool connected(const DaemonState& state) { return state.link.has_value(); }
 
-/// The version a deck's handshake reported.
-[[nodiscard]] Version firmware_of(const link::DeviceInfo& device);
-
 }  // namespace korrimand::daemon

@@ -2,6 +2,7 @@
 
 #include "context/foreground.h"
 #include "firmware/carried_firmware.h"
+#include "handoff/handoff_message.h"
 #include "home/data_dir.h"
 #include "home/log.h"
 #include "platform/autostart.h"
@@ -32,9 +33,15 @@ platform::TrayMenuItem separator() {
   return item;
 }
 
+// The mark is set only when the stored command is exactly this program's own.
+bool autostart_marked() {
+  const auto command = autostart_command();
+  return command && platform::read_autostart() == *command;
+}
+
 void flip_autostart(DaemonState& state) {
   const auto command = autostart_command();
-  const bool marked = command && platform::read_autostart() == *command;
+  const bool marked = autostart_marked();
   Status changed = !command ? Status(fail("the program's own path is unknown"))
                    : marked ? platform::remove_autostart()
                             : platform::write_autostart(*command);
@@ -101,8 +108,7 @@ void update_tray_icon(DaemonState& state) {
 
 void refresh_tray_menu(DaemonState& state) {
   if (state.tray == nullptr) return;
-  const auto command = autostart_command();
-  state.tray->set_menu(tray_menu(state, command && platform::read_autostart() == *command));
+  state.tray->set_menu(tray_menu(state, autostart_marked()));
 }
 
 void balloon(DaemonState& state, std::string_view title, std::string_view text, platform::BalloonIcon icon) {
@@ -122,11 +128,11 @@ void act_on_menu_item(DaemonState& state, int id) {
       toggle_pin(state.pinned);
       break;
     case menu_id::autostart: flip_autostart(state); break;
-    case menu_id::open_log: (void)platform::show_text_file(data_dir() / "deck.log"); break;
+    case menu_id::open_log: (void)platform::show_text_file(log_path()); break;
     case menu_id::quit: state.quit = true; break;
     case menu_id::firmware: {
       std::error_code ignored;
-      std::filesystem::remove(data_dir() / "deck-flash.txt", ignored);
+      std::filesystem::remove(data_dir() / handoff::flash_request_file, ignored);
       state.requests.flash = true;
       break;
     }
@@ -137,8 +143,7 @@ void act_on_menu_item(DaemonState& state, int id) {
 
 void open_tray_menu(DaemonState& state) {
   if (state.tray == nullptr) return;
-  const auto command = autostart_command();
-  act_on_menu_item(state, state.tray->pop_up_menu(tray_menu(state, command && platform::read_autostart() == *command)));
+  act_on_menu_item(state, state.tray->pop_up_menu(tray_menu(state, autostart_marked())));
 }
 
 }  // namespace korrimand::daemon

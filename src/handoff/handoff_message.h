@@ -26,6 +26,9 @@ namespace korrimand::handoff {
 inline constexpr std::string_view sync_request = "KorrimandSyncNow";
 inline constexpr std::string_view sync_all_request = "KorrimandSyncAllNow";
 inline constexpr std::string_view flash_request = "KorrimandFlashNow";
+/// The data folder's file that says which firmware file a flash request means (absent: the carried
+/// image); written by the requester before it posts, read and deleted by the daemon.
+inline constexpr std::string_view flash_request_file = "deck-flash.txt";
 /// A second daemon start telling the first that it ran.
 inline constexpr std::string_view second_instance_request = "KorrimandSecondInstance";
 /// "DECK" read as a little-endian number: the tag of a notice.

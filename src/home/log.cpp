@@ -37,6 +37,8 @@ void rotate_log_file(LogFile& log) {
 
 }  // namespace
 
+std::filesystem::path log_path() { return data_dir() / "deck.log"; }
+
 std::string escape_control_characters(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -87,7 +89,7 @@ void log_line(std::string_view message) {
   static std::mutex lock;
   static LogFile process_log;
   const std::lock_guard guard(lock);
-  if (process_log.state == LogFile::State::not_opened) process_log.path = data_dir() / "deck.log";
+  if (process_log.state == LogFile::State::not_opened) process_log.path = log_path();
   append_log_line(process_log, line);
 }
 

@@ -19,6 +19,9 @@ void log_line(std::string_view message);
 void set_console_flag(bool usable);
 [[nodiscard]] bool console_flag();
 
+/// deck.log in the data folder.
+[[nodiscard]] std::filesystem::path log_path();
+
 /// "HH:MM:SS message\n".
 [[nodiscard]] std::string format_log_line(int hour, int minute, int second, std::string_view message);
 

@@ -6,6 +6,7 @@
 
 #include "base/little_endian.h"
 #include "compile/config_format.h"
+#include "home/log.h"
 #include "link/card_transfer.h"
 #include "link/crc.h"
 #include "link/handshake.h"
@@ -142,6 +143,19 @@ void finish_sync(Link& link, int lift) {
   if (wait_for(link, FrameType::showing, answer_time::showing_at_end)) {
     (void)blit(link, badge_x, badge_y, badge_size, badge_size, badge);
   }
+}
+
+Result<std::size_t> push_config(Link& link, const CompiledConfig& config, int lift, bool everything,
+                                const std::filesystem::path& data_folder, const SyncProgress& progress) {
+  if (auto begun = begin_sync(link, lift); !begun) return std::unexpected(begun.error());
+  auto cache = everything ? SyncCache{} : load_sync_cache(data_folder);
+  auto pushed = sync(link, config, cache, lift, progress);
+  // Faces already written stay remembered even when the sync failed part way.
+  if (auto saved = save_sync_cache(data_folder, cache); !saved) {
+    log_line(fmt::format("the sync cache was not saved ({}); the next sync rewrites every icon", saved.error()));
+  }
+  if (pushed) finish_sync(link, lift);
+  return pushed;
 }
 
 }  // namespace korrimand::link

@@ -42,6 +42,14 @@ using SyncProgress = std::function<void(std::size_t number, std::size_t total, s
 /// lifted by `lift`.
 [[nodiscard]] Status begin_sync(Link& link, int lift);
 
+/// The whole push on a found link: `begin_sync`, the faces that changed since deck-sync.json in
+/// `data_folder` (every face with `everything`), the cache saved whatever happened (a cache that
+/// cannot be saved is logged: the next sync rewrites every face), and `finish_sync` after a good
+/// push. Returns the number of faces pushed.
+[[nodiscard]] Result<std::size_t> push_config(Link& link, const CompiledConfig& config, int lift, bool everything,
+                                              const std::filesystem::path& data_folder,
+                                              const SyncProgress& progress);
+
 /// What follows a good `sync`: waits for the deck to show the new configuration, then draws the
 /// finished badge, lifted by `lift`. Neither can fail the sync.
 void finish_sync(Link& link, int lift);

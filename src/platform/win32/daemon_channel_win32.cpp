@@ -88,14 +88,8 @@ class WindowDaemonChannelServer final : public DaemonChannelServer {
       if (request_ids_[index] == 0) return fail_last_error("registering the window message {}", request_names[index]);
     }
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW window{};
-    window.cbSize = sizeof window;
-    window.lpfnWndProc = &WindowDaemonChannelServer::procedure;
-    window.hInstance = instance;
-    window.lpszClassName = window_class;
-    // A second channel in one process (tests) finds the class already there.
-    if (RegisterClassExW(&window) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      return fail_last_error("registering the window class KorrimandTray");
+    if (auto registered = register_window_class(window_class, &WindowDaemonChannelServer::procedure); !registered) {
+      return registered;
     }
     window_ = CreateWindowExW(0, window_class, L"Korrimand", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
     if (window_ == nullptr) return fail_last_error("creating the daemon's message window");

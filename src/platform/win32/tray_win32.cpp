@@ -72,14 +72,8 @@ class NotifyIconTray final : public Tray {
 
   Status open() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW window{};
-    window.cbSize = sizeof window;
-    window.lpfnWndProc = &NotifyIconTray::procedure;
-    window.hInstance = instance;
-    window.lpszClassName = window_class;
-    // A second tray in one process (tests) finds the class already there.
-    if (RegisterClassExW(&window) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      return fail_last_error("registering the window class KorrimandTrayIcon");
+    if (auto registered = register_window_class(window_class, &NotifyIconTray::procedure); !registered) {
+      return registered;
     }
     SetLastError(ERROR_SUCCESS);  // Wine without a display driver fails here without saying why
     window_ = CreateWindowExW(0, window_class, L"Korrimand", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, this);

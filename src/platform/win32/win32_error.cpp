@@ -21,4 +21,16 @@ Error windows_error(DWORD code) {
   return Error{std::move(message), nullptr};
 }
 
+Status register_window_class(const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSEXW window{};
+  window.cbSize = sizeof window;
+  window.lpfnWndProc = procedure;
+  window.hInstance = GetModuleHandleW(nullptr);
+  window.lpszClassName = name;
+  if (RegisterClassExW(&window) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return fail_last_error("registering the window class {}", to_utf8(name));
+  }
+  return {};
+}
+
 }  // namespace korrimand::platform

@@ -18,4 +18,8 @@ template <typename... Args>
   return std::unexpected(wrap(windows_error(code), fmt::format(format, std::forward<Args>(args)...)));
 }
 
+/// Registers the window class `name` with `procedure` for this program; a class an earlier window of
+/// this process registered (a test's second channel or tray) is taken as it is.
+[[nodiscard]] Status register_window_class(const wchar_t* name, WNDPROC procedure);
+
 }  // namespace korrimand::platform
