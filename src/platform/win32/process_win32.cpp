@@ -6,40 +6,10 @@
 #include "platform/win32/win32_error.h"
 
 namespace korrimand::platform {
-namespace {
-
-// One argument as the C runtime's splitter will read it back: quoted when it is empty or holds a
-// space, a tab or a quote; backslashes doubled only where a quote follows them.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') line.append(2 * backslashes + 1, L'\\');
-    else line.append(backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(2 * backslashes, L'\\');  // the closing quote follows them
-  line += L'"';
-}
-
-}  // namespace
 
 Status start_detached(std::span<const std::string> argv) {
   if (argv.empty()) return fail("no program to start");
-  std::wstring line;
-  for (const auto& argument : argv) {
-    if (!line.empty()) line += L' ';
-    append_quoted(line, to_wide(argument));
-  }
+  std::wstring line = command_line_of(argv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};

@@ -3,6 +3,32 @@
 #include <windows.h>
 
 namespace korrimand::platform {
+namespace {
+
+// One argument as the C runtime's splitter will read it back: quoted when it is empty or holds a
+// space, a tab or a quote; backslashes doubled only where a quote follows them.
+void append_quoted(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') line.append(2 * backslashes + 1, L'\\');
+    else line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');  // the closing quote follows them
+  line += L'"';
+}
+
+}  // namespace
 
 std::wstring to_wide(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -20,6 +46,15 @@ std::string to_utf8(std::wstring_view wide) {
   std::string utf8(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
   return utf8;
+}
+
+std::wstring command_line_of(std::span<const std::string> argv) {
+  std::wstring line;
+  for (const auto& argument : argv) {
+    if (!line.empty()) line += L' ';
+    append_quoted(line, to_wide(argument));
+  }
+  return line;
 }
 
 }  // namespace korrimand::platform

@@ -2,6 +2,7 @@
 // Text at the Win32 boundary: the core speaks UTF-8, the W functions UTF-16. Only the win32 backends
 // include this.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ namespace korrimand::platform {
 
 /// UTF-16 from a W function to UTF-8; unpaired surrogates become U+FFFD.
 [[nodiscard]] std::string to_utf8(std::wstring_view wide);
+
+/// The command line CreateProcessW takes for `argv`, each argument quoted so that the C runtime's
+/// splitter reads it back as given.
+[[nodiscard]] std::wstring command_line_of(std::span<const std::string> argv);
 
 }  // namespace korrimand::platform
