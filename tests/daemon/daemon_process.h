@@ -1,0 +1,93 @@
+#pragma once
+// `korrimand run` as a separate process against a virtual deck, for the daemon's end-to-end tests:
+// a private runtime folder and data folder, the deck started with the test's options, the daemon's
+// output kept in a file the test reads as it grows.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/process.h"
+#include "support/scoped_runtime.h"
+#include "support/virtual_deck.h"
+
+namespace korrimand::test {
+
+class DaemonProcess : public testing::Test {
+ protected:
+  ScopedRuntimeDir runtime;
+  ScratchDir scratch;
+  std::unique_ptr<platform::ChildProcess> deck;
+  std::unique_ptr<platform::ChildProcess> daemon;
+  std::string deck_name = "daemon-deck";
+  // What the daemon and the verbs see besides the private folders; empty means none.
+  std::string bus_address;
+  std::string display;
+
+  std::filesystem::path data() const { return scratch.path() / "app" / "Korrimand"; }
+  std::filesystem::path daemon_output() const { return scratch.path() / "daemon.out"; }
+
+  void SetUp() override { ASSERT_EQ(korrimand({"version"}).exit_code, 0); }  // the starter profiles
+
+  void start_deck(const std::vector<std::string>& options = {}) {
+    auto started = start_virtual_deck(deck_name, scratch.path() / "card", options, scratch.path() / "deck.out");
+    ASSERT_TRUE(started.has_value()) << started.error().render();
+    deck = std::move(*started);
+  }
+
+  std::vector<std::string> environment() const {
+    return {"APPDATA=" + (scratch.path() / "app").string(), "XDG_RUNTIME_DIR=" + runtime.path().string(),
+            "DBUS_SESSION_BUS_ADDRESS=" + bus_address, "DISPLAY=" + display};
+  }
+
+  ProcessResult korrimand(std::vector<std::string> args) const {
+    std::vector<std::string> argv{"/usr/bin/env"};
+    for (const auto& variable : environment()) argv.push_back(variable);
+    argv.push_back(KORRIMAND_BINARY);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_process(argv);
+  }
+
+  void start_daemon() {
+    auto arguments = environment();
+    arguments.push_back(KORRIMAND_BINARY);
+    arguments.push_back("run");
+    auto started = platform::start_child("/usr/bin/env", arguments, daemon_output());
+    ASSERT_TRUE(started.has_value()) << started.error().render();
+    daemon = std::move(*started);
+  }
+
+  std::string output() const { return read_text(daemon_output()); }
+
+  std::size_t count(std::string_view line) const {
+    const auto text = output();
+    std::size_t found = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+    return found;
+  }
+
+  // True once the daemon's output holds `line` `times` times, within `limit`.
+  bool wait_for_line(std::string_view line, std::chrono::milliseconds limit = std::chrono::seconds(10),
+                     std::size_t times = 1) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (count(line) >= times) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  CtlResult ctl(const std::vector<std::string>& words) const { return deck_ctl(deck_name, words); }
+
+  nlohmann::json deck_state() const { return nlohmann::json::parse(ctl({"state"}).output, nullptr, false); }
+};
+
+}  // namespace korrimand::test
