@@ -94,7 +94,7 @@ void add_ports(const GUID& guid, DWORD flags, std::vector<SerialPortInfo>& ports
 // says the same for a pseudo-terminal whose other side has gone.
 bool device_went_away(DWORD code) {
   return code == ERROR_BAD_COMMAND || code == ERROR_DEVICE_NOT_CONNECTED || code == ERROR_GEN_FAILURE ||
-         code == ERROR_DEVICE_REMOVED || code == ERROR_ACCESS_DENIED;
+         code == ERROR_DEVICE_REMOVED || code == ERROR_ACCESS_DENIED || code == ERROR_NOT_READY;
 }
 
 DWORD timeout_ms(std::chrono::milliseconds timeout) {
@@ -122,7 +122,8 @@ class ComPort final : public SerialPort {
     if (!got || *got > 0 || into.empty() || timeout_ms(timeout_) == 0) return got;
     if (auto set = apply_timeouts(ReadMode::first_byte); !set) return std::unexpected(set.error());
     auto first = read_now(into.first(1));
-    if (!first || *first == 0 || into.size() == 1) return first;
+    if (first && *first == 0) return still_there();
+    if (!first || into.size() == 1) return first;
     auto rest = read_available(into.subspan(1));
     if (!rest) return std::unexpected(rest.error());
     return 1 + *rest;
@@ -216,6 +217,16 @@ class ComPort final : public SerialPort {
     DWORD got = 0;
     if (!ReadFile(handle_, into.data(), static_cast<DWORD>(into.size()), &got, nullptr)) return failure("reading");
     return static_cast<std::size_t>(got);
+  }
+
+  // Silence for a whole timeout, or a device that has gone: Wine reads a pseudo-terminal whose other
+  // side closed as silence, and a driver may too. The port's status cannot be read from a device that
+  // is no longer there, so the caller's time-out becomes an error that names the port.
+  Result<std::size_t> still_there() const {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(handle_, &errors, &status)) return failure("reading");
+    return std::size_t{0};
   }
 
   // "reading COM9: ..." from the last error.
