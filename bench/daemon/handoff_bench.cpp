@@ -1,0 +1,173 @@
+// From a hand-off request to the first frame of the sync it asks for: a "sync" request is posted to a
+// running `korrimand run` as the command line posts it, and the time runs until the first frame of
+// the sync, its greeting, arrives on the line (the daemon wakes, reloads its settings, compiles the
+// profiles and starts writing). The deck is the virtual deck's own model served in this process on a
+// pseudo-terminal, so the frame's arrival and the request's departure are read on one clock.
+// Every sync is an incremental one of the unchanged starter profiles; each iteration waits until the
+// daemon has shown the profile again, so no tick is still busy when the next request leaves.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+
+#include "handoff/handoff_message.h"
+#include "link/frame.h"
+#include "link/frame_format.h"
+#include "platform/child_process.h"
+#include "platform/daemon_channel.h"
+#include "platform/pty.h"
+#include "ports/virtual_ports.h"
+#include "support/memory_card.h"
+#include "support/scoped_runtime.h"
+#include "vdeck/deck.h"
+
+namespace korrimand {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class QuietLog final : public vdeck::DeckLog {
+ public:
+  void line(std::string_view) override {}
+};
+
+struct SeenFrame {
+  std::uint8_t type = 0;
+  Clock::time_point at;
+};
+
+// The deck model on a pseudo-terminal registered as a deck's port, served by a thread of its own,
+// with every frame the PC sends noted with its moment of arrival.
+class ServedDeck {
+ public:
+  ServedDeck() {
+    auto pty = platform::open_pseudo_terminal();
+    if (!pty) throw std::runtime_error(pty.error().render());
+    pty_ = std::move(*pty);
+    const ports::VirtualPortEntry entry{"latency", pty_->device(), 0x2341, 0x8036};
+    if (auto registered = ports::register_virtual_port(entry); !registered) {
+      throw std::runtime_error(registered.error().render());
+    }
+    deck_.boot(now_ms());
+    server_ = std::jthread([this](std::stop_token stop) { serve(stop); });
+  }
+
+  std::size_t frames_seen() {
+    std::lock_guard lock(mutex_);
+    return seen_.size();
+  }
+
+  // The first frame after the first `skip` ones that `wanted` accepts, once it has arrived.
+  template <typename Wanted>
+  std::optional<SeenFrame> wait_for(std::size_t skip, Wanted wanted, std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    std::optional<SeenFrame> found;
+    arrived_.wait_for(lock, limit, [&] {
+      for (std::size_t i = skip; i < seen_.size(); ++i) {
+        if (wanted(seen_[i].type)) {
+          found = seen_[i];
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+ private:
+  static std::uint64_t now_ms() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+  }
+
+  void serve(std::stop_token stop) {
+    std::array<std::uint8_t, 4096> buffer{};
+    const std::array<const platform::Waitable*, 1> line{pty_.get()};
+    while (!stop.stop_requested()) {
+      (void)platform::wait_any(line, 5ms);
+      auto got = pty_->read(buffer);
+      if (!got) break;
+      const auto arrived = Clock::now();
+      const std::span<const std::uint8_t> bytes(buffer.data(), *got);
+      note_frames(bytes, arrived);
+      deck_.receive(bytes, now_ms());
+      deck_.tick(now_ms());
+      while (auto frame = deck_.next_output()) (void)pty_->write(frame->view());
+    }
+  }
+
+  void note_frames(std::span<const std::uint8_t> bytes, Clock::time_point arrived) {
+    decoder_.feed(bytes);
+    std::lock_guard lock(mutex_);
+    while (auto frame = decoder_.next()) seen_.push_back({frame->type, arrived});
+    arrived_.notify_all();
+  }
+
+  test::MemoryCard card_;
+  QuietLog log_;
+  vdeck::Deck deck_{card_, log_, vdeck::DeckIdentity{}};
+  std::unique_ptr<platform::PseudoTerminal> pty_;
+  link::FrameDecoder decoder_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<SeenFrame> seen_;
+  std::jthread server_;
+};
+
+bool is_status(std::uint8_t type) { return type == static_cast<std::uint8_t>(link::FrameType::strip); }
+bool is_show(std::uint8_t type) { return type == static_cast<std::uint8_t>(link::FrameType::show); }
+
+void BM_HandoffToFirstSyncFrame(benchmark::State& state) {
+  test::ScopedRuntimeDir runtime;
+  test::ScratchDir data;
+  ::setenv("APPDATA", data.path().c_str(), 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);  // no tray: the bench measures the loop, not the desktop
+  ::setenv("DISPLAY", "", 1);
+  ServedDeck deck;
+  auto daemon = platform::start_child(KORRIMAND_PROGRAM, {"run"}, data.path() / "daemon.log");
+  if (!daemon) {
+    state.SkipWithError(daemon.error().render().c_str());
+    return;
+  }
+  // Connected and showing its profile; then a first sync writes the card, so the measured ones are
+  // the everyday kind.
+  const auto post_sync = [] {
+    const handoff::Message sync = handoff::NamedRequest{std::string(handoff::sync_request)};
+    return platform::send_to_daemon(sync, Clock::now() + handoff::answer_limit);
+  };
+  const auto settle = [&](std::size_t from) { return deck.wait_for(from, is_show, 120s).has_value(); };
+  if (!settle(0) || !post_sync() || !settle(deck.frames_seen())) {
+    state.SkipWithError("the daemon did not connect or sync");
+    return;
+  }
+  for (auto _ : state) {
+    const auto mark = deck.frames_seen();
+    const auto posted = Clock::now();
+    auto sent = post_sync();
+    const auto first = deck.wait_for(mark, [](std::uint8_t type) { return !is_status(type); }, 10s);
+    if (!sent || !first) {
+      state.SkipWithError("no sync frame after the request");
+      break;
+    }
+    if (first->type != static_cast<std::uint8_t>(link::FrameType::hello)) {
+      state.SkipWithError("the first frame after the request was not the sync's greeting");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(first->at - posted).count());
+    if (!settle(mark)) {
+      state.SkipWithError("the daemon did not finish the sync");
+      break;
+    }
+  }
+  daemon.value()->terminate();
+  (void)daemon.value()->wait(5s);
+}
+BENCHMARK(BM_HandoffToFirstSyncFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace korrimand
