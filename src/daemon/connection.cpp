@@ -56,6 +56,7 @@ void welcome(DaemonState& state, link::Link found) {
   state.last_failure_text.reset();
   state.current_profile.reset();
   state.page_wait.reset();
+  state.missed_ticks = 0;  // a new link gets its own ten ticks, whatever ended the last one
 }
 
 }  // namespace

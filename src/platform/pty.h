@@ -31,6 +31,10 @@ class PseudoTerminal : public Waitable {
 
   /// The line rate the other side set last (its terminal speed), 0 when it is not a standard rate.
   [[nodiscard]] virtual std::uint32_t line_rate() const = 0;
+
+  /// Holds (or lets go of) what the other side writes: while held its writes find no room and wait,
+  /// as they do with a deck that stopped taking bytes. Written bytes are not lost.
+  [[nodiscard]] virtual Status hold_other_side(bool held) = 0;
 };
 
 /// A new pseudo-terminal in raw mode at 115200 baud.

@@ -60,6 +60,10 @@ Status apply_fault_command(std::span<const std::string_view> words, const FaultT
     targets.deck.faults().ignore_hello = words.size() < 3 || words[2] == "on";
     return {};
   }
+  if (which == "stall" && words.size() == 3 && (words[2] == "on" || words[2] == "off")) {
+    targets.stalled = words[2] == "on";
+    return {};
+  }
   if (which == "nak") return set_nak(words, targets.deck.faults());
   if (which == "block-size" && words.size() == 3) return set_block_size(words[2], targets.bootloader.faults());
   if (which == "corrupt-read" && words.size() == 3) {
@@ -72,6 +76,7 @@ Status apply_fault_command(std::span<const std::string_view> words, const FaultT
     targets.deck.faults() = Faults{};
     targets.bootloader.faults() = BootloaderFaults{Bootloader::page_size, std::nullopt};
     targets.slow_ms = 0;
+    targets.stalled = false;
     return {};
   }
   return fail("{}", fault_syntax);

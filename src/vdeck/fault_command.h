@@ -14,13 +14,15 @@ namespace korrimand::vdeck {
 
 inline constexpr std::string_view fault_syntax =
     "fault drop N | corrupt N | nak PATH [open|write|close|delete] | ignore-hello [on|off] | unplug-after N | "
-    "slow MS | block-size N|none | corrupt-read ADDR | clear";
+    "slow MS | stall on|off | block-size N|none | corrupt-read ADDR | clear";
 
-/// The switches a fault command reaches: the deck's, the bootloader's, and the edge's answer delay.
+/// The switches a fault command reaches: the deck's, the bootloader's, and the edge's answer delay
+/// and stall (the line taking nothing from the PC).
 struct FaultTargets {
   Deck& deck;
   Bootloader& bootloader;
   std::uint32_t& slow_ms;
+  bool& stalled;
 };
 
 /// Applies "fault ..." (`words` starts with "fault"); the error is the reason or, for a command it

@@ -30,7 +30,8 @@ commands:
 )";
 
 constexpr std::string_view usage_faults = R"(
-        (block-size: what the bootloader's "b" reports, none: "N"; corrupt-read: that flash byte
+        (stall: the deck takes nothing the PC writes, so the PC's writes time out, until off;
+        block-size: what the bootloader's "b" reports, none: "N"; corrupt-read: that flash byte
         reads back with every bit flipped)
 )";
 

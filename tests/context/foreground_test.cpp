@@ -108,6 +108,13 @@ TEST(FoldForDeck, InvalidUtf8IsUnknown) {
   for (const auto& [text, folded] : cases) EXPECT_EQ(fold_for_deck(text), folded) << text;
 }
 
+// `count` times "é", two bytes each.
+std::string accented(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "\xC3\xA9";
+  return text;
+}
+
 TEST(DeckTitle, FoldsCollapsesWhiteSpaceAndShortens) {
   const std::string thirty_eight = "0123456789012345678901234567890123456X";
   const std::string fifty = "Fifty characters of a window title, no more or les";
@@ -119,6 +126,8 @@ TEST(DeckTitle, FoldsCollapsesWhiteSpaceAndShortens) {
       {thirty_eight + "9", thirty_eight.substr(0, 36) + ".."},
       {fifty, fifty.substr(0, 36) + ".."},
       {"a" + encoded(0x200B) + std::string(37, 'b'), "a" + std::string(37, 'b')},  // the zero-width space counts not
+      {accented(38), std::string(38, 'e')},  // folded characters are counted, not the bytes they came from
+      {accented(39), std::string(36, 'e') + ".."},
       {"Inbox\t(3)", "Inbox?(3)"},  // a tab is a control character before it could be white space
       {"   ", ""},
       {"", ""},

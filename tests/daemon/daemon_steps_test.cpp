@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "context/foreground.h"
 #include "daemon/connection.h"
 #include "daemon/daemon.h"
 #include "daemon/session.h"
@@ -11,6 +12,7 @@
 #include "home/data_dir.h"
 #include "home/device_record.h"
 #include "link/fake_serial_port.h"
+#include "link/frame.h"
 #include "link/frame_format.h"
 #include "platform/autostart.h"
 #include "platform/files.h"
@@ -18,6 +20,7 @@
 namespace korrimand::daemon {
 namespace {
 
+using test::Bytes;
 using test::FakeSerialPort;
 
 DaemonEvent named(std::string_view name) {
@@ -202,6 +205,8 @@ TEST_F(DaemonConnection, TenStatusFramesInARowThatTimeOutDropTheLink) {
     if (busy == 10) {
       EXPECT_FALSE(connected(state));
       EXPECT_NE(log_text().find("device has not kept up for 10s; reconnecting"), std::string::npos);
+      attempt(scripted_link());
+      EXPECT_EQ(state.missed_ticks, 0);  // the next link counts from nothing
       continue;
     }
     ASSERT_TRUE(connected(state));
@@ -211,6 +216,40 @@ TEST_F(DaemonConnection, TenStatusFramesInARowThatTimeOutDropTheLink) {
     EXPECT_TRUE(connected(state));
     EXPECT_EQ(state.missed_ticks, 0);
   }
+}
+
+// Pinned, the tick shows no other profile whatever is in front; resumed, the next tick chooses again.
+TEST_F(DaemonConnection, PinnedAutoFollowKeepsTheProfileShown) {
+  FakeSerialPort* port = nullptr;
+  state.link = scripted_link(&port);
+  state.compiled.profiles = {Profile{.name = "default"}, Profile{.name = "elsewhere", .match = {"no-such-program"}}};
+  state.current_profile = 1;
+  const auto shows = [&] {
+    std::vector<Bytes> sent;
+    for (const auto& frame : port->writes) {
+      if (frame.size() > 2 && frame[2] == static_cast<std::uint8_t>(link::FrameType::show)) sent.push_back(frame);
+    }
+    return sent;
+  };
+  const auto tick = [&] {
+    state.last_tick = Clock::now() - std::chrono::seconds(2);
+    state.page_wait.reset();
+    tick_step(state);
+  };
+
+  toggle_pin(state.pinned);
+  tick();
+  tick();
+  EXPECT_EQ(shows(), std::vector<Bytes>{});
+  EXPECT_EQ(state.current_profile, std::optional<std::size_t>(1));
+
+  toggle_pin(state.pinned);
+  tick();
+  const std::uint8_t first_page_of_default[] = {0, 0};
+  EXPECT_EQ(shows(), std::vector<Bytes>{*link::encode_frame(0x03, first_page_of_default)});
+  EXPECT_EQ(state.current_profile, std::optional<std::size_t>(0));
+  EXPECT_NE(log_text().find("auto-follow pinned\n"), std::string::npos);
+  EXPECT_NE(log_text().find("auto-follow resumed\n"), std::string::npos);
 }
 
 }  // namespace

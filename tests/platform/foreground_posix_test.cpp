@@ -10,21 +10,19 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
-#include <thread>
 
 #include "support/process.h"
+#include "support/x_display_posix.h"
 
 namespace korrimand {
 namespace {
 
-using test::BackgroundProcess;
+using test::FakeWindowManager;
 using test::ProcessOptions;
+using test::VirtualDisplay;
 
 constexpr const char* window_probe_variable = "KORRIMAND_FOREGROUND_PROBE";
 
@@ -53,63 +51,16 @@ std::string probe_windows(const std::string& display) {
   return test::run_probe("ForegroundPosixProbe.*", options);
 }
 
-// What a window manager does, done by hand.
-struct FakeWindowManager {
-  xcb_connection_t* connection = nullptr;
-  xcb_window_t root = XCB_WINDOW_NONE;
-
-  xcb_atom_t atom(const char* name) const {
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
-  }
-  void set_text(xcb_window_t window, const char* property, xcb_atom_t type, const std::string& text) const {
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(property), type, 8,
-                        static_cast<std::uint32_t>(text.size()), text.data());
-  }
-  void set_numbers(xcb_window_t window, const char* property, xcb_atom_t type,
-                   const std::vector<std::uint32_t>& numbers) const {
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(property), type, 32,
-                        static_cast<std::uint32_t>(numbers.size()), numbers.data());
-  }
-  xcb_window_t create_window(bool mapped) const {
-    const xcb_window_t window = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 100, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    if (mapped) xcb_map_window(connection, window);
-    return window;
-  }
-  // Waits until the server has carried out every request sent so far.
-  void settle() const { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
-};
-
 class ForegroundPosixTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is needed";
-    int number = 500 + static_cast<int>(getpid() % 400);
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-    display_ = ":" + std::to_string(number);
-    server_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{"/usr/bin/Xvfb", display_, "-nolisten", "tcp", "-noreset"});
-    const auto socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int tries = 0; tries < 100 && !std::filesystem::exists(socket); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
-    int screen = 0;
-    wm_.connection = xcb_connect(display_.c_str(), &screen);
-    ASSERT_EQ(xcb_connection_has_error(wm_.connection), 0);
-    wm_.root = xcb_setup_roots_iterator(xcb_get_setup(wm_.connection)).data->root;
-  }
-  void TearDown() override {
-    if (wm_.connection != nullptr) xcb_disconnect(wm_.connection);
+    if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(wm_.connect(display_->name()));
   }
 
-  std::string display_;
-  std::unique_ptr<BackgroundProcess> server_;
+  std::unique_ptr<VirtualDisplay> display_;
   FakeWindowManager wm_;
 };
 
@@ -139,7 +90,7 @@ TEST_F(ForegroundPosixTest, ReportsTheWindowsTheManagerPublishes) {
   wm_.settle();
 
   const std::string editor_title = "Caf\xC3\xA9 \xE2\x80\x93 r\xC3\xA9sum\xC3\xA9   \xE2\x9C\x93 draft";
-  EXPECT_EQ(probe_windows(display_),
+  EXPECT_EQ(probe_windows(display_->name()),
             "readable=yes\n"
             "front=" + editor_title + " | " + self + "\n"
             "visible=" + editor_title + " | " + self + "\n"
@@ -151,14 +102,14 @@ TEST_F(ForegroundPosixTest, ReportsTheWindowsTheManagerPublishes) {
 
   wm_.set_numbers(wm_.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {old_style});
   wm_.settle();
-  const auto old_style_seen = probe_windows(display_);
+  const auto old_style_seen = probe_windows(display_->name());
   EXPECT_NE(old_style_seen.find("front=Na\xC3\xAFve terminal | \n"), std::string::npos) << old_style_seen;
   EXPECT_NE(old_style_seen.find("read= | Naive terminal\n"), std::string::npos) << old_style_seen;
 
   // A manager with nothing in front publishes None.
   wm_.set_numbers(wm_.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {XCB_WINDOW_NONE});
   wm_.settle();
-  const auto nothing_seen = probe_windows(display_);
+  const auto nothing_seen = probe_windows(display_->name());
   EXPECT_EQ(nothing_seen.find("front="), std::string::npos) << nothing_seen;
   EXPECT_EQ(nothing_seen.find("read="), std::string::npos) << nothing_seen;
   EXPECT_EQ(nothing_seen.find("log="), std::string::npos) << nothing_seen;  // a display with nothing in front is no fault

@@ -102,6 +102,29 @@ TEST_F(VirtualSerial, ErrorsNameThePort) {
   EXPECT_EQ(n.error().render(), "reading " + device + ": the device went away");
 }
 
+// A deck that stops taking bytes: the port's writes time out (the daemon counts those as a busy deck,
+// not a lost one), across a reopen of the port, and go through again once it is let go.
+TEST_F(VirtualSerial, AHeldDeckTakesNothingUntilLetGo) {
+  const Bytes frame{0xAA, 0x02, 0x01, 0x00, 0x42, 0x17};
+  ASSERT_TRUE(pty->hold_other_side(true));
+  for (int opening = 0; opening < 2; ++opening) {
+    auto port = open_serial_port(pty->device(), {115200, 30ms, true});
+    ASSERT_TRUE(port.has_value()) << port.error().render();
+    const auto written = (*port)->write(frame);
+    ASSERT_FALSE(written.has_value()) << opening;
+    EXPECT_EQ(written.error().render(), "writing " + pty->device() + ": timed out after 0 of 6 bytes");
+    EXPECT_TRUE(is_write_timeout(written.error()));
+  }
+  std::uint8_t chunk[16];
+  EXPECT_EQ(pty->read(chunk), std::size_t{0});
+
+  ASSERT_TRUE(pty->hold_other_side(false));
+  auto port = open_serial_port(pty->device(), {115200, 30ms, true});
+  ASSERT_TRUE(port.has_value()) << port.error().render();
+  ASSERT_TRUE((*port)->write(frame));
+  EXPECT_EQ(read_some(*pty, frame.size()), frame);
+}
+
 TEST(SerialOpen, MissingPortFails) {
   EXPECT_FALSE(open_serial_port("/dev/pts/999999", {}).has_value());
   EXPECT_FALSE(open_serial_port("/dev/ttyNOSUCHPORT", {}).has_value());

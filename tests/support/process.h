@@ -39,6 +39,8 @@ class BackgroundProcess {
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
   [[nodiscard]] bool running() const;
+  /// The child's process id; not positive when it could not be started.
+  [[nodiscard]] int pid() const { return pid_; }
 
  private:
   int pid_ = -1;

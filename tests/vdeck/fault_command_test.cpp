@@ -14,11 +14,12 @@ class FaultCommand : public DeckFixture {
  protected:
   Status apply(std::string_view line) {
     const auto words = split_words(line);
-    return apply_fault_command(words, {*deck, *bootloader, slow_ms});
+    return apply_fault_command(words, {*deck, *bootloader, slow_ms, stalled});
   }
 
   std::unique_ptr<Bootloader> bootloader = std::make_unique<Bootloader>(Version{0, 2, 1});
   std::uint32_t slow_ms = 0;
+  bool stalled = false;
 };
 
 TEST_F(FaultCommand, EachCounterTakesItsNumber) {
@@ -56,6 +57,10 @@ TEST_F(FaultCommand, SwitchesAndTheBootloadersFaults) {
   EXPECT_TRUE(deck->faults().ignore_hello);
   ASSERT_TRUE(apply("fault ignore-hello off"));
   EXPECT_FALSE(deck->faults().ignore_hello);
+  ASSERT_TRUE(apply("fault stall on"));
+  EXPECT_TRUE(stalled);
+  ASSERT_TRUE(apply("fault stall off"));
+  EXPECT_FALSE(stalled);
   ASSERT_TRUE(apply("fault block-size 64"));
   EXPECT_EQ(bootloader->faults().block_size, std::optional<std::uint16_t>(64));
   ASSERT_TRUE(apply("fault block-size none"));
@@ -65,13 +70,15 @@ TEST_F(FaultCommand, SwitchesAndTheBootloadersFaults) {
 }
 
 TEST_F(FaultCommand, ClearPutsEverySwitchBack) {
-  for (const char* line : {"fault drop 2", "fault slow 9", "fault nak /A write", "fault block-size none", "fault corrupt-read 10"}) {
+  for (const char* line : {"fault drop 2", "fault slow 9", "fault stall on", "fault nak /A write", "fault block-size none",
+                           "fault corrupt-read 10"}) {
     ASSERT_TRUE(apply(line)) << line;
   }
   ASSERT_TRUE(apply("fault clear"));
   EXPECT_EQ(deck->faults().drop_every, 0u);
   EXPECT_FALSE(deck->faults().nak_active);
   EXPECT_EQ(slow_ms, 0u);
+  EXPECT_FALSE(stalled);
   EXPECT_EQ(bootloader->faults().block_size, std::optional<std::uint16_t>(Bootloader::page_size));
   EXPECT_EQ(bootloader->faults().corrupt_read, std::nullopt);
 }
@@ -85,6 +92,8 @@ TEST_F(FaultCommand, RefusalsSayWhy) {
       {"fault", syntax},
       {"fault sideways 3", syntax},
       {"fault block-size", syntax},
+      {"fault stall", syntax},
+      {"fault stall maybe", syntax},
       {"fault drop", "fault drop needs a number"},
       {"fault slow 1 2", "fault slow needs a number"},
       {"fault drop many", "the count must be a number up to 4294967295, not \"many\""},

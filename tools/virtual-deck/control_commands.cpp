@@ -78,7 +78,11 @@ std::string Server::run_command(const std::string& line, Client& client) {
     if (auto written = write_png(deck_->screen(), std::filesystem::path(file)); !written) return error_answer(written.error());
     return fmt::format("ok {}\n", file);
   }
-  if (verb == "fault") return answer_of(apply_fault_command(words, {*deck_, *bootloader_, slow_ms_}));
+  if (verb == "fault") {
+    auto applied = apply_fault_command(words, {*deck_, *bootloader_, slow_ms_, stalled_});
+    if (applied && port_) applied = port_->hold_other_side(stalled_);
+    return answer_of(applied);
+  }
   if (mode_ != Mode::sketch) return "error: the sketch is not running\n";
   return touch_command(words, client);
 }

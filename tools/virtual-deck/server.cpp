@@ -56,6 +56,7 @@ Status Server::plug(std::uint16_t product) {
   auto port = platform::open_pseudo_terminal();
   if (!port) return std::unexpected(port.error());
   port_ = std::move(*port);
+  if (auto held = port_->hold_other_side(stalled_); !held) return held;
   incoming_.clear();
   outgoing_.clear();
   if (auto registered = ports::register_virtual_port({options_.name, port_->device(), arduino_vendor, product}); !registered) {

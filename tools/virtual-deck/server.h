@@ -90,6 +90,7 @@ class Server {
   std::deque<Scheduled> incoming_;
   std::deque<Scheduled> outgoing_;
   std::uint32_t slow_ms_ = 0;
+  bool stalled_ = false;  ///< the line takes nothing from the PC (kept across a replug)
 };
 
 }  // namespace korrimand::vdeck

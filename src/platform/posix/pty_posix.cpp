@@ -73,6 +73,13 @@ class PosixPseudoTerminal final : public PseudoTerminal {
     return rate_of(::cfgetospeed(&mode));
   }
 
+  // Output stopped on the device side (as Ctrl+S would) leaves a pty no write room: the other
+  // side's poll for POLLOUT waits and its writes take nothing.
+  Status hold_other_side(bool held) override {
+    if (::tcflow(device_fd_, held ? TCOOFF : TCOON) != 0) return fail_errno("{} output on {}", held ? "holding" : "releasing", device_);
+    return {};
+  }
+
   const WaitSource& wait_source() const override { return source_; }
 
  private:

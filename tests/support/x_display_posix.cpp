@@ -1,0 +1,89 @@
+#include "support/x_display_posix.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace korrimand::test {
+
+bool xvfb_installed() { return access("/usr/bin/Xvfb", X_OK) == 0; }
+
+VirtualDisplay::VirtualDisplay() {
+  int number = 500 + static_cast<int>(getpid() % 400);
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string display = ":" + std::to_string(number);
+  server_ = std::make_unique<BackgroundProcess>(
+      std::vector<std::string>{"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-noreset"});
+  const auto socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  for (int tries = 0; tries < 100 && !std::filesystem::exists(socket); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (std::filesystem::exists(socket)) name_ = display;
+}
+
+FakeWindowManager::~FakeWindowManager() {
+  if (connection != nullptr) xcb_disconnect(connection);
+}
+
+bool FakeWindowManager::connect(const std::string& display) {
+  int screen = 0;
+  connection = xcb_connect(display.c_str(), &screen);
+  if (xcb_connection_has_error(connection) != 0) return false;
+  root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  return true;
+}
+
+xcb_atom_t FakeWindowManager::atom(const char* name) const {
+  const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+  const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return value;
+}
+
+void FakeWindowManager::set_text(xcb_window_t window, const char* property, xcb_atom_t type,
+                                 const std::string& text) const {
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(property), type, 8,
+                      static_cast<std::uint32_t>(text.size()), text.data());
+}
+
+void FakeWindowManager::set_numbers(xcb_window_t window, const char* property, xcb_atom_t type,
+                                    const std::vector<std::uint32_t>& numbers) const {
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(property), type, 32,
+                      static_cast<std::uint32_t>(numbers.size()), numbers.data());
+}
+
+xcb_window_t FakeWindowManager::create_window(bool mapped) const {
+  const xcb_window_t window = xcb_generate_id(connection);
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  if (mapped) xcb_map_window(connection, window);
+  return window;
+}
+
+xcb_window_t FakeWindowManager::open_window(const std::string& title, std::uint32_t pid) const {
+  const xcb_window_t window = create_window(true);
+  set_text(window, "_NET_WM_NAME", atom("UTF8_STRING"), title);
+  set_numbers(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, {pid});
+  return window;
+}
+
+void FakeWindowManager::activate(xcb_window_t window) const {
+  set_numbers(root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window});
+  settle();
+}
+
+void FakeWindowManager::settle() const {
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+std::unique_ptr<BackgroundProcess> run_program_named(const std::filesystem::path& folder, const std::string& name) {
+  const auto image = folder / name;
+  std::filesystem::copy_file("/bin/sleep", image, std::filesystem::copy_options::overwrite_existing);
+  return std::make_unique<BackgroundProcess>(std::vector<std::string>{image.string(), "600"});
+}
+
+}  // namespace korrimand::test
