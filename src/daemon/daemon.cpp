@@ -4,6 +4,7 @@
 
 #include "daemon/connection.h"
 #include "daemon/deck_work.h"
+#include "daemon/notices.h"
 #include "daemon/session.h"
 #include "daemon/user_side.h"
 #include "home/data_dir.h"
@@ -72,10 +73,7 @@ void handle(DaemonState& state, const DaemonEvent& event) {
       log_line("firmware update requested by Studio or `korrimand flash`");
       state.requests.flash = true;
       break;
-    case EventKind::notify:
-      // Notices reach the strip once the notification card is drawn; until then they are taken and
-      // answered so that no sender waits.
-      break;
+    case EventKind::notify: notify(state, connected(state), event.notice.source, event.notice.text); break;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "context/foreground.h"
 #include "daemon/connection.h"
+#include "daemon/notices.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
 #include "link/frame_format.h"
@@ -23,6 +24,7 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   const std::uint8_t show[] = {static_cast<std::uint8_t>(choice), 0};
   if (!link::send(*state.link, link::FrameType::show, show)) return;
   state.just_synced = false;
+  forget_card(state);
   state.current_page = 0;
   state.page_wait = Clock::now() + std::chrono::seconds(3);
   state.current_profile = choice;
@@ -33,9 +35,9 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
 
 // False when the rest of the tick is to be skipped.
 bool send_status(DaemonState& state) {
-  const auto payload = status_frame(state.compiled.settings.bar, std::nullopt, platform::local_time_now(),
-                                    state.pinned, state.foreground_title);
-  auto sent = link::send(*state.link, link::FrameType::strip, payload);
+  // Under a card the deck must not redraw the strip, so it gets the frame it already has.
+  auto sent = card_up(state) ? link::send(*state.link, link::FrameType::strip, state.last_status_frame)
+                             : send_fresh_status(state);
   if (sent) return true;
   if (!platform::is_write_timeout(sent.error())) {
     log_line(fmt::format("link lost: {}", sent.error()));
@@ -72,6 +74,12 @@ std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional
   return payload;
 }
 
+Status send_fresh_status(DaemonState& state) {
+  state.last_status_frame = status_frame(state.compiled.settings.bar, std::nullopt, platform::local_time_now(),
+                                         state.pinned, state.foreground_title);
+  return link::send(*state.link, link::FrameType::strip, state.last_status_frame);
+}
+
 void reading_step(DaemonState& state) {
   if (!connected(state)) return;
   auto frames = link::poll(*state.link);
@@ -89,13 +97,15 @@ void reading_step(DaemonState& state) {
 void tick_step(DaemonState& state) {
   if (!connected(state) || Clock::now() - state.last_tick < std::chrono::seconds(1)) return;
   state.last_tick = Clock::now();
+  state.drawing_budget = drawing_budget_per_tick;
   // Readings are sampled here once they are measured.
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
   follow_foreground(state, front);
   if (!send_status(state)) return;
   if (state.page_wait && Clock::now() < *state.page_wait) return;
-  // Notifications, the application icon, the dial, now playing, events, the state store, alternates
+  notices_step(state);
+  // The application icon, the dial, now playing, events, the state store, alternates
   // and live tiles follow here, in that order, as each is built.
   state.page_wait.reset();
   state.missed_ticks = 0;

@@ -24,6 +24,12 @@ void reading_step(DaemonState& state);
 /// Once a second: the profile for the window in front, then the strip's status frame.
 void tick_step(DaemonState& state);
 
+/// Builds the status frame of now, remembers it as the last one built and sends it.
+[[nodiscard]] Status send_fresh_status(DaemonState& state);
+
+/// The pixel-run frames one tick may spend on pictures.
+inline constexpr int drawing_budget_per_tick = 150;
+
 /// The STRIP payload: the bar's four readings (all "--" until readings are measured), the local
 /// hour and minute, the pinned flag, the date text and the title cut to fit.
 [[nodiscard]] std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional<ReadingValues>& readings,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "daemon/events.h"
 #include "link/discovery.h"
 #include "link/link.h"
+#include "link/region_upload.h"
 #include "platform/tray.h"
 #include "snapshot/compiled_profiles.h"
 
@@ -47,6 +49,13 @@ struct DaemonState {
   Clock::time_point last_tick = Clock::now() - std::chrono::seconds(2);
   int missed_ticks = 0;
   std::string foreground_title;  ///< the title the strip shows
+  std::vector<std::uint8_t> last_status_frame;  ///< sent again unchanged while a card is up
+  int drawing_budget = 0;  ///< pixel-run frames the rest of this tick may still send
+
+  // Notices on the strip.
+  std::deque<handoff::Notice> notices;  ///< waiting, folded and fitted
+  std::optional<Clock::time_point> notice_until;  ///< a card is up until then
+  link::PlaceCache notice_card_cache;
 
   // Requests and the user's side.
   EventQueue events;

@@ -69,6 +69,14 @@ void load_one_value_settings(const std::filesystem::path& data_folder) {
   usage_value = read_usage_switch(view(read_small_file(data_folder / "deck-usage.txt")));
 }
 
+void reload_notifications(const std::filesystem::path& data_folder) {
+  const auto text = read_small_file(data_folder / "deck-notify.txt");
+  if (!text) return;
+  const auto notify = read_notify(view(text));
+  notify_on_value = notify.on;
+  notify_seconds_value = notify.seconds;
+}
+
 int brightness() { return brightness_value; }
 bool hold_mark() { return hold_mark_value; }
 NotifySetting notifications() { return {notify_on_value, notify_seconds_value}; }

@@ -25,6 +25,10 @@ struct NotifySetting {
 /// Loads all four files from `data_folder` into the process values.
 void load_one_value_settings(const std::filesystem::path& data_folder);
 
+/// Reads deck-notify.txt again, as the daemon does before every notice; a missing or unreadable
+/// file keeps the values in use.
+void reload_notifications(const std::filesystem::path& data_folder);
+
 /// The process values. Thread-safe.
 [[nodiscard]] int brightness();
 [[nodiscard]] bool hold_mark();

@@ -1,0 +1,28 @@
+#pragma once
+// Notices on the strip: the one entry every producer calls (the command line's `notify`, finished
+// timers, later package rules), the short queue, and the card shown for a few seconds and taken down.
+
+#include <string_view>
+
+#include "daemon/state.h"
+
+namespace korrimand::daemon {
+
+/// At most this many notices wait; a new one pushes the oldest out.
+inline constexpr std::size_t max_waiting_notices = 4;
+
+/// Takes a notice for the strip, or says in the log why not. `connected` is the producer's view of
+/// the link (a finished timer always counts as connected).
+void notify(DaemonState& state, bool connected, std::string_view source, std::string_view text);
+
+/// The tick's part: takes a card down when its time is up, else puts the next waiting one up.
+void notices_step(DaemonState& state);
+
+/// True while a card covers the strip (the status frame is then sent unchanged).
+[[nodiscard]] inline bool card_up(const DaemonState& state) { return state.notice_until.has_value(); }
+
+/// Forgets a card that is up, as after a profile switch or a reconnection: the deck has redrawn the
+/// strip itself.
+void forget_card(DaemonState& state);
+
+}  // namespace korrimand::daemon
