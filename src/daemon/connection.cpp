@@ -21,7 +21,10 @@ void report_failure(DaemonState& state, const link::DiscoveryFailure& failure) {
     const auto version = link::firmware_version(*failure.refused);
     (void)write_device_record(data_dir(), version, text);
     state.refused_firmware = version;
-    state.known_firmware = version;
+    if (state.known_firmware != version) {
+      state.known_firmware = version;
+      refresh_tray_menu(state);  // the firmware item now offers the update
+    }
     const auto carried = carried_firmware_version();
     if (new_text && carried) {
       balloon(state, "Deck needs a firmware update",

@@ -66,6 +66,7 @@ void sync_step(DaemonState& state) {
   state.page_wait = Clock::now() + std::chrono::seconds(3);
   state.just_synced = true;
   state.current_profile.reset();
+  refresh_tray_menu(state);
   if (!pushed) {
     report_sync_failure(state, pushed.error());
     close_link(state);

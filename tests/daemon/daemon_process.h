@@ -43,8 +43,13 @@ class DaemonProcess : public testing::Test {
     deck = std::move(*started);
   }
 
+  // A home of the test's own as well: the daemon writes the log-in entry there.
+  std::filesystem::path home() const { return scratch.path() / "home"; }
+  std::filesystem::path config_home() const { return scratch.path() / "config"; }
+
   std::vector<std::string> environment() const {
     return {"APPDATA=" + (scratch.path() / "app").string(), "XDG_RUNTIME_DIR=" + runtime.path().string(),
+            "HOME=" + home().string(), "XDG_CONFIG_HOME=" + config_home().string(),
             "DBUS_SESSION_BUS_ADDRESS=" + bus_address, "DISPLAY=" + display};
   }
 
