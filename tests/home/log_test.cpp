@@ -1,5 +1,6 @@
 #include "home/log.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/process.h"
