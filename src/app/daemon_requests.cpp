@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "handoff/handoff_message.h"
 #include "platform/daemon_channel.h"
@@ -29,10 +30,10 @@ Status post_request(std::string_view name) { return deliver(handoff::NamedReques
 // for, so the post happens only once the file says exactly what is meant.
 Status prepare_flash_request_file(const std::filesystem::path& request_file,
                                   const std::optional<std::filesystem::path>& file) {
-  if (file) return context(platform::replace_file(request_file, file->string()), "writing {}", request_file.string());
+  if (file) return context(platform::replace_file(request_file, utf8_of(*file)), "writing {}", utf8_of(request_file));
   std::error_code error;
   std::filesystem::remove(request_file, error);
-  if (error) return fail("removing {}: {}", request_file.string(), error.message());
+  if (error) return fail("removing {}: {}", utf8_of(request_file), error.message());
   return {};
 }
 

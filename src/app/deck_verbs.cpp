@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/daemon_requests.h"
 #include "app/verbs.h"
+#include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "home/log.h"
 #include "packages/dependencies.h"
@@ -19,7 +20,7 @@ Status deck_export(const Invocation& call) {
   const auto words = operands(call);
   if (words.empty()) return fail("which deck? try: korrimand deck export default");
   std::optional<std::filesystem::path> output;
-  if (words.size() > 1) output = words[1];
+  if (words.size() > 1) output = path_from_utf8(words[1]);
   return export_deck(profiles_dir(), installed_packages(), words[0], output, call.force);
 }
 
@@ -28,7 +29,7 @@ Status deck_import(const Invocation& call) {
   if (words.empty()) return fail("which file? try: korrimand deck import work.deck");
   // Only "--force" replaces a profile here; "--all" means nothing to an import.
   const bool force = has_flag(call.args, "--force");
-  if (auto imported = import_deck(profiles_dir(), installed_packages(), words[0], force); !imported) return imported;
+  if (auto imported = import_deck(profiles_dir(), installed_packages(), path_from_utf8(words[0]), force); !imported) return imported;
   if (request_sync(false)) log_line("asked the running deck daemon to pick it up");
   return {};
 }

@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/verbs.h"
+#include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "home/log.h"
 #include "home/one_value_settings.h"
@@ -19,7 +20,7 @@ namespace {
 void provision_profiles_folder() {
   const auto profiles = profiles_dir();
   if (const int written = provision_starter_profiles(profiles); written > 0) {
-    log_line(fmt::format("first run: wrote {} starter profile(s) to {}", written, profiles.string()));
+    log_line(fmt::format("first run: wrote {} starter profile(s) to {}", written, utf8_of(profiles)));
   }
   if (restore_sample_backdrop(profiles)) {
     log_line(fmt::format("first run: wrote {} to the profiles folder", sample_backdrop_name));

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/daemon_requests.h"
 #include "app/verbs.h"
+#include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "home/device_record.h"
 #include "home/log.h"
@@ -43,10 +44,10 @@ bool deck_runs_carried_firmware(const Version& carried) {
 
 Status flash_verb(const Invocation& call) {
   std::optional<std::filesystem::path> file;
-  if (const auto files = positionals(call.args, 1); !files.empty()) file = files.front();
+  if (const auto files = positionals(call.args, 1); !files.empty()) file = path_from_utf8(files.front());
   const auto carried = carried_firmware_version();
   if (!file && !carried) return fail("{}", no_carried_firmware_message);
-  const auto label = file ? file->string() : fmt::format("firmware {}", format_version(*carried));
+  const auto label = file ? utf8_of(*file) : fmt::format("firmware {}", format_version(*carried));
   const bool check_current = !file && !call.force;
 
   if (daemon_running()) {

@@ -2,6 +2,7 @@
 
 #include "app/daemon_requests.h"
 #include "app/verbs.h"
+#include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "home/log.h"
 #include "home/one_value_settings.h"
@@ -10,7 +11,7 @@
 namespace korrimand {
 namespace {
 
-std::string usage_log_path() { return (data_dir() / "deck-usage.tsv").string(); }
+std::string usage_log_path() { return utf8_of(data_dir() / "deck-usage.tsv"); }
 
 Status switch_usage_log(bool on) {
   if (auto written = set_usage_log(on); !written) return written;

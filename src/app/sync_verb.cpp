@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/daemon_requests.h"
 #include "app/verbs.h"
+#include "base/utf8_path.h"
 #include "compile/config_format.h"
 #include "home/data_dir.h"
 #include "home/log.h"
@@ -63,11 +64,11 @@ Status write_card_image(const std::filesystem::path& destination, const Compiled
   const auto deck_folder = destination / "DECK";
   std::error_code error;
   std::filesystem::create_directories(deck_folder / "ICONS", error);
-  if (error) return fail("creating {}: {}", (deck_folder / "ICONS").string(), error.message());
+  if (error) return fail("creating {}: {}", utf8_of(deck_folder / "ICONS"), error.message());
   const auto write = [&](std::string_view card_path, std::span<const std::uint8_t> bytes) -> Status {
-    const auto path = destination / std::filesystem::path(card_path).relative_path();
+    const auto path = destination / path_from_utf8(card_path).relative_path();
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return context(platform::replace_file(path, text), "writing {}", path.string());
+    return context(platform::replace_file(path, text), "writing {}", utf8_of(path));
   };
   if (auto written = write(card::config_card_path, config.image); !written) return written;
   for (const auto& icon : config.icons) {
@@ -99,12 +100,12 @@ Status sync_verb(const Invocation& call) {
 Status export_verb(const Invocation& call) {
   const auto destinations = positionals(call.args, 1);
   if (destinations.empty()) return fail("where to? try: korrimand export C:\\temp\\deckcard");
-  const std::filesystem::path destination = destinations.front();
+  const std::filesystem::path destination = path_from_utf8(destinations.front());
   auto compiled = load_and_compile(false);
   if (!compiled) return std::unexpected(compiled.error());
   if (auto written = write_card_image(destination, compiled->config); !written) return written;
   log_line(fmt::format("wrote {} bytes of config and {} icon(s) to {}", compiled->config.image.size(),
-                       compiled->config.icons.size(), (destination / "DECK").string()));
+                       compiled->config.icons.size(), utf8_of(destination / "DECK")));
   log_profile_hints(*compiled);
   return {};
 }

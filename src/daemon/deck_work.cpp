@@ -1,6 +1,7 @@
 #include "daemon/deck_work.h"
 
 #include "base/text.h"
+#include "base/utf8_path.h"
 #include "daemon/connection.h"
 #include "daemon/user_side.h"
 #include "firmware/carried_firmware.h"
@@ -41,7 +42,7 @@ FlashTarget flash_target() {
   std::filesystem::remove(request, ignored);
   if (text && !trim(*text).empty()) {
     const std::string path(trim(*text));
-    return {std::filesystem::path(path), path};
+    return {path_from_utf8(path), path};
   }
   const auto carried = carried_firmware_version();
   return {std::nullopt, fmt::format("firmware {}", carried ? format_version(*carried) : std::string("(none)"))};

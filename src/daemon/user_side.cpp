@@ -1,5 +1,6 @@
 #include "daemon/user_side.h"
 
+#include "base/utf8_path.h"
 #include "context/foreground.h"
 #include "firmware/carried_firmware.h"
 #include "handoff/handoff_message.h"
@@ -57,7 +58,7 @@ void flip_autostart(DaemonState& state) {
 void start_studio() {
   const auto self = platform::executable_path();
   if (!self) return;
-  const std::string argv[] = {self->string(), "studio"};
+  const std::string argv[] = {utf8_of(*self), "studio"};
   (void)platform::start_detached(argv);
 }
 
@@ -89,7 +90,7 @@ std::vector<platform::TrayMenuItem> tray_menu(const DaemonState& state, bool aut
 std::optional<std::string> autostart_command() {
   const auto self = platform::executable_path();
   if (!self) return std::nullopt;
-  return fmt::format("\"{}\" run", self->string());
+  return fmt::format("\"{}\" run", utf8_of(*self));
 }
 
 void update_tray_icon(DaemonState& state) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "home/log.h"
 #include "base/text.h"
 #include "picture/image.h"
@@ -80,9 +81,9 @@ Result<std::map<std::string, std::string>> encode_pictures(const fs::path& profi
   std::map<std::string, std::string> icons;
   for (const std::string& picture : pictures_of(profile)) {
     if (!is_plain_relative_path(picture)) return fail(not_inside(picture));
-    const fs::path full = profiles / picture;
+    const fs::path full = profiles / path_from_utf8(picture);
     auto bytes = platform::read_file(full);
-    if (!bytes) return fail(wrap(std::move(bytes.error()), fmt::format("reading {} for the tile that draws it", full.string())));
+    if (!bytes) return fail(wrap(std::move(bytes.error()), fmt::format("reading {} for the tile that draws it", utf8_of(full))));
     icons.emplace(picture, base64_encode(*bytes));
   }
   return icons;
@@ -125,7 +126,7 @@ Result<std::vector<Picture>> decode_pictures(const fs::path& profiles, const Por
     if (auto decoded = decode_image(*bytes); !decoded) {
       return fail(wrap(std::move(decoded.error()), fmt::format("the picture for {}", path)));
     }
-    pictures.push_back({profiles / path, std::move(*bytes)});
+    pictures.push_back({profiles / path_from_utf8(path), std::move(*bytes)});
   }
   return pictures;
 }
@@ -135,9 +136,9 @@ Status write_pictures(const std::vector<Picture>& pictures) {
     const fs::path folder = picture.target.parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", folder.string())));
+    if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", utf8_of(folder))));
     if (auto written = platform::replace_file(picture.target, picture.bytes); !written) {
-      return fail(wrap(std::move(written.error()), fmt::format("writing {}", picture.target.string())));
+      return fail(wrap(std::move(written.error()), fmt::format("writing {}", utf8_of(picture.target))));
     }
   }
   return {};
@@ -191,9 +192,9 @@ Status export_deck(const fs::path& profiles, std::span<const InstalledPackage> i
                    const std::optional<fs::path>& output, bool force) {
   auto profile = find_profile(profiles, name);
   if (!profile) return fail(std::move(profile.error()));
-  const fs::path target = output.value_or(fs::path(fmt::format("{}.deck", name)));
+  const fs::path target = output.value_or(path_from_utf8(fmt::format("{}.deck", name)));
   std::error_code error;
-  if (!force && fs::exists(target, error)) return fail("{} exists. Re-run with --force to replace it.", target.string());
+  if (!force && fs::exists(target, error)) return fail("{} exists. Re-run with --force to replace it.", utf8_of(target));
 
   auto icons = encode_pictures(profiles, *profile);
   if (!icons) return fail(std::move(icons.error()));
@@ -206,9 +207,9 @@ Status export_deck(const fs::path& profiles, std::span<const InstalledPackage> i
 
   auto text = portable_to_json(deck);
   Status written = text ? platform::replace_file(target, *text) : Status(fail(std::move(text.error())));
-  if (!written) return fail(wrap(std::move(written.error()), fmt::format("writing {}", target.string())));
+  if (!written) return fail(wrap(std::move(written.error()), fmt::format("writing {}", utf8_of(target))));
 
-  log_line(fmt::format("wrote {} with {} picture(s) to {}", deck.profile.name, deck.icons.size(), target.string()));
+  log_line(fmt::format("wrote {} with {} picture(s) to {}", deck.profile.name, deck.icons.size(), utf8_of(target)));
   for (const Dependency& dependency : deck.dependencies) {
     log_line(fmt::format("  it needs {}{}", dependency.id,
                          dependency.version ? fmt::format(" {}", *dependency.version)
@@ -220,9 +221,9 @@ Status export_deck(const fs::path& profiles, std::span<const InstalledPackage> i
 Status import_deck(const fs::path& profiles, std::span<const InstalledPackage> installed, const fs::path& file,
                    bool force) {
   auto text = platform::read_file(file);
-  if (!text) return fail(wrap(std::move(text.error()), fmt::format("reading {}", file.string())));
+  if (!text) return fail(wrap(std::move(text.error()), fmt::format("reading {}", utf8_of(file))));
   auto deck = portable_from_json(*text);
-  if (!deck) return fail(wrap(std::move(deck.error()), fmt::format("{} is not a Korrimand deck", file.string())));
+  if (!deck) return fail(wrap(std::move(deck.error()), fmt::format("{} is not a Korrimand deck", utf8_of(file))));
   log_line(fmt::format("{} - {} page(s), {} picture(s)", trim(deck->profile.name), deck->profile.pages.size(),
                        deck->icons.size()));
 
@@ -232,7 +233,7 @@ Status import_deck(const fs::path& profiles, std::span<const InstalledPackage> i
   const fs::path saved_file = profile_file(profiles, deck->profile.name);
   std::error_code error;
   if (!force && fs::exists(saved_file, error)) {
-    return fail("{} already has a profile called {}. Re-run with --force to replace it.", profiles.string(),
+    return fail("{} already has a profile called {}. Re-run with --force to replace it.", utf8_of(profiles),
                 deck->profile.name);
   }
 
@@ -240,7 +241,7 @@ Status import_deck(const fs::path& profiles, std::span<const InstalledPackage> i
   if (!pictures) return fail(std::move(pictures.error()));
   if (auto written = write_pictures(*pictures); !written) return written;
   if (auto saved = save_profiles(profiles, {deck->profile}); !saved) return saved;
-  log_line(fmt::format("imported to {}", saved_file.string()));
+  log_line(fmt::format("imported to {}", utf8_of(saved_file)));
 
   report_missing(missing_dependencies(deck->dependencies, installed));
   return {};

@@ -6,6 +6,7 @@
 
 #include <fmt/ranges.h>
 
+#include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "firmware/carried_firmware.h"
 #include "ports/virtual_ports.h"
@@ -250,7 +251,7 @@ Result<FlashImage> load_flash_image(const std::optional<std::filesystem::path>& 
     if (!bytes) return std::unexpected(wrap(bytes.error(), "the carried firmware image"));
     return FlashImage{fmt::format("firmware {}", format_version(carried->version)), std::move(*bytes)};
   }
-  const auto label = file->string();
+  const auto label = utf8_of(*file);
   std::error_code error;
   const auto size = std::filesystem::file_size(*file, error);
   if (error) return fail(wrap(Error{error.message(), nullptr}, fmt::format("reading {}", label)));

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "platform/system.h"
 
 namespace korrimand {
@@ -27,12 +28,12 @@ void create_folder(const std::filesystem::path& folder) {
 
 std::filesystem::path choose_data_dir(const DataDirInputs& inputs) {
   if (inputs.program_folder && inputs.portable_marker) return *inputs.program_folder;
-  if (inputs.appdata) return std::filesystem::path(*inputs.appdata) / "Korrimand";
+  if (inputs.appdata) return path_from_utf8(*inputs.appdata) / "Korrimand";
   // The XDG rules ignore a relative XDG_DATA_HOME.
-  if (inputs.xdg_data_home && std::filesystem::path(*inputs.xdg_data_home).is_absolute()) {
-    return std::filesystem::path(*inputs.xdg_data_home) / "korrimand";
+  if (inputs.xdg_data_home && path_from_utf8(*inputs.xdg_data_home).is_absolute()) {
+    return path_from_utf8(*inputs.xdg_data_home) / "korrimand";
   }
-  if (inputs.home) return std::filesystem::path(*inputs.home) / ".local" / "share" / "korrimand";
+  if (inputs.home) return path_from_utf8(*inputs.home) / ".local" / "share" / "korrimand";
   return inputs.program_folder.value_or(".");
 }
 

@@ -1,6 +1,7 @@
 #include "home/device_record.h"
 
 #include "base/text.h"
+#include "base/utf8_path.h"
 #include "platform/files.h"
 
 namespace korrimand {
@@ -23,7 +24,7 @@ Status write_device_record(const std::filesystem::path& data_folder, const Versi
                            std::string_view unusable_because) {
   const auto path = data_folder / device_record_file;
   return context(platform::replace_file(path, format_device_record(firmware, unusable_because)), "writing {}",
-                 path.string());
+                 utf8_of(path));
 }
 
 void remove_device_record(const std::filesystem::path& data_folder) {

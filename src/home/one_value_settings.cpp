@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "base/text.h"
 #include "platform/files.h"
@@ -32,7 +33,7 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
 
 Status write_setting(std::string_view file_name, std::string_view text) {
   const auto path = data_dir() / file_name;
-  return context(platform::replace_file(path, text), "writing {}", path.string());
+  return context(platform::replace_file(path, text), "writing {}", utf8_of(path));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/little_endian.h"
+#include "base/utf8_path.h"
 #include "compile/config_format.h"
 #include "home/log.h"
 #include "link/card_transfer.h"
@@ -84,7 +85,7 @@ Status save_sync_cache(const std::filesystem::path& data_folder, const SyncCache
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }
-  return context(std::move(saved), "writing {}", path.string());
+  return context(std::move(saved), "writing {}", utf8_of(path));
 }
 
 Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, int lift,

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "platform/files.h"
 #include "platform/runtime_dir.h"
 
@@ -64,8 +65,8 @@ Result<std::filesystem::path> virtual_ports_dir() {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
                                  error);
   }
-  if (error) return fail("creating {}: {}", folder.string(), error.message());
-  if (!std::filesystem::is_directory(folder, error)) return fail("{} is not a folder", folder.string());
+  if (error) return fail("creating {}: {}", utf8_of(folder), error.message());
+  if (!std::filesystem::is_directory(folder, error)) return fail("{} is not a folder", utf8_of(folder));
   return folder;
 }
 
@@ -75,7 +76,7 @@ std::vector<VirtualPortEntry> list_virtual_ports() {
   if (!folder) return entries;
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator(*folder, error)) {
-    const std::string file = item.path().filename().string();
+    const std::string file = utf8_of(item.path().filename());
     if (!file.ends_with(port_suffix) || file.size() == port_suffix.size()) continue;
     auto text = platform::read_file(item.path());
     if (!text) continue;
@@ -92,18 +93,18 @@ Status register_virtual_port(const VirtualPortEntry& entry) {
   if (!valid_port_name(entry.name)) return fail("{} is not a usable port name", entry.name);
   auto folder = virtual_ports_dir();
   if (!folder) return std::unexpected(folder.error());
-  const auto path = *folder / (entry.name + std::string(port_suffix));
-  return context(platform::replace_file(path, format_port_entry(entry)), "writing {}", path.string());
+  const auto path = *folder / path_from_utf8(entry.name + std::string(port_suffix));
+  return context(platform::replace_file(path, format_port_entry(entry)), "writing {}", utf8_of(path));
 }
 
 Status unregister_virtual_port(std::string_view name) {
   if (!valid_port_name(name)) return fail("{} is not a usable port name", name);
   auto folder = virtual_ports_dir();
   if (!folder) return std::unexpected(folder.error());
-  const auto path = *folder / (std::string(name) + std::string(port_suffix));
+  const auto path = *folder / path_from_utf8(std::string(name) + std::string(port_suffix));
   std::error_code error;
   std::filesystem::remove(path, error);
-  if (error) return fail("removing {}: {}", path.string(), error.message());
+  if (error) return fail("removing {}: {}", utf8_of(path), error.message());
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/json_read.h"
 #include "base/json_write.h"
+#include "base/utf8_path.h"
 #include "platform/files.h"
 #include "profile/profile_json.h"
 
@@ -85,12 +86,12 @@ Status save_library(const std::filesystem::path& profiles_folder, const std::vec
   std::error_code error;
   std::filesystem::create_directories(profiles_folder, error);
   if (error) {
-    return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", profiles_folder.string())));
+    return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", utf8_of(profiles_folder))));
   }
   auto text = context(library_to_json(entries), "encoding {}", library_file_name);
   if (!text) return fail(std::move(text.error()));
   const auto path = profiles_folder / library_file_name;
-  return context(platform::replace_file(path, *text + "\n"), "writing {}", path.string());
+  return context(platform::replace_file(path, *text + "\n"), "writing {}", utf8_of(path));
 }
 
 }  // namespace korrimand

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "base/utf8_path.h"
 
 namespace korrimand {
 namespace {
@@ -73,7 +74,7 @@ Status check_profile_name(std::string_view candidate, const std::vector<Profile>
 }
 
 std::filesystem::path picture_path(const std::filesystem::path& profiles_folder, std::string_view picture) {
-  const std::filesystem::path path(picture);
+  const std::filesystem::path path = path_from_utf8(picture);
   if (path.is_absolute()) return path;
   return profiles_folder / path;
 }

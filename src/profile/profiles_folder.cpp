@@ -4,6 +4,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "base/utf8_path.h"
 #include "platform/files.h"
 #include "profile/library.h"
 #include "profile/profile_json.h"
@@ -15,7 +16,7 @@ Result<std::vector<std::filesystem::path>> list_profile_files(const std::filesys
   std::error_code error;
   std::filesystem::directory_iterator entry(folder, error);
   if (error)
-    return fail(wrap(make_error("{}", error.message()), fmt::format("reading profiles directory {}", folder.string())));
+    return fail(wrap(make_error("{}", error.message()), fmt::format("reading profiles directory {}", utf8_of(folder))));
   std::vector<std::filesystem::path> paths;
   // An entry that cannot be read ends the listing early rather than failing the load.
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
@@ -59,9 +60,9 @@ Result<std::vector<Profile>> load_profiles(const std::filesystem::path& folder) 
   std::vector<Profile> profiles;
   profiles.reserve(paths->size());
   for (const auto& path : *paths) {
-    auto text = context(platform::read_file(path), "reading {}", path.string());
+    auto text = context(platform::read_file(path), "reading {}", utf8_of(path));
     if (!text) return fail(std::move(text.error()));
-    auto profile = context(profile_from_json(*text), "parsing {}", path.string());
+    auto profile = context(profile_from_json(*text), "parsing {}", utf8_of(path));
     if (!profile) return fail(std::move(profile.error()));
     profiles.push_back(std::move(*profile));
   }
@@ -70,20 +71,20 @@ Result<std::vector<Profile>> load_profiles(const std::filesystem::path& folder) 
 }
 
 std::filesystem::path profile_file(const std::filesystem::path& folder, std::string_view name) {
-  return folder / (std::string(name) + ".json");
+  return folder / path_from_utf8(std::string(name) + ".json");
 }
 
 Status save_profiles(const std::filesystem::path& folder, const std::vector<Profile>& profiles) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", folder.string())));
+  if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", utf8_of(folder))));
   for (const Profile& profile : profiles) {
     Status name_ok = check_file_name(profile.name);
     if (!name_ok) return context(std::move(name_ok), "serializing profile {}", profile.name);
     auto text = context(profile_to_json(profile), "serializing profile {}", profile.name);
     if (!text) return fail(std::move(text.error()));
     const auto path = profile_file(folder, profile.name);
-    Status written = context(platform::replace_file(path, *text + "\n"), "writing {}", path.string());
+    Status written = context(platform::replace_file(path, *text + "\n"), "writing {}", utf8_of(path));
     if (!written) return written;
   }
   return {};

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "base/json_read.h"
 #include "base/json_write.h"
@@ -121,11 +122,11 @@ Settings load_settings() {
 Status save_settings(const std::filesystem::path& data_folder, const Settings& settings) {
   std::error_code error;
   std::filesystem::create_directories(data_folder, error);
-  if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", data_folder.string())));
+  if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", utf8_of(data_folder))));
   auto text = settings_to_json(settings);
   if (!text) return fail(std::move(text.error()));
   const auto path = data_folder / settings_file;
-  return context(platform::replace_file(path, *text + "\n"), "writing {}", path.string());
+  return context(platform::replace_file(path, *text + "\n"), "writing {}", utf8_of(path));
 }
 
 Status save_settings(const Settings& settings) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "home/log.h"
 #include "platform/files.h"
 #include "profile/assets.h"
@@ -23,7 +24,7 @@ bool holds_a_profile_file(const fs::path& folder) {
 }
 
 fs::path starter_path(const fs::path& profiles, const StarterProfile& starter) {
-  return profiles / fmt::format("{}.json", starter.name);
+  return profiles / path_from_utf8(fmt::format("{}.json", starter.name));
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ bool restore_sample_backdrop(const fs::path& profiles) {
 Status init_starter_profiles(const fs::path& profiles, bool force) {
   std::error_code error;
   fs::create_directories(profiles, error);
-  if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", profiles.string())));
+  if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", utf8_of(profiles))));
   int existed = 0;
   int written = 0;
   for (const auto& starter : starter_profiles()) {
@@ -72,9 +73,9 @@ Status init_starter_profiles(const fs::path& profiles, bool force) {
       continue;
     }
     if (auto status = platform::replace_file(file, starter.text); !status) {
-      return fail(wrap(std::move(status.error()), fmt::format("writing {}", file.string())));
+      return fail(wrap(std::move(status.error()), fmt::format("writing {}", utf8_of(file))));
     }
-    log_line(fmt::format("wrote {}", file.string()));
+    log_line(fmt::format("wrote {}", utf8_of(file)));
     ++written;
   }
   if (existed > 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/utf8_path.h"
 #include "render/font.h"
 #include "render/resample.h"
 
@@ -211,7 +212,7 @@ Result<RawBytes> render_face(const TileSpec& tile, const std::filesystem::path& 
   std::optional<Image> picture;
   if (!tile.icon.empty()) {
     const auto path = picture_path(profiles_folder, tile.icon);
-    auto loaded = context(load_image(path), "loading icon {}", path.string());
+    auto loaded = context(load_image(path), "loading icon {}", utf8_of(path));
     if (!loaded) return fail(loaded.error());
     picture = std::move(*loaded);
   }

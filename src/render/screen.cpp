@@ -6,6 +6,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "base/utf8_path.h"
 #include "render/resample.h"
 
 namespace korrimand {
@@ -75,10 +76,10 @@ Result<std::optional<Backdrop>> build_backdrop(const std::optional<ScreenSpec>& 
   }
   if (screen->image.empty()) return make_backdrop(colour, !screen->color.empty(), nullptr, screen->tint, cols, rows);
   const auto path = picture_path(profiles_folder, screen->image);
-  auto loaded = context(load_image(path), "loading background {}", path.string());
+  auto loaded = context(load_image(path), "loading background {}", utf8_of(path));
   if (!loaded) return fail(loaded.error());
   return context(make_backdrop(colour, !screen->color.empty(), &*loaded, screen->tint, cols, rows),
-                 "fitting background {}", path.string());
+                 "fitting background {}", utf8_of(path));
 }
 
 std::optional<BackdropPiece> slot_piece(const Backdrop& backdrop, int slot) {

@@ -1,5 +1,6 @@
 #include "snapshot/compiled_profiles.h"
 
+#include "base/utf8_path.h"
 #include "compile/compiler.h"
 #include "home/data_dir.h"
 #include "home/log.h"
@@ -12,7 +13,7 @@ Result<CompiledProfiles> load_and_compile(bool report) {
   const auto folder = profiles_dir();
   auto profiles = load_profiles(folder);
   if (!profiles) return std::unexpected(profiles.error());
-  if (report) log_line(fmt::format("{} profile(s) from {}", profiles->size(), folder.string()));
+  if (report) log_line(fmt::format("{} profile(s) from {}", profiles->size(), utf8_of(folder)));
   const auto settings = load_settings();
   const auto options = current_compile_options();
   auto config = compile(*profiles, folder, settings.grid.cols, settings.grid.rows, options);

@@ -107,7 +107,9 @@ TEST(SaveProfiles, WritesEachProfileToItsNameAndLoadsBackTheSame) {
   const auto loaded = load_profiles(target);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(*loaded, profiles);
-  EXPECT_EQ(profile_file(target, "caf\u00e9"), target / "caf\u00e9.json");
+  // The library reads a char8_t literal as UTF-8 everywhere; a narrow one goes through Windows' ANSI
+  // code page.
+  EXPECT_EQ(profile_file(target, "caf\u00e9"), target / u8"caf\u00e9.json");
 }
 
 TEST(SaveProfiles, StopsAtTheFirstFailureAndKeepsWhatWasWritten) {

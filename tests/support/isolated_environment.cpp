@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "base/utf8_path.h"
 #include "support/environment.h"
 
 namespace {
@@ -17,10 +18,10 @@ class IsolatedEnvironment {
     const auto base = std::filesystem::temp_directory_path() / ("korrimand-tests-" + std::to_string(seed()));
     std::filesystem::create_directories(base / "run");
     std::filesystem::permissions(base / "run", std::filesystem::perms::owner_all);
-    korrimand::test::set_environment("APPDATA", base.string());
+    korrimand::test::set_environment("APPDATA", korrimand::utf8_of(base));
     // The runtime folder: XDG_RUNTIME_DIR/korrimand on Linux, LOCALAPPDATA\Korrimand on Windows.
-    korrimand::test::set_environment("XDG_RUNTIME_DIR", (base / "run").string());
-    korrimand::test::set_environment("LOCALAPPDATA", (base / "run").string());
+    korrimand::test::set_environment("XDG_RUNTIME_DIR", korrimand::utf8_of(base / "run"));
+    korrimand::test::set_environment("LOCALAPPDATA", korrimand::utf8_of(base / "run"));
     base_ = base;
   }
   ~IsolatedEnvironment() {

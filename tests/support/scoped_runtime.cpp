@@ -1,5 +1,6 @@
 #include "support/scoped_runtime.h"
 
+#include "base/utf8_path.h"
 #include "support/environment.h"
 
 namespace korrimand::test {
@@ -7,8 +8,8 @@ namespace korrimand::test {
 ScopedRuntimeDir::ScopedRuntimeDir() {
   previous_ = environment("XDG_RUNTIME_DIR");
   previous_local_ = environment("LOCALAPPDATA");
-  set_environment("XDG_RUNTIME_DIR", folder_.path().string());
-  set_environment("LOCALAPPDATA", folder_.path().string());
+  set_environment("XDG_RUNTIME_DIR", utf8_of(folder_.path()));
+  set_environment("LOCALAPPDATA", utf8_of(folder_.path()));
 }
 
 ScopedRuntimeDir::~ScopedRuntimeDir() {
