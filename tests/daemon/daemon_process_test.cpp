@@ -2,6 +2,8 @@
 // follows, keeps the strip fresh, serves the command line's requests and records the deck for others.
 
 #include "daemon/daemon_process.h"
+#include "picture/image.h"
+#include "render/canvas.h"
 
 namespace korrimand {
 namespace {
@@ -35,8 +37,22 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
   EXPECT_EQ(shown["profile"], 0) << shown.dump();
   EXPECT_FALSE(shown["strip"].is_null()) << shown.dump();
 
-  // A notice is taken (its sender gets the answer) even before the strip shows notices.
+  // A notice puts its card over the strip for its seconds (two by default), then the strip is back.
+  const auto card_square_shown = [&] {
+    const auto shot = scratch.path() / "shot.png";
+    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
+    const auto picture = decode_image(test::read_text(shot));
+    if (!picture) return false;
+    const Rgb seen = pixel_at(image_to_canvas(*picture), 40 + 6, 194 + 9);  // inside the initial's square
+    return seen.green > 0xE0 && seen.red < 0x10;
+  };
+  EXPECT_FALSE(card_square_shown());
   EXPECT_EQ(korrimand({"notify", "ping", "--from", "Slack"}).exit_code, 0);
+  ASSERT_TRUE(wait_for_line("notification: Slack - ping"));
+  EXPECT_TRUE(card_square_shown());
+  const auto taken_down = std::chrono::steady_clock::now() + 10s;
+  while (card_square_shown() && std::chrono::steady_clock::now() < taken_down) std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(card_square_shown()) << "the card is still up";
 
   daemon->terminate();
   EXPECT_EQ(daemon->wait(5s), 0);

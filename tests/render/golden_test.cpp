@@ -9,6 +9,8 @@
 #include "platform/files.h"
 #include "support/scratch_dir.h"
 #include "render/face.h"
+#include "render/font.h"
+#include "render/notice_card.h"
 #include "picture/image.h"
 #include "render/raw.h"
 #include "render/screen.h"
@@ -147,6 +149,22 @@ TEST_F(GoldenFaces, WideAndTallSlots) {
   check("slot_3x2", render_face(held(tile("Deploy", "logo.png")), folder(), slot_piece(three_by_two, 5), last.width,
                                 last.height, plain),
         last.width, last.height);
+}
+
+// A notice's card over the strip: a one-line notice from a named source, and one whose text fills
+// both lines (cut at 31 characters, not at words) from a source written in lower case, over a
+// strip of the profile's own colour.
+TEST_F(GoldenFaces, NoticeCards) {
+  const Rgb slate{0x28, 0x2C, 0x38};
+  const Rgb teal{0x0B, 0x4A, 0x44};
+  const auto card = [](Rgb colour, std::string_view source, std::string_view text) {
+    return Result<RawBytes>(
+        to_raw(draw_notice_card(make_canvas(notice_card_width, notice_card_height, colour), colour, source, text), 0));
+  };
+  check("notice_short", card(slate, "CI", "build done"), notice_card_width, notice_card_height);
+  check("notice_two_lines",
+        card(teal, "slack", fit_label("Anna: the release notes are ready for review, see the thread in #deck-release", 62)),
+        notice_card_width, notice_card_height);
 }
 
 }  // namespace
