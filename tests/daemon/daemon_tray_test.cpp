@@ -353,8 +353,9 @@ TEST_F(DaemonTray, ThePanelReadsTheMenuAndEachItemDoesItsWork) {
   daemon.reset();
 }
 
+// The deck runs older firmware than this build carries: the update is offered on every connection.
 TEST_F(DaemonTray, AnUnpluggedDeckChangesTheIconAndTooltipUntilItComesBack) {
-  start_deck({"--panel-id", "1A2B"});
+  start_deck({"--panel-id", "1A2B", "--firmware", "0.1.0"});
   start_daemon_on_desktop();
   ASSERT_TRUE(wait_for_line("connected: panel 0x1A2B")) << output();
   struct Look {
@@ -374,6 +375,8 @@ TEST_F(DaemonTray, AnUnpluggedDeckChangesTheIconAndTooltipUntilItComesBack) {
     });
   };
   ASSERT_TRUE(looks(connected)) << panel->property("ToolTip");
+  const std::string update = "The deck runs 0.1.0, this build carries 0.2.1. Update it from the tray menu.";
+  EXPECT_TRUE(wait_for_balloon_saying(update)) << output();
 
   const auto seen = panel->signals.size();
   ASSERT_EQ(ctl({"unplug"}).output, "ok\n");
@@ -387,7 +390,9 @@ TEST_F(DaemonTray, AnUnpluggedDeckChangesTheIconAndTooltipUntilItComesBack) {
   ASSERT_EQ(ctl({"replug"}).output, "ok\n");
   EXPECT_TRUE(looks(connected)) << panel->property("ToolTip") << output();
   EXPECT_EQ(count("connected: panel 0x1A2B"), 2u) << output();
-  EXPECT_EQ(test::read_text(data() / "deck-device.txt"), "0.2.1");
+  EXPECT_EQ(test::read_text(data() / "deck-device.txt"), "0.1.0");
+  EXPECT_TRUE(wait_for_balloon_saying(update, 2)) << output();
+  EXPECT_EQ(desktop.balloons_titled("Deck firmware update available"), 2u);
 }
 
 }  // namespace
