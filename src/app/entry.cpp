@@ -3,6 +3,8 @@
 #include <exception>
 #include <new>
 
+#include "actions/timers.h"
+#include "actions/toggles.h"
 #include "app/command_line.h"
 #include "app/verbs.h"
 #include "base/utf8_path.h"
@@ -30,7 +32,10 @@ void provision_profiles_folder() {
 void start_up() {
   set_console_flag(platform::attach_console());
   platform::set_taskbar_identity("tamsell.Korrimand");
-  load_one_value_settings(data_dir());
+  const auto data_folder = data_dir();
+  load_one_value_settings(data_folder);
+  actions::load_toggles(data_folder);
+  actions::load_timers(data_folder);
   provision_profiles_folder();
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -12,6 +13,19 @@ namespace korrimand::platform {
 /// Starts `argv[0]` (looked up on PATH) with the given arguments, detached from this process and
 /// reaped by the system. Fails when the program cannot be started.
 [[nodiscard]] Status start_detached(std::span<const std::string> argv);
+
+/// Starts the system's shell on one command, detached: `cmd /C` on Windows, `/bin/sh -c` on Linux.
+/// The command reaches the shell as it is; its exit status is never looked at.
+[[nodiscard]] Status start_shell_command(std::string_view command);
+
+/// Hands a link to the desktop's handler for it: ShellExecuteW "open" on Windows, xdg-open on Linux.
+/// The error is the reason alone; callers name the link.
+[[nodiscard]] Status open_with_desktop(std::string_view target);
+
+/// The web-request program and the file its output is thrown into: "curl.exe" and "NUL" on
+/// Windows, "curl" and "/dev/null" on Linux.
+[[nodiscard]] std::string_view web_request_program();
+[[nodiscard]] std::string_view null_device();
 
 /// Opens a text file for reading in the desktop's viewer, detached: notepad.exe on Windows,
 /// xdg-open on Linux.

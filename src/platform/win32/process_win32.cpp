@@ -2,14 +2,15 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace korrimand::platform {
+namespace {
 
-Status start_detached(std::span<const std::string> argv) {
-  if (argv.empty()) return fail("no program to start");
-  std::wstring line = command_line_of(argv);
+Status start_command_line(std::string_view program, std::wstring line) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
@@ -17,12 +18,57 @@ Status start_detached(std::span<const std::string> argv) {
   // window flashing up; its own process group keeps our Ctrl+C from reaching it. Nothing is inherited.
   const DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT;
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &started)) {
-    return fail_last_error("starting {}", argv[0]);
+    return fail_last_error("starting {}", program);
   }
   // Never waited for: the handles go at once, and the system cleans up after the program ends.
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
   return {};
 }
+
+// Texts that the command line cannot carry as they are are refused rather than passed on changed.
+Status check_argv(std::span<const std::string> argv) {
+  // The program's name is read back without escapes: a quote there cannot be written at all.
+  if (argv[0].find('"') != std::string::npos) return fail("cannot start {}: its name holds a double quote", argv[0]);
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    if (!is_utf8(argv[i])) return fail("cannot start {}: argument {} is not UTF-8 text", argv[0], i);
+  }
+  return {};
+}
+
+}  // namespace
+
+Status start_detached(std::span<const std::string> argv) {
+  if (argv.empty()) return fail("no program to start");
+  if (auto checked = check_argv(argv); !checked) return checked;
+  return start_command_line(argv[0], command_line_of(argv));
+}
+
+Status start_shell_command(std::string_view command) {
+  // cmd takes the rest of its command line after /C as the command, not split by the C runtime's
+  // rules: backslash escapes would reach it as written. Quoted whole, it strips the first and the
+  // last quote and runs what is between as given. A line break would end the command there.
+  if (command.find_first_of("\r\n") != std::string_view::npos) {
+    return fail("cmd cannot run a command of more than one line");
+  }
+  if (!is_utf8(command)) return fail("cmd cannot run a command that is not UTF-8 text");
+  return start_command_line("cmd", L"cmd /C \"" + to_wide(command) + L"\"");
+}
+
+Status open_with_desktop(std::string_view target) {
+  if (!is_utf8(target)) return fail("the link is not UTF-8 text");
+  const std::wstring file = to_wide(target);
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return {};
+  // The result is one of a few old codes; the thread's last error says more when it is set.
+  const DWORD last = GetLastError();
+  Error error = make_error("ShellExecuteW answered {}", static_cast<long long>(result));
+  if (last != 0) error.cause = std::make_shared<const Error>(windows_error(last));
+  return fail(std::move(error));
+}
+
+std::string_view web_request_program() { return "curl.exe"; }
+std::string_view null_device() { return "NUL"; }
 
 }  // namespace korrimand::platform

@@ -14,6 +14,9 @@ namespace korrimand::platform {
 /// UTF-16 from a W function to UTF-8; unpaired surrogates become U+FFFD.
 [[nodiscard]] std::string to_utf8(std::wstring_view wide);
 
+/// True when the bytes are UTF-8 throughout, so `to_wide` changes nothing.
+[[nodiscard]] bool is_utf8(std::string_view text);
+
 /// The command line CreateProcessW takes for `argv`, each argument quoted so that the C runtime's
 /// splitter reads it back as given.
 [[nodiscard]] std::wstring command_line_of(std::span<const std::string> argv);

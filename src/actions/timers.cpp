@@ -1,0 +1,130 @@
+#include "actions/timers.h"
+
+#include <charconv>
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "actions/tsv.h"
+#include "base/text.h"
+#include "home/data_dir.h"
+#include "platform/files.h"
+
+namespace korrimand::actions {
+namespace {
+
+std::mutex timers_lock;
+TimerMap timers;
+// Writers take this one around the text and the write, so the file always ends with the last change;
+// readers of the map never wait for the disk.
+std::mutex timers_file_lock;
+
+void write_timers_file() {
+  const std::scoped_lock writing(timers_file_lock);
+  std::string text;
+  {
+    const std::scoped_lock reading(timers_lock);
+    text = format_timers(timers);
+  }
+  (void)platform::replace_file(data_dir() / timers_file_name, text);
+}
+
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+  text = trim(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::uint64_t elapsed_seconds(const TimerState& timer, std::uint64_t now) {
+  if (timer.started == 0 || now < timer.started) return timer.accumulated;
+  return timer.accumulated + (now - timer.started);
+}
+
+TimerState pressed(const TimerState& timer, std::string_view action, std::uint32_t secs, std::uint64_t now) {
+  if (action == "reset") return {};
+  if (secs != 0 && elapsed_seconds(timer, now) >= secs) return {.accumulated = 0, .started = now, .finished = false};
+  if (timer.started != 0) return {.accumulated = elapsed_seconds(timer, now), .started = 0, .finished = timer.finished};
+  return {.accumulated = timer.accumulated, .started = now, .finished = timer.finished};
+}
+
+TimerMap parse_timers(std::string_view text) {
+  TimerMap parsed;
+  for (const auto& fields : tsv_lines(text)) {
+    if (fields.size() < 4) continue;
+    const auto accumulated = parse_count(fields[1]);
+    const auto started = parse_count(fields[2]);
+    if (!accumulated || !started) continue;
+    parsed[std::string(fields[0])] = {*accumulated, *started, trim(fields[3]) == "1"};
+  }
+  return parsed;
+}
+
+std::string format_timers(const TimerMap& map) {
+  std::string text;
+  for (const auto& [name, timer] : map) {
+    text += fmt::format("{}\t{}\t{}\t{}\n", name, timer.accumulated, timer.started, timer.finished ? 1 : 0);
+  }
+  return text;
+}
+
+std::uint64_t unix_seconds_now() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+void load_timers(const std::filesystem::path& data_folder) {
+  const auto text = platform::read_file(data_folder / timers_file_name);
+  TimerMap loaded = text ? parse_timers(*text) : TimerMap{};
+  const std::scoped_lock guard(timers_lock);
+  timers = std::move(loaded);
+}
+
+TimerState timer_state(std::string_view name) {
+  const std::scoped_lock guard(timers_lock);
+  const auto found = timers.find(name);
+  return found == timers.end() ? TimerState{} : found->second;
+}
+
+void timer_press(std::string_view action, std::string_view name, std::uint32_t secs, std::uint64_t now) {
+  {
+    const std::scoped_lock guard(timers_lock);
+    auto& timer = timers[std::string(name)];
+    timer = pressed(timer, action, secs, now);
+  }
+  write_timers_file();
+}
+
+void timer_press(std::string_view action, std::string_view name, std::uint32_t secs) {
+  timer_press(action, name, secs, unix_seconds_now());
+}
+
+std::vector<std::string> finish_due_timers(const std::map<std::string, std::uint32_t>& timer_secs,
+                                           std::uint64_t now) {
+  std::vector<std::string> finished;
+  {
+    const std::scoped_lock guard(timers_lock);
+    for (const auto& [name, secs] : timer_secs) {
+      const auto found = timers.find(name);
+      if (secs == 0 || found == timers.end() || found->second.finished) continue;
+      if (elapsed_seconds(found->second, now) < secs) continue;
+      found->second.finished = true;
+      finished.push_back(name);
+    }
+  }
+  if (!finished.empty()) write_timers_file();
+  return finished;
+}
+
+std::vector<std::string> finish_due_timers(const std::map<std::string, std::uint32_t>& timer_secs) {
+  return finish_due_timers(timer_secs, unix_seconds_now());
+}
+
+}  // namespace korrimand::actions

@@ -1,0 +1,27 @@
+#include "actions/tsv.h"
+
+namespace korrimand::actions {
+namespace {
+
+std::vector<std::string_view> split_at(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string_view>> tsv_lines(std::string_view text) {
+  std::vector<std::vector<std::string_view>> lines;
+  for (const auto line : split_at(text, '\n')) {
+    if (!line.empty()) lines.push_back(split_at(line, '\t'));
+  }
+  return lines;
+}
+
+}  // namespace korrimand::actions
