@@ -7,6 +7,7 @@
 #include "home/log.h"
 #include "home/one_value_settings.h"
 #include "link/frame_format.h"
+#include "link/sync.h"
 #include "profile/profile_rules.h"
 #include "render/font.h"
 #include "render/notice_card.h"

@@ -1,8 +1,10 @@
 #include "daemon/session.h"
 
+#include "actions/timers.h"
 #include "context/foreground.h"
 #include "daemon/connection.h"
 #include "daemon/notices.h"
+#include "daemon/press.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
 #include "link/frame_format.h"
@@ -31,6 +33,12 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   const std::string process = front && !front->process.empty() ? front->process : "unidentified window";
   log_line(fmt::format("profile -> {} ({})", state.compiled.profiles[choice].name, process));
   refresh_tray_menu(state);
+}
+
+void announce_finished_timers(DaemonState& state) {
+  for (const auto& name : actions::finish_due_timers(state.compiled.config.timer_secs)) {
+    notify(state, true, "Timer", fmt::format("{} finished", name.empty() ? "Timer" : name));
+  }
 }
 
 // False when the rest of the tick is to be skipped.
@@ -90,7 +98,7 @@ void reading_step(DaemonState& state) {
   }
   for (const auto& frame : *frames) {
     if (frame.type == static_cast<std::uint8_t>(link::FrameType::showing)) page_reported(state, frame);
-    // Press reports join here once presses are handled.
+    if (frame.type == static_cast<std::uint8_t>(link::FrameType::press)) handle_press(state, frame.payload());
   }
 }
 
@@ -103,6 +111,7 @@ void tick_step(DaemonState& state) {
   state.foreground_title = front ? front->title : std::string();
   follow_foreground(state, front);
   if (!send_status(state)) return;
+  announce_finished_timers(state);
   if (state.page_wait && Clock::now() < *state.page_wait) return;
   notices_step(state);
   // The application icon, the dial, now playing, events, the state store, alternates

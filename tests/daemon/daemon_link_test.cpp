@@ -21,16 +21,6 @@ using namespace std::chrono_literals;
 
 class DaemonLink : public test::DaemonProcess {
  protected:
-  // True once `holds` does, within `limit`.
-  static bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (holds()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return holds();
-  }
-
   bool has_record() const { return std::filesystem::exists(data() / "deck-device.txt"); }
 
   void set_fault(const std::string& which, const std::string& value) {

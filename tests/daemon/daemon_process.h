@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ class DaemonProcess : public testing::Test {
   // What the daemon and the verbs see besides the private folders; empty means none.
   std::string bus_address;
   std::string display;
+  std::vector<std::string> extra_environment;  ///< more variables for the daemon and the verbs
 
   std::filesystem::path data() const { return scratch.path() / "app" / "Korrimand"; }
   std::filesystem::path daemon_output() const { return scratch.path() / "daemon.out"; }
@@ -48,9 +50,23 @@ class DaemonProcess : public testing::Test {
   std::filesystem::path config_home() const { return scratch.path() / "config"; }
 
   std::vector<std::string> environment() const {
-    return {"APPDATA=" + (scratch.path() / "app").string(), "XDG_RUNTIME_DIR=" + runtime.path().string(),
-            "HOME=" + home().string(), "XDG_CONFIG_HOME=" + config_home().string(),
-            "DBUS_SESSION_BUS_ADDRESS=" + bus_address, "DISPLAY=" + display};
+    std::vector<std::string> variables{"APPDATA=" + (scratch.path() / "app").string(),
+                                       "XDG_RUNTIME_DIR=" + runtime.path().string(), "HOME=" + home().string(),
+                                       "XDG_CONFIG_HOME=" + config_home().string(),
+                                       "DBUS_SESSION_BUS_ADDRESS=" + bus_address, "DISPLAY=" + display};
+    variables.insert(variables.end(), extra_environment.begin(), extra_environment.end());
+    return variables;
+  }
+
+  // True once `done` holds, checked every 20 ms within `limit`.
+  static bool eventually(const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
   }
 
   ProcessResult korrimand(std::vector<std::string> args) const {

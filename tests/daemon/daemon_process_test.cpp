@@ -3,6 +3,7 @@
 
 #include "daemon/daemon_process.h"
 #include "picture/image.h"
+#include "platform/files.h"
 #include "render/canvas.h"
 
 namespace korrimand {
@@ -58,6 +59,36 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
   EXPECT_EQ(daemon->wait(5s), 0);
   EXPECT_TRUE(wait_for_line("asked to stop; quitting"));
   EXPECT_FALSE(std::filesystem::exists(data() / "deck-device.txt"));
+}
+
+// Presses on the deck's second page of the starter profile "default": CALC starts "calc.exe" (here a
+// script of the test's on the daemon's PATH), NOTEPAD names a program that is nowhere (one log line,
+// and the next press works), TIMER starts the unnamed timer (deck-timers.tsv), PIN pins auto-follow.
+TEST_F(DaemonProcess, PressesOnTheDeckRunTheirActionsOnThePc) {
+  start_deck();
+  ASSERT_EQ(korrimand({"sync"}).exit_code, 0);
+  const auto bin = scratch.path() / "bin";
+  const auto started = scratch.path() / "calc-started";
+  std::filesystem::create_directories(bin);
+  ASSERT_TRUE(platform::replace_file(bin / "calc.exe", "#!/bin/sh\necho \"$@\" > '" + started.string() + "'\n"));
+  std::filesystem::permissions(bin / "calc.exe", std::filesystem::perms::owner_all);
+  extra_environment = {"PATH=" + bin.string() + ":/usr/bin:/bin"};
+  start_daemon();
+  ASSERT_TRUE(wait_for_line("profile -> default (unidentified window)")) << output();
+
+  const auto tap = [&](int slot) { ASSERT_EQ(ctl({"tap", std::to_string(slot)}).exit_code, 0); };
+  tap(11);  // MORE >: the deck turns the page itself
+  ASSERT_TRUE(eventually([&] { return deck_state()["page"] == 1; }));
+  tap(7);
+  EXPECT_TRUE(wait_for_line("action failed: ")) << output();
+  tap(6);
+  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(started); })) << output();
+  tap(4);
+  EXPECT_TRUE(eventually([&] { return test::read_text(data() / "deck-timers.tsv").starts_with("\t0\t"); }))
+      << test::read_text(data() / "deck-timers.tsv");
+  tap(11);
+  EXPECT_TRUE(wait_for_line("auto-follow pinned")) << output();
+  EXPECT_TRUE(eventually([&] { return deck_state()["strip"]["pinned"] == true; }));
 }
 
 }  // namespace

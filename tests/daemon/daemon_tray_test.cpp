@@ -57,16 +57,6 @@ SeenBalloon balloon(std::string icon, std::string summary, std::string body) {
 
 SeenBalloon info(std::string body) { return balloon("dialog-information", "Korrimand", std::move(body)); }
 
-// True once `done` holds, checked every 20 ms within `limit`.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 class DaemonTray : public test::DaemonProcess {
  protected:
   test::PrivateSessionBus bus;

@@ -1,0 +1,88 @@
+#include "daemon/press.h"
+
+#include "actions/runners.h"
+#include "actions/timers.h"
+#include "context/foreground.h"
+#include "daemon/user_side.h"
+#include "home/log.h"
+
+namespace korrimand::daemon {
+namespace {
+
+constexpr std::size_t press_report_size = 4;
+
+// The tiles of the page shown, as the deck shows them now (alternates join here once they apply).
+const Page* shown_page(const DaemonState& state) {
+  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return nullptr;
+  const auto& pages = state.compiled.profiles[*state.current_profile].pages;
+  if (state.current_page < 0 || static_cast<std::size_t>(state.current_page) >= pages.size()) return nullptr;
+  return &pages[static_cast<std::size_t>(state.current_page)];
+}
+
+const SlotTap* slot_entry(const DaemonState& state, int slot) {
+  const auto& config = state.compiled.config;
+  if (!state.current_profile || *state.current_profile >= config.first_pages.size()) return nullptr;
+  const auto page = static_cast<std::size_t>(config.first_pages[*state.current_profile]) +
+                    static_cast<std::size_t>(state.current_page);
+  const auto entry = page * static_cast<std::size_t>(config.cols * config.rows) + static_cast<std::size_t>(slot);
+  return entry < config.slot_taps.size() ? &config.slot_taps[entry] : nullptr;
+}
+
+void log_failure(std::string_view what, const Status& result) {
+  if (!result) log_line(fmt::format("{}: {}", what, result.error()));
+}
+
+void run(DaemonState& state, const ActionSpec& action) {
+  switch (action.type) {
+    case ActionType::pin_toggle:
+      toggle_pin(state.pinned);
+      refresh_tray_menu(state);
+      break;
+    case ActionType::timer: actions::timer_press(action.action, action.name, action.secs); break;
+    case ActionType::toggle: log_failure("toggle failed", actions::run_pc_action(action)); break;
+    // The oracle learns from the usage log, which is not kept yet: it never has a suggestion.
+    case ActionType::oracle: log_line("oracle has nothing to run yet"); break;
+    // Without a calendar there is no next meeting.
+    case ActionType::join_meeting: log_line("nothing to join: no meeting with a link"); break;
+    // No package is installed yet, so no capability answers.
+    case ActionType::extension:
+      log_line(fmt::format("extension action failed: no capability {}: its package may be uninstalled or switched off",
+                           action.action));
+      break;
+    case ActionType::media:
+    case ActionType::launch:
+    case ActionType::shell:
+    case ActionType::http:
+    case ActionType::url:
+    case ActionType::text: log_failure("action failed", actions::run_action(action)); break;
+    default: break;  // the deck ran it itself
+  }
+}
+
+}  // namespace
+
+const ActionSpec* action_for_press(const DaemonState& state, int slot, std::uint8_t action_id) {
+  const auto* entry = slot_entry(state, slot);
+  const auto* page = shown_page(state);
+  if (entry && entry->swappable && entry->arg == action_id && page && static_cast<std::size_t>(slot) < page->size()) {
+    return &(*page)[static_cast<std::size_t>(slot)].tap;
+  }
+  const auto& table = state.compiled.config.pc_actions;
+  return action_id < table.size() ? &table[action_id] : nullptr;
+}
+
+void handle_press(DaemonState& state, std::span<const std::uint8_t> payload) {
+  if (payload.size() < press_report_size) return;
+  const int slot = payload[1];
+  const std::uint8_t action_id = payload[3];
+  // Package rules hear "button.pressed" here, and the usage log and the oracle record the press,
+  // once they exist.
+  const auto* action = action_for_press(state, slot, action_id);
+  if (action == nullptr) {
+    log_line(fmt::format("press reported action id {}, which no profile registered", action_id));
+    return;
+  }
+  run(state, *action);
+}
+
+}  // namespace korrimand::daemon
