@@ -11,6 +11,7 @@
 #include "home/device_record.h"
 #include "home/log.h"
 #include "platform/daemon_channel.h"
+#include "platform/readings.h"
 #include "platform/single_instance.h"
 #include "platform/stop_signals.h"
 #include "platform/wait.h"
@@ -146,6 +147,7 @@ Status run_daemon() {
   DaemonState state;
   state.compiled = std::move(*compiled);
   state.tray = outside->tray.get();
+  state.reading_sources = platform::open_readings();
   state.take_requests = [&] { take_channel_messages(state, *outside->channel); };
   update_tray_icon(state);
   refresh_tray_menu(state);

@@ -35,6 +35,13 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   refresh_tray_menu(state);
 }
 
+void sample_readings(DaemonState& state) {
+  if (!state.reading_sources) return;
+  const auto now = ReadingClock::now();
+  sample_fast(state.readings, *state.reading_sources, now);
+  sample_slow(state.readings, *state.reading_sources, now);
+}
+
 void announce_finished_timers(DaemonState& state) {
   for (const auto& name : actions::finish_due_timers(state.compiled.config.timer_secs)) {
     notify(state, true, "Timer", fmt::format("{} finished", name.empty() ? "Timer" : name));
@@ -83,7 +90,10 @@ std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional
 }
 
 Status send_fresh_status(DaemonState& state) {
-  state.last_status_frame = status_frame(state.compiled.settings.bar, std::nullopt, platform::local_time_now(),
+  const auto readings = state.reading_sources
+                            ? std::optional(strip_values(state.readings.fast, state.readings.slow))
+                            : std::nullopt;
+  state.last_status_frame = status_frame(state.compiled.settings.bar, readings, platform::local_time_now(),
                                          state.pinned, state.foreground_title);
   return link::send(*state.link, link::FrameType::strip, state.last_status_frame);
 }
@@ -106,7 +116,7 @@ void tick_step(DaemonState& state) {
   if (!connected(state) || Clock::now() - state.last_tick < std::chrono::seconds(1)) return;
   state.last_tick = Clock::now();
   state.drawing_budget = drawing_budget_per_tick;
-  // Readings are sampled here once they are measured.
+  sample_readings(state);
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
   follow_foreground(state, front);

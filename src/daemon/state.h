@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "link/discovery.h"
 #include "link/link.h"
 #include "link/region_upload.h"
+#include "platform/readings.h"
 #include "platform/tray.h"
+#include "readings/metrics.h"
 #include "snapshot/compiled_profiles.h"
 
 namespace korrimand::daemon {
@@ -47,6 +50,8 @@ struct DaemonState {
 
   // The tick.
   Clock::time_point last_tick = Clock::now() - std::chrono::seconds(2);
+  std::unique_ptr<platform::ReadingSources> reading_sources;  ///< none: the strip shows "--"
+  Sampler readings;
   int missed_ticks = 0;
   std::string foreground_title;  ///< the title the strip shows
   std::vector<std::uint8_t> last_status_frame;  ///< sent again unchanged while a card is up

@@ -37,6 +37,11 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
   const auto shown = deck_state();
   EXPECT_EQ(shown["profile"], 0) << shown.dump();
   EXPECT_FALSE(shown["strip"].is_null()) << shown.dump();
+  // The machine's readings, measured: the default bar starts with the CPU load and the memory load.
+  for (const int reading : {0, 1}) {
+    const auto text = shown["strip"]["readings"][reading]["text"].get<std::string>();
+    EXPECT_NE(text.find('%'), std::string::npos) << shown.dump();
+  }
 
   // A notice puts its card over the strip for its seconds (two by default), then the strip is back.
   const auto card_square_shown = [&] {
