@@ -269,14 +269,17 @@ std::vector<FakeKey> fake_keys_of(std::span<const KeyEvent> events) {
   return keys;
 }
 
-// The keys of one batch on keycodes; keysyms the keymap lacks go on spare keycodes.
+// Keys on keycodes; keysyms the keymap lacks go on spare keycodes.
 struct Plan {
   std::vector<std::pair<xcb_keycode_t, bool>> presses;  ///< keycode, up
   std::vector<std::size_t> sources;
   std::map<xcb_keysym_t, xcb_keycode_t> borrowed;
+  std::size_t planned = 0;  ///< how many of the keys it covers
 };
 
-Result<Plan> plan_keys(const std::vector<FakeKey>& keys, const Keymap& keymap) {
+// Plans from the first key on, ending early where the spare keys run out and no key is held, so a
+// text with more characters the keymap lacks than it has spare keys goes in several rounds.
+Result<Plan> plan_keys(std::span<const FakeKey> keys, const Keymap& keymap) {
   Plan plan;
   const auto spare = spare_keycodes(keymap);
   const auto shift = find_keysym(keymap, shift_keysym);
@@ -284,7 +287,10 @@ Result<Plan> plan_keys(const std::vector<FakeKey>& keys, const Keymap& keymap) {
     plan.presses.emplace_back(keycode, up);
     plan.sources.push_back(source);
   };
-  for (const FakeKey& key : keys) {
+  int held = 0;
+  for (; plan.planned < keys.size(); ++plan.planned) {
+    const FakeKey& key = keys[plan.planned];
+    held += key.up ? -1 : 1;
     if (key.keycode != 0) {
       add(key.keycode, key.up, key.source);
       continue;
@@ -298,11 +304,11 @@ Result<Plan> plan_keys(const std::vector<FakeKey>& keys, const Keymap& keymap) {
       if (place->shifted && key.up) add(shift->keycode, true, key.source);
       continue;
     }
-    auto [borrowed, added] = plan.borrowed.try_emplace(key.keysym, 0);
-    if (added) {
-      if (plan.borrowed.size() > spare.size()) return fail("the X keymap has no spare key for keysym {:#x}", key.keysym);
-      borrowed->second = spare[plan.borrowed.size() - 1];
+    if (!plan.borrowed.contains(key.keysym) && plan.borrowed.size() == spare.size()) {
+      if (held == 1 && !plan.presses.empty()) break;
+      return fail("the X keymap has no spare key for keysym {:#x}", key.keysym);
     }
+    const auto borrowed = plan.borrowed.try_emplace(key.keysym, spare[plan.borrowed.size()]).first;
     add(borrowed->second, key.up, key.source);
   }
   return plan;
@@ -336,24 +342,38 @@ std::size_t press_keys(const TypingSession& session, const Plan& plan) {
   return cookies.size();
 }
 
-// Presses the keys; the result is how many of them (by source event) the server took.
-Result<std::size_t> inject(const TypingSession& session, const std::vector<FakeKey>& keys, std::size_t event_count) {
-  const auto keymap = read_keymap(session);
-  if (!keymap) return std::unexpected(keymap.error());
-  const auto plan = plan_keys(keys, *keymap);
-  if (!plan) return std::unexpected(plan.error());
-  for (const auto& [keysym, keycode] : plan->borrowed) {
-    if (Status mapped = map_keysym(session, keycode, keysym); !mapped) return std::unexpected(mapped.error());
+// Presses the keys of one plan; the result is how many of them the server took.
+Result<std::size_t> press_planned(const TypingSession& session, const Plan& plan) {
+  Status mapped;
+  for (const auto& [keysym, keycode] : plan.borrowed) {
+    mapped = map_keysym(session, keycode, keysym);
+    if (!mapped) break;
   }
-  const std::size_t pressed = press_keys(session, *plan);
-  if (!plan->borrowed.empty()) {
-    std::this_thread::sleep_for(borrowed_key_hold);
-    for (const auto& [keysym, keycode] : plan->borrowed) (void)map_keysym(session, keycode, XCB_NO_SYMBOL);
+  const std::size_t pressed = mapped ? press_keys(session, plan) : 0;
+  if (!plan.borrowed.empty()) {
+    if (mapped) std::this_thread::sleep_for(borrowed_key_hold);
+    // Spare keys had no symbols, so clearing one that was never mapped changes nothing.
+    for (const auto& [keysym, keycode] : plan.borrowed) (void)map_keysym(session, keycode, XCB_NO_SYMBOL);
   }
   // The mapping changes come back to this connection as events too; nobody here reads them.
   while (auto* event = session.xcb.xcb_poll_for_event(session.connection)) std::free(event);
-  if (pressed == plan->presses.size()) return event_count;
-  return plan->sources[pressed];
+  if (!mapped) return std::unexpected(mapped.error());
+  return pressed;
+}
+
+// Presses the keys; the result is how many key events (by source) the server took.
+Result<std::size_t> inject(const TypingSession& session, const std::vector<FakeKey>& keys, std::size_t event_count) {
+  for (std::size_t done = 0; done < keys.size();) {
+    const auto keymap = read_keymap(session);
+    if (!keymap) return std::unexpected(keymap.error());
+    const auto plan = plan_keys(std::span(keys).subspan(done), *keymap);
+    if (!plan) return std::unexpected(plan.error());
+    const auto pressed = press_planned(session, *plan);
+    if (!pressed) return std::unexpected(pressed.error());
+    if (*pressed < plan->presses.size()) return plan->sources[*pressed];
+    done += plan->planned;
+  }
+  return event_count;
 }
 
 }  // namespace
