@@ -6,8 +6,12 @@
 
 #include <windows.h>
 
+#include <array>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/system.h"
 #include "support/scratch_dir.h"
@@ -34,10 +38,38 @@ TEST(ChildProcess, ItsOutputGoesToTheFileAndItsExitCodeIsKept) {
   EXPECT_NE(scratch.read("child output.txt").find("Running 0 tests"), std::string::npos);
 }
 
+// GoogleTest's shard variables hidden while a child starts: a child that inherits them runs only
+// its shard's part of its filter, which may be nothing at all.
+class ShardVariablesHidden {
+ public:
+  ShardVariablesHidden() {
+    for (auto& [name, value] : saved_) {
+      std::array<wchar_t, 32> buffer{};
+      const DWORD length = GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+      if (length > 0 && length < buffer.size()) value = std::wstring(buffer.data(), length);
+      SetEnvironmentVariableW(name, nullptr);
+    }
+  }
+  ~ShardVariablesHidden() {
+    for (const auto& [name, value] : saved_) {
+      if (value) SetEnvironmentVariableW(name, value->c_str());
+    }
+  }
+  ShardVariablesHidden(const ShardVariablesHidden&) = delete;
+  ShardVariablesHidden& operator=(const ShardVariablesHidden&) = delete;
+
+ private:
+  std::array<std::pair<const wchar_t*, std::optional<std::wstring>>, 2> saved_{
+      {{L"GTEST_SHARD_INDEX", std::nullopt}, {L"GTEST_TOTAL_SHARDS", std::nullopt}}};
+};
+
 TEST(ChildProcess, ATerminatedChildReportsWhatASigtermWould) {
   test::ScratchDir scratch;
   ASSERT_TRUE(SetEnvironmentVariableW(sleep_variable, L"1"));
-  auto child = start_child(*executable_path(), {"--gtest_filter=ChildProcessProbe.*"}, scratch.path() / "out.txt");
+  auto child = [&] {
+    const ShardVariablesHidden unsharded;
+    return start_child(*executable_path(), {"--gtest_filter=ChildProcessProbe.*"}, scratch.path() / "out.txt");
+  }();
   SetEnvironmentVariableW(sleep_variable, nullptr);
   ASSERT_TRUE(child.has_value()) << child.error().render();
   EXPECT_EQ((*child)->wait(300ms), std::nullopt);
