@@ -17,7 +17,7 @@
 #include "actions/typing.h"
 #include "support/process.h"
 #include "support/us_layout.h"
-#include "support/virtual_display_posix.h"
+#include "support/x_display_posix.h"
 
 namespace korrimand {
 namespace {
@@ -228,7 +228,7 @@ class KeyInputPosixTest : public testing::Test {
   void SetUp() override {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is needed";
     display_ = std::make_unique<test::VirtualDisplay>();
-    ASSERT_TRUE(display_->started()) << "Xvfb did not start";
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
     recorder_ = std::make_unique<KeyRecorder>(display_->name());
     ASSERT_TRUE(recorder_->connected());
   }
