@@ -64,7 +64,7 @@ TEST(DaemonChannelWindow, EachRequestNameArrivesAsItself) {
   std::vector<handoff::Message> sent;
   for (const auto name : {handoff::flash_request, handoff::sync_all_request, handoff::sync_request,
                           handoff::second_instance_request}) {
-    sent.push_back(handoff::NamedRequest{std::string(name)});
+    sent.emplace_back(std::in_place_type<handoff::NamedRequest>, std::string(name));
     EXPECT_EQ(send_to_daemon(sent.back(), Clock::now() + 2s), Delivery::delivered);
   }
   EXPECT_EQ(drain(**server), sent);
