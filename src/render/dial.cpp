@@ -10,9 +10,9 @@
 namespace korrimand {
 namespace {
 
-constexpr int scale = 4;
-constexpr int large_size = dial_size * scale;
-constexpr Point centre{large_size / 2.0, large_size / 2.0};
+constexpr int dial_scale = 4;
+constexpr int large_size = dial_size * dial_scale;
+constexpr Point dial_centre{large_size / 2.0, large_size / 2.0};
 constexpr double turn = 2 * std::numbers::pi;
 
 constexpr Rgb rim_outer{0xC4, 0x9E, 0x56};
@@ -26,11 +26,11 @@ constexpr Rgb meeting_green{0x00, 0xF4, 0xB0};
 
 // A hand reaches from `from` (negative: behind the centre) to `to` along its angle.
 void paint_hand(Canvas& canvas, double angle, double from, double to, double width, Rgb colour) {
-  paint_stroke(canvas, on_circle(centre, from, angle), on_circle(centre, to, angle), width, colour);
+  paint_stroke(canvas, on_circle(dial_centre, from, angle), on_circle(dial_centre, to, angle), width, colour);
 }
 
 // Reduced to the place's size; beyond 22.3 pixels from the middle the backdrop shows, so it looks round.
-Canvas finish(const DialFace& face, const Canvas& large) {
+Canvas reduce_to_place(const DialFace& face, const Canvas& large) {
   Canvas dial = resize_lanczos(large, dial_size, dial_size);
   const double middle = dial_size / 2.0;
   for (int y = 0; y < dial_size; ++y) {
@@ -52,10 +52,10 @@ std::optional<DialRing> meeting_ring(std::int64_t start, std::int64_t end, std::
 
 DialFace make_dial_face(const Canvas& under) {
   DialFace face{cut(under, 0, 0, dial_size, dial_size), {}};
-  face.large = enlarge_nearest(face.under, scale);
-  paint_disc(face.large, centre, 87, rim_outer);
-  paint_disc(face.large, centre, 83, rim_inner);
-  paint_disc(face.large, centre, 80, face_colour);
+  face.large = enlarge_nearest(face.under, dial_scale);
+  paint_disc(face.large, dial_centre, 87, rim_outer);
+  paint_disc(face.large, dial_centre, 83, rim_inner);
+  paint_disc(face.large, dial_centre, 80, face_colour);
   return face;
 }
 
@@ -70,21 +70,21 @@ Canvas draw_clock_dial(const DialFace& face, ClockTime time) {
   paint_hand(large, hour_turns * turn, -8, 44, 9, hand_colour);
   paint_hand(large, minute_turns * turn, -10, 66, 6, hand_colour);
   paint_hand(large, time.second / 60.0 * turn, -16, 74, 3, orange);
-  paint_disc(large, centre, 7, orange);
-  paint_disc(large, centre, 3, face_colour);
-  return finish(face, large);
+  paint_disc(large, dial_centre, 7, orange);
+  paint_disc(large, dial_centre, 3, face_colour);
+  return reduce_to_place(face, large);
 }
 
 Canvas draw_ring_dial(const DialFace& face, DialRing ring) {
   Canvas large = face.large;
   const double lit = ring.fraction * turn;
   paint_where(large, 0, 0, large_size, large_size, ring.colour, [&](Point p) {
-    const double dx = p.x - centre.x;
-    const double dy = p.y - centre.y;
+    const double dx = p.x - dial_centre.x;
+    const double dy = p.y - dial_centre.y;
     const double squared = dx * dx + dy * dy;
     return squared >= 56 * 56 && squared <= 72 * 72 && clockwise_angle(dx, dy) <= lit;
   });
-  return finish(face, large);
+  return reduce_to_place(face, large);
 }
 
 }  // namespace korrimand

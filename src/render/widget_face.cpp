@@ -12,8 +12,8 @@
 namespace korrimand {
 namespace {
 
-constexpr Rgb white{255, 255, 255};
-constexpr Rgb black{0, 0, 0};
+constexpr Rgb switch_white{255, 255, 255};
+constexpr Rgb switch_black{0, 0, 0};
 
 // The arc gauge, in the 80 x 64 design box.
 constexpr int arc_centre_x = 40;
@@ -102,8 +102,8 @@ Rgb knob_colour(WidgetWarn warn, bool truth) {
 
 void draw_switch(LiveCanvas& face, WidgetWarn warn, bool truth) {
   const Rgb under = pixel_at(face.canvas, 40 + face.dx, 31 + face.dy);
-  fill_rect(face.canvas, 20 + face.dx, 22 + face.dy, 40, 18, blend_towards(under, white, 44));
-  fill_rect(face.canvas, 22 + face.dx, 24 + face.dy, 36, 14, blend_towards(under, black, 70));
+  fill_rect(face.canvas, 20 + face.dx, 22 + face.dy, 40, 18, blend_towards(under, switch_white, 44));
+  fill_rect(face.canvas, 22 + face.dx, 24 + face.dy, 36, 14, blend_towards(under, switch_black, 70));
   fill_rect(face.canvas, (truth ? 43 : 24) + face.dx, 26 + face.dy, 13, 10, knob_colour(warn, truth));
 }
 
