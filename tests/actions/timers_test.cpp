@@ -2,6 +2,7 @@
 
 #include "actions/timers.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "actions/state_folder.h"

@@ -8,12 +8,15 @@
 
 #include "platform/files.h"
 #include "support/scratch_dir.h"
+#include "render/dial.h"
 #include "render/face.h"
 #include "render/font.h"
+#include "render/live_face.h"
 #include "render/notice_card.h"
 #include "picture/image.h"
 #include "render/raw.h"
 #include "render/screen.h"
+#include "render/widget_face.h"
 
 namespace korrimand {
 namespace {
@@ -165,6 +168,108 @@ TEST_F(GoldenFaces, NoticeCards) {
   check("notice_two_lines",
         card(teal, "slack", fit_label("Anna: the release notes are ready for review, see the thread in #deck-release", 62)),
         notice_card_width, notice_card_height);
+}
+
+// The dial at two times of day (so every hand moves), on the default strip and on a coloured one,
+// and the meeting ring ten minutes before, half-way to the start, and a quarter from the end.
+TEST_F(GoldenFaces, Dial) {
+  const auto dial = [](const Canvas& picture) { return Result<RawBytes>(to_raw(picture, 0)); };
+  const DialFace slate = make_dial_face(make_canvas(dial_size, dial_size, default_screen_colour));
+  const DialFace teal = make_dial_face(make_canvas(dial_size, dial_size, Rgb{0x0B, 0x4A, 0x44}));
+  check("dial_0310", dial(draw_clock_dial(slate, {15, 10, 25})), dial_size, dial_size);
+  check("dial_1052", dial(draw_clock_dial(teal, {10, 52, 47})), dial_size, dial_size);
+  const std::int64_t start = 1'000'000;
+  check("dial_meeting_soon", dial(draw_ring_dial(slate, *meeting_ring(start, start + 1800, start - 300))), dial_size,
+        dial_size);
+  check("dial_meeting_during", dial(draw_ring_dial(slate, *meeting_ring(start, start + 1800, start + 1350))), dial_size,
+        dial_size);
+}
+
+WidgetView widget_view(WidgetType type, WidgetWarn warn, std::optional<WidgetValue> value, std::string shown,
+                       std::string format = "{value}") {
+  return WidgetView{type, warn, 100, std::move(format), std::move(value), std::move(shown), {}};
+}
+
+// Every form of every live face on an 80 x 64 tile; the lights they come with are checked beside.
+TEST_F(GoldenFaces, LiveFaces) {
+  const LiveTile media{Rgb{0x2A, 0x2F, 0x4A}, std::nullopt, "Now playing", false, 80, 64};
+  const LiveTile timer{Rgb{0x1E, 0x4B, 0x6B}, std::nullopt, "Tea", true, 80, 64};
+  const LiveTile disk{Rgb{0x33, 0x3A, 0x2E}, std::nullopt, "Disk", false, 80, 64};
+  const LiveTile meeting{Rgb{0x3B, 0x2A, 0x4D}, std::nullopt, "Next", false, 80, 64};
+  const LiveTile oracle{Rgb{0x37, 0x47, 0x7A}, std::nullopt, "Oracle", false, 80, 64};
+  const LiveTile gauge{Rgb{0x22, 0x26, 0x30}, std::nullopt, "CPU", false, 80, 64};
+  std::vector<float> history;
+  for (int i = 0; i < 80; ++i) history.push_back(static_cast<float>(30 + 25 * std::sin(i / 5.0) + (i % 7) * 3));
+  WidgetView spark = widget_view(WidgetType::spark, WidgetWarn::high, 61.0, "61", "cpu {value}%");
+  spark.history = history;
+  const struct {
+    const char* name;
+    LiveFacePicture face;
+    AccentLight light;
+  } cases[] = {
+      {"live_media_playing", draw_media_face(media, NowPlaying{"Bohemian Rhapsody (Remastered 2011)", "Queen", true}),
+       AccentLight::green},
+      {"live_media_paused", draw_media_face(media, NowPlaying{"Clair de lune", "Claude Debussy", false}), AccentLight::none},
+      {"live_media_none", draw_media_face(media, std::nullopt), AccentLight::none},
+      {"live_timer_running", draw_timer_face(timer, {90, 29, true}), AccentLight::blinking_green},
+      {"live_timer_two_hours", draw_timer_face(timer, {7200, 0, true}), AccentLight::blinking_green},
+      {"live_timer_finished", draw_timer_face(timer, {90, 130, true}), AccentLight::blinking_amber},
+      {"live_stopwatch_paused", draw_timer_face(timer, {0, 75, false}), AccentLight::none},
+      {"live_disk_idle", draw_disk_face(disk, {0, 0, 0}), AccentLight::none},
+      {"live_disk_working", draw_disk_face(disk, {35, 640, 1500}), AccentLight::green},
+      {"live_disk_busy", draw_disk_face(disk, {85, 1999, 12345}), AccentLight::amber},
+      {"live_meeting_soon", draw_meeting_face(meeting, MeetingView{"Standup", 30}), AccentLight::amber},
+      {"live_meeting_later", draw_meeting_face(meeting, MeetingView{"Design review with the platform team", 7500}),
+       AccentLight::green},
+      {"live_meeting_days", draw_meeting_face(meeting, MeetingView{"Offsite", 3 * 86400}), AccentLight::green},
+      {"live_meeting_now", draw_meeting_face(meeting, MeetingView{"Weekly sync", -120}), AccentLight::blinking_amber},
+      {"live_meeting_none", draw_meeting_face(meeting, std::nullopt), AccentLight::none},
+      {"live_oracle_short", draw_oracle_face(oracle, std::string("Mail")), AccentLight::green},
+      {"live_oracle_long", draw_oracle_face(oracle, std::string("Screenshot region")), AccentLight::green},
+      {"live_oracle_none", draw_oracle_face(oracle, std::nullopt), AccentLight::none},
+      {"live_widget_unknown", draw_widget_face(gauge, std::nullopt), AccentLight::amber},
+      {"live_widget_arc", draw_widget_face(gauge, widget_view(WidgetType::arc, WidgetWarn::high, 65.0, "65", "{value}%")),
+       AccentLight::green},
+      {"live_widget_arc_warn", draw_widget_face(gauge, widget_view(WidgetType::arc, WidgetWarn::high, 92.5, "92.5")),
+       AccentLight::amber},
+      {"live_widget_arc_text", draw_widget_face(gauge, widget_view(WidgetType::arc, WidgetWarn::high, std::string("n/a"), "n/a")),
+       AccentLight::none},
+      {"live_widget_spark", draw_widget_face(gauge, spark), AccentLight::green},
+      {"live_widget_metric", draw_widget_face(gauge, widget_view(WidgetType::metric, WidgetWarn::low, 15.0, "15", "{value} GB")),
+       AccentLight::amber},
+      {"live_widget_text", draw_widget_face(gauge, widget_view(WidgetType::text, WidgetWarn::never, std::string("build green"), "build green")),
+       AccentLight::none},
+      {"live_widget_progress", draw_widget_face(gauge, widget_view(WidgetType::progress, WidgetWarn::high, 40.0, "40", "{value} of 100")),
+       AccentLight::green},
+      {"live_widget_status_on", draw_widget_face(gauge, widget_view(WidgetType::status, WidgetWarn::low, true, "on", "VPN {value}")),
+       AccentLight::green},
+      {"live_widget_status_off", draw_widget_face(gauge, widget_view(WidgetType::status, WidgetWarn::high, false, "off", "Mic {value}")),
+       AccentLight::green},
+  };
+  for (const auto& c : cases) {
+    check(c.name, Result<RawBytes>(to_raw(c.face.canvas, 0)), 80, 64);
+    EXPECT_EQ(c.face.light, c.light) << c.name;
+  }
+}
+
+// Live faces over a backdrop piece and on slots of other sizes, where the content moves to the
+// middle of the tile.
+TEST_F(GoldenFaces, LiveFacesOverBackdropsAndOtherSlots) {
+  const Backdrop screen = backdrop(40, 4, 3);
+  const LiveTile over{Rgb{0x1E, 0x4B, 0x6B}, slot_piece(screen, 5), "Tea", false, 80, 64};
+  check("live_timer_backdrop", Result<RawBytes>(to_raw(draw_timer_face(over, {300, 100, true}).canvas, 0)), 80, 64);
+  const Backdrop three_by_two = backdrop(40, 3, 2);
+  const TileRect rect = tile_rect(3, 2, 4);
+  const LiveTile wide{Rgb{0x22, 0x26, 0x30}, slot_piece(three_by_two, 4), "Memory", true, rect.width, rect.height};
+  check("live_widget_arc_3x2",
+        Result<RawBytes>(to_raw(draw_widget_face(wide, widget_view(WidgetType::arc, WidgetWarn::high, 48.0, "48")).canvas, 0)),
+        rect.width, rect.height);
+  check("live_widget_status_3x2",
+        Result<RawBytes>(to_raw(draw_widget_face(wide, widget_view(WidgetType::status, WidgetWarn::never, true, "on", "Focus {value}")).canvas, 0)),
+        rect.width, rect.height);
+  check("live_meeting_3x2",
+        Result<RawBytes>(to_raw(draw_meeting_face(wide, MeetingView{"Quarterly planning", 1500}).canvas, 0)),
+        rect.width, rect.height);
 }
 
 }  // namespace
