@@ -1,6 +1,7 @@
 #include "daemon/connection.h"
 
 #include "firmware/carried_firmware.h"
+#include "daemon/dial.h"
 #include "daemon/notices.h"
 #include "daemon/user_side.h"
 #include "home/data_dir.h"
@@ -62,6 +63,7 @@ void welcome(DaemonState& state, link::Link found) {
   state.page_wait.reset();
   state.missed_ticks = 0;  // a new link gets its own ten ticks, whatever ended the last one
   forget_card(state);
+  forget_dial(state);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "actions/timers.h"
 #include "context/foreground.h"
 #include "daemon/connection.h"
+#include "daemon/dial.h"
 #include "daemon/notices.h"
 #include "daemon/press.h"
 #include "daemon/user_side.h"
@@ -12,8 +13,11 @@
 namespace korrimand::daemon {
 namespace {
 
+// A page the deck turned to by itself, or its answer after a sync, has been drawn whole: the strip's
+// pictures are sent whole again.
 void page_reported(DaemonState& state, const link::Frame& frame) {
   if (const auto payload = frame.payload(); payload.size() >= 2) state.current_page = payload[1];
+  if (state.just_synced || !state.page_wait) forget_dial(state);
   state.page_wait.reset();
 }
 
@@ -27,6 +31,7 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   if (!link::send(*state.link, link::FrameType::show, show)) return;
   state.just_synced = false;
   forget_card(state);
+  forget_dial(state);
   state.current_page = 0;
   state.page_wait = Clock::now() + std::chrono::seconds(3);
   state.current_profile = choice;
@@ -124,8 +129,10 @@ void tick_step(DaemonState& state) {
   announce_finished_timers(state);
   if (state.page_wait && Clock::now() < *state.page_wait) return;
   notices_step(state);
-  // The application icon, the dial, now playing, events, the state store, alternates
-  // and live tiles follow here, in that order, as each is built.
+  // The application icon joins here.
+  dial_step(state);
+  // Now playing, events, the state store, alternates and live tiles follow here, in that order, as
+  // each is built.
   state.page_wait.reset();
   state.missed_ticks = 0;
 }

@@ -19,6 +19,7 @@
 #include "platform/readings.h"
 #include "platform/tray.h"
 #include "readings/metrics.h"
+#include "render/dial.h"
 #include "snapshot/compiled_profiles.h"
 
 namespace korrimand::daemon {
@@ -61,6 +62,11 @@ struct DaemonState {
   std::deque<handoff::Notice> notices;  ///< waiting, folded and fitted
   std::optional<Clock::time_point> notice_until;  ///< a card is up until then
   link::PlaceCache notice_card_cache;
+
+  // The clock dial.
+  std::optional<DialFace> dial_face;
+  link::PlaceCache dial_cache;
+  std::optional<Clock::time_point> dial_held_until;  ///< the sync's mark stays until then
 
   // Requests and the user's side.
   EventQueue events;

@@ -43,13 +43,32 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
     EXPECT_NE(text.find('%'), std::string::npos) << shown.dump();
   }
 
-  // A notice puts its card over the strip for its seconds (two by default), then the strip is back.
-  const auto card_square_shown = [&] {
+  const auto panel = [&] {
     const auto shot = scratch.path() / "shot.png";
     EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
     const auto picture = decode_image(test::read_text(shot));
-    if (!picture) return false;
-    const Rgb seen = pixel_at(image_to_canvas(*picture), 40 + 6, 194 + 9);  // inside the initial's square
+    return picture ? image_to_canvas(*picture) : Canvas{};
+  };
+  const auto pixel_on_panel = [&](int x, int y) {
+    const auto shown_now = panel();
+    return shown_now.width > x && shown_now.height > y ? pixel_at(shown_now, x, y) : Rgb{};
+  };
+
+  // A second after the sync's check mark, the clock dial holds its place: its brass rim goes round
+  // the 44 x 44 place at the strip's right end.
+  const auto shown_now = panel();
+  int rim = 0;
+  for (int y = 194; y < 238 && y < shown_now.height; ++y) {
+    for (int x = 274; x < 318 && x < shown_now.width; ++x) {
+      const Rgb c = pixel_at(shown_now, x, y);
+      rim += std::abs(c.red - 0xC4) < 24 && std::abs(c.green - 0x9E) < 24 && std::abs(c.blue - 0x56) < 24;
+    }
+  }
+  EXPECT_GT(rim, 40) << "no dial rim on the strip";
+
+  // A notice puts its card over the strip for its seconds (two by default), then the strip is back.
+  const auto card_square_shown = [&] {
+    const Rgb seen = pixel_on_panel(40 + 6, 194 + 9);  // inside the initial's square
     return seen.green > 0xE0 && seen.red < 0x10;
   };
   EXPECT_FALSE(card_square_shown());

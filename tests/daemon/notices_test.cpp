@@ -49,14 +49,16 @@ class Notices : public testing::Test {
   std::vector<std::uint8_t> frames_written(Bytes* last_strip = nullptr) {
     std::vector<std::uint8_t> types;
     link::FrameDecoder decoder;
-    for (const auto& write : port->writes) decoder.feed(write);
-    port->writes.clear();
-    while (auto frame = decoder.next()) {
-      if (types.empty() || types.back() != frame->type) types.push_back(frame->type);
-      if (last_strip && frame->type == static_cast<std::uint8_t>(link::FrameType::strip)) {
-        *last_strip = Bytes(frame->payload().begin(), frame->payload().end());
+    for (const auto& write : port->writes) {
+      decoder.feed(write);
+      while (auto frame = decoder.next()) {
+        if (types.empty() || types.back() != frame->type) types.push_back(frame->type);
+        if (last_strip && frame->type == static_cast<std::uint8_t>(link::FrameType::strip)) {
+          *last_strip = Bytes(frame->payload().begin(), frame->payload().end());
+        }
       }
     }
+    port->writes.clear();
     return types;
   }
 };
@@ -133,7 +135,7 @@ TEST_F(Notices, ACardIsShownWhileTheStripHoldsStillThenTakenDown) {
   state.last_tick = Clock::now() - std::chrono::seconds(2);
   tick_step(state);
   Bytes sent_strip;
-  EXPECT_EQ(frames_written(&sent_strip), (std::vector<std::uint8_t>{strip}));
+  EXPECT_EQ(frames_written(&sent_strip), (std::vector<std::uint8_t>{strip, blit})) << "the status, then the dial";
   EXPECT_EQ(sent_strip, (Bytes{1, 2, 3}));
   EXPECT_EQ(state.notices.size(), 1u);
 

@@ -1,0 +1,26 @@
+#include "daemon/dial.h"
+
+#include "render/dial.h"
+#include "render/raw.h"
+#include "render/screen.h"
+
+namespace korrimand::daemon {
+
+void dial_step(DaemonState& state) {
+  if (state.dial_held_until && Clock::now() < *state.dial_held_until) return;
+  state.dial_held_until.reset();
+  // The strip's rows of a backdrop are its plain colour, so the piece under the dial is that colour.
+  if (!state.dial_face) state.dial_face = make_dial_face(make_canvas(dial_size, dial_size, default_screen_colour));
+  const auto now = platform::local_time_now();
+  const auto dial = draw_clock_dial(*state.dial_face, ClockTime{now.hour, now.minute, now.second});
+  const link::Rect place{dial_x, dial_y, dial_size, dial_size};
+  (void)link::upload_region(*state.link, place, to_raw(dial, state.compiled.lift), state.dial_cache,
+                            state.drawing_budget);  // a failed upload keeps the cache: sent again next tick
+}
+
+void forget_dial(DaemonState& state, Clock::duration hold) {
+  state.dial_cache.reset();
+  if (hold > Clock::duration::zero()) state.dial_held_until = Clock::now() + hold;
+}
+
+}  // namespace korrimand::daemon

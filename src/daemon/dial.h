@@ -1,0 +1,16 @@
+#pragma once
+// The clock dial at the strip's right end, redrawn every tick as the rectangle that changed; the
+// sync's check mark holds its place for a second after a sync.
+
+#include "daemon/state.h"
+
+namespace korrimand::daemon {
+
+/// The tick's part: draws the clock for now and sends what changed, unless the dial is held.
+void dial_step(DaemonState& state);
+
+/// The deck drew over the dial (a sync's mark, a reload): it is sent whole next time, not before
+/// `hold` has passed.
+void forget_dial(DaemonState& state, Clock::duration hold = Clock::duration::zero());
+
+}  // namespace korrimand::daemon
