@@ -1,3 +1,5 @@
+// The daemon's reaction times, with `korrimand run` started by the benchmark.
+//
 // From a hand-off request to the first frame of the sync it asks for: a "sync" request is posted to a
 // running `korrimand run` as the command line posts it, and the time runs until the first frame of
 // the sync, its greeting, arrives on the line (the daemon wakes, reloads its settings, compiles the
@@ -6,9 +8,12 @@
 // Every sync is an incremental one of the unchanged starter profiles; each iteration waits until the
 // daemon has shown the profile again, so no tick is still busy when the next request leaves.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -57,6 +62,18 @@ class ServedDeck {
     server_ = std::jthread([this](std::stop_token stop) { serve(stop); });
   }
 
+  // Touches slot `slot` of the page shown (done by the serving thread, which owns the deck).
+  void tap(int slot) {
+    std::lock_guard lock(mutex_);
+    taps_.push_back(slot);
+  }
+
+  // When the last PRESS was written to the line.
+  std::optional<Clock::time_point> last_press_sent() {
+    std::lock_guard lock(mutex_);
+    return last_press_sent_;
+  }
+
   std::size_t frames_seen() {
     std::lock_guard lock(mutex_);
     return seen_.size();
@@ -96,8 +113,30 @@ class ServedDeck {
       const std::span<const std::uint8_t> bytes(buffer.data(), *got);
       note_frames(bytes, arrived);
       deck_.receive(bytes, now_ms());
+      touch_waiting_slots();
       deck_.tick(now_ms());
-      while (auto frame = deck_.next_output()) (void)pty_->write(frame->view());
+      while (auto frame = deck_.next_output()) send(*frame);
+    }
+  }
+
+  void touch_waiting_slots() {
+    std::vector<int> slots;
+    {
+      std::lock_guard lock(mutex_);
+      slots.swap(taps_);
+    }
+    for (const int slot : slots) {
+      deck_.touch_down(slot, now_ms());
+      deck_.touch_up(now_ms());
+    }
+  }
+
+  void send(const vdeck::OutgoingFrame& frame) {
+    (void)pty_->write(frame.view());
+    constexpr std::size_t type_at = 2;  // after the two start bytes
+    if (frame.size > type_at && frame.bytes[type_at] == static_cast<std::uint8_t>(link::FrameType::press)) {
+      std::lock_guard lock(mutex_);
+      last_press_sent_ = Clock::now();
     }
   }
 
@@ -116,6 +155,8 @@ class ServedDeck {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<SeenFrame> seen_;
+  std::vector<int> taps_;
+  std::optional<Clock::time_point> last_press_sent_;
   std::jthread server_;
 };
 
@@ -168,6 +209,66 @@ void BM_HandoffToFirstSyncFrame(benchmark::State& state) {
   (void)daemon.value()->wait(5s);
 }
 BENCHMARK(BM_HandoffToFirstSyncFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// From a PRESS on the line to the program its tile launches running: CALC on the starter profile's
+// second page starts "calc.exe", here a shell script on the daemon's PATH that creates a file. The
+// time ends when the benchmark sees the file, so it holds the program's own start and the shell's
+// as well as the daemon's wake, lookup and spawn: an upper bound of the press-to-spawn time.
+void BM_PressToLaunchedProgram(benchmark::State& state) {
+  test::ScopedRuntimeDir runtime;
+  test::ScratchDir data;
+  const auto bin = data.path() / "bin";
+  const auto ran = data.path() / "calc-ran";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin / "calc.exe");
+    script << "#!/bin/sh\n: > '" << ran.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "calc.exe", std::filesystem::perms::owner_all);
+  const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  ::setenv("PATH", path.c_str(), 1);
+  ::setenv("APPDATA", data.path().c_str(), 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+  ::setenv("DISPLAY", "", 1);
+  ServedDeck deck;
+  auto daemon = platform::start_child(KORRIMAND_PROGRAM, {"run"}, data.path() / "daemon.log");
+  if (!daemon) {
+    state.SkipWithError(daemon.error().render().c_str());
+    return;
+  }
+  const handoff::Message sync = handoff::NamedRequest{std::string(handoff::sync_request)};
+  const auto settle = [&](std::size_t from) { return deck.wait_for(from, is_show, 120s).has_value(); };
+  if (!settle(0) || !platform::send_to_daemon(sync, Clock::now() + handoff::answer_limit) ||
+      !settle(deck.frames_seen())) {
+    state.SkipWithError("the daemon did not connect or sync");
+    return;
+  }
+  deck.tap(11);  // MORE >: the deck turns to the page with CALC by itself
+  std::this_thread::sleep_for(200ms);
+  std::vector<double> samples;
+  for (auto _ : state) {
+    std::filesystem::remove(ran);
+    deck.tap(6);
+    const auto limit = Clock::now() + 5s;
+    while (!std::filesystem::exists(ran) && Clock::now() < limit) std::this_thread::sleep_for(100us);
+    const auto seen = Clock::now();
+    const auto pressed = deck.last_press_sent();
+    if (!std::filesystem::exists(ran) || !pressed) {
+      state.SkipWithError("the tile's program did not run");
+      break;
+    }
+    samples.push_back(std::chrono::duration<double, std::milli>(seen - *pressed).count());
+    state.SetIterationTime(samples.back() / 1000);
+  }
+  if (!samples.empty()) {
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+  }
+  daemon.value()->terminate();
+  (void)daemon.value()->wait(5s);
+}
+BENCHMARK(BM_PressToLaunchedProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace korrimand
