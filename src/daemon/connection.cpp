@@ -2,6 +2,7 @@
 
 #include "firmware/carried_firmware.h"
 #include "daemon/dial.h"
+#include "daemon/live_tiles.h"
 #include "daemon/notices.h"
 #include "daemon/user_side.h"
 #include "home/data_dir.h"
@@ -64,6 +65,7 @@ void welcome(DaemonState& state, link::Link found) {
   state.missed_ticks = 0;  // a new link gets its own ten ticks, whatever ended the last one
   forget_card(state);
   forget_dial(state);
+  forget_live_tiles(state);
 }
 
 }  // namespace

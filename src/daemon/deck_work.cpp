@@ -4,6 +4,7 @@
 #include "base/utf8_path.h"
 #include "daemon/connection.h"
 #include "daemon/dial.h"
+#include "daemon/live_tiles.h"
 #include "daemon/user_side.h"
 #include "firmware/carried_firmware.h"
 #include "firmware/flash.h"
@@ -75,6 +76,7 @@ void sync_step(DaemonState& state) {
     return;
   }
   forget_dial(state, std::chrono::seconds(1));  // the sync's check mark stands in the dial's place for a second
+  forget_live_tiles(state);
   log_line(fmt::format("synced {} icon(s)", *pushed));
   balloon(state, fmt::format("Synced {} icon(s)", *pushed), platform::BalloonIcon::info);
 }

@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::size_t press_report_size = 4;
 
-// The tiles of the page shown, as the deck shows them now (alternates join here once they apply).
-const Page* shown_page(const DaemonState& state) {
-  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return nullptr;
-  const auto& pages = state.compiled.profiles[*state.current_profile].pages;
-  if (state.current_page < 0 || static_cast<std::size_t>(state.current_page) >= pages.size()) return nullptr;
-  return &pages[static_cast<std::size_t>(state.current_page)];
-}
-
 const SlotTap* slot_entry(const DaemonState& state, int slot) {
   const auto& config = state.compiled.config;
   if (!state.current_profile || *state.current_profile >= config.first_pages.size()) return nullptr;

@@ -4,6 +4,7 @@
 #include "context/foreground.h"
 #include "daemon/connection.h"
 #include "daemon/dial.h"
+#include "daemon/live_tiles.h"
 #include "daemon/notices.h"
 #include "daemon/press.h"
 #include "daemon/user_side.h"
@@ -17,6 +18,7 @@ namespace {
 // pictures are sent whole again.
 void page_reported(DaemonState& state, const link::Frame& frame) {
   if (const auto payload = frame.payload(); payload.size() >= 2) state.current_page = payload[1];
+  forget_live_tiles(state);
   if (state.just_synced || !state.page_wait) forget_dial(state);
   state.page_wait.reset();
 }
@@ -32,6 +34,7 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   state.just_synced = false;
   forget_card(state);
   forget_dial(state);
+  forget_live_tiles(state);
   state.current_page = 0;
   state.page_wait = Clock::now() + std::chrono::seconds(3);
   state.current_profile = choice;
@@ -131,8 +134,8 @@ void tick_step(DaemonState& state) {
   notices_step(state);
   // The application icon joins here.
   dial_step(state);
-  // Now playing, events, the state store, alternates and live tiles follow here, in that order, as
-  // each is built.
+  // Now playing, events, the state store and alternates join here, in that order, as each is built.
+  live_tiles_step(state);
   state.page_wait.reset();
   state.missed_ticks = 0;
 }

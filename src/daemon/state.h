@@ -63,6 +63,11 @@ struct DaemonState {
   std::optional<Clock::time_point> notice_until;  ///< a card is up until then
   link::PlaceCache notice_card_cache;
 
+  // The live tiles of the page shown.
+  std::vector<link::PlaceCache> tile_caches;            ///< per slot
+  std::vector<std::optional<std::uint16_t>> tile_lights;  ///< per slot: the light last sent
+  bool blink_phase = false;
+
   // The clock dial.
   std::optional<DialFace> dial_face;
   link::PlaceCache dial_cache;
@@ -81,5 +86,14 @@ struct DaemonState {
 
 /// True while a deck is connected.
 [[nodiscard]] inline bool connected(const DaemonState& state) { return state.link.has_value(); }
+
+/// The tiles of the page the deck shows, as the profile gives them (alternates join here once they
+/// apply); nothing without a profile shown or for a page it does not have.
+[[nodiscard]] inline const Page* shown_page(const DaemonState& state) {
+  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return nullptr;
+  const auto& pages = state.compiled.profiles[*state.current_profile].pages;
+  if (state.current_page < 0 || static_cast<std::size_t>(state.current_page) >= pages.size()) return nullptr;
+  return &pages[static_cast<std::size_t>(state.current_page)];
+}
 
 }  // namespace korrimand::daemon

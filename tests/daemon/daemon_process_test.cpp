@@ -107,9 +107,22 @@ TEST_F(DaemonProcess, PressesOnTheDeckRunTheirActionsOnThePc) {
   EXPECT_TRUE(wait_for_line("action failed: ")) << output();
   tap(6);
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(started); })) << output();
+  // The TIMER tile is live: once started, its face is painted anew as the seconds go by.
+  const auto timer_tile = [&] {
+    const auto shot = scratch.path() / "timer.png";
+    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
+    const auto picture = decode_image(test::read_text(shot));
+    return picture ? cut(image_to_canvas(*picture), 0, 64, 80, 64) : Canvas{};  // slot 4: row 1, column 0
+  };
+  const auto before = timer_tile();
   tap(4);
   EXPECT_TRUE(eventually([&] { return test::read_text(data() / "deck-timers.tsv").starts_with("\t0\t"); }))
       << test::read_text(data() / "deck-timers.tsv");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));  // two ticks
+  const auto running = timer_tile();
+  EXPECT_NE(running, before) << "the timer's face did not change";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_NE(timer_tile(), running) << "the timer's face stands still";
   tap(11);
   EXPECT_TRUE(wait_for_line("auto-follow pinned")) << output();
   EXPECT_TRUE(eventually([&] { return deck_state()["strip"]["pinned"] == true; }));

@@ -1,0 +1,83 @@
+#include "daemon/live_tiles.h"
+
+#include "actions/timers.h"
+#include "home/one_value_settings.h"
+#include "link/frame_format.h"
+#include "profile/grid.h"
+#include "render/live_face.h"
+#include "render/raw.h"
+#include "render/widget_face.h"
+
+namespace korrimand::daemon {
+namespace {
+
+// The timer a tile shows: the one its tap drives, else its hold's.
+std::string timer_name(const TileSpec& tile) {
+  return tile.tap.type == ActionType::timer ? tile.tap.name : tile.hold.name;
+}
+
+TimerView timer_view(const DaemonState& state, const TileSpec& tile) {
+  const auto name = timer_name(tile);
+  const auto& lengths = state.compiled.config.timer_secs;
+  const auto length = lengths.find(name);
+  const auto timer = actions::timer_state(name);
+  return {length == lengths.end() ? 0 : length->second, actions::elapsed_seconds(timer, actions::unix_seconds_now()),
+          timer.started != 0};
+}
+
+// Faces whose sources come with later work (now playing, the calendar, the oracle, packages) show
+// their idle form until then.
+LiveFacePicture draw_face(const DaemonState& state, const TileSpec& tile, const LiveTile& base) {
+  switch (tile.live->kind) {
+    case LiveKind::media: return draw_media_face(base, std::nullopt);
+    case LiveKind::timer: return draw_timer_face(base, timer_view(state, tile));
+    case LiveKind::disk: {
+      const auto& fast = state.readings.fast;
+      return draw_disk_face(base, DiskView{fast.disk_busy, fast.disk_read, fast.disk_write});
+    }
+    case LiveKind::meeting: return draw_meeting_face(base, std::nullopt);
+    case LiveKind::oracle: return draw_oracle_face(base, std::nullopt);
+    case LiveKind::widget: return draw_widget_face(base, std::nullopt);
+  }
+  return draw_idle_face(base);
+}
+
+void send_light(DaemonState& state, std::size_t slot, AccentLight light) {
+  const auto value = accent_light_value(light, state.blink_phase);
+  if (state.tile_lights[slot] == value) return;
+  std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(value & 0xFF),
+                                    static_cast<std::uint8_t>(value >> 8)};
+  if (link::send(*state.link, link::FrameType::tile_accent, payload)) state.tile_lights[slot] = value;
+}
+
+}  // namespace
+
+void live_tiles_step(DaemonState& state) {
+  state.blink_phase = !state.blink_phase;
+  const auto* page = shown_page(state);
+  if (page == nullptr) return;
+  const int cols = state.compiled.config.cols;
+  const int rows = state.compiled.config.rows;
+  state.tile_caches.resize(page->size());
+  state.tile_lights.resize(page->size());
+  for (std::size_t slot = 0; slot < page->size() && state.drawing_budget > 0; ++slot) {
+    const auto& tile = (*page)[slot];
+    if (!tile.live) continue;
+    const auto rect = tile_rect(cols, rows, static_cast<int>(slot));
+    const auto base = live_tile(tile, std::nullopt, rect.width, rect.height, hold_mark());
+    const auto face = draw_face(state, tile, base);
+    const link::Rect place{rect.x, rect.y, rect.width, rect.height};
+    if (!link::upload_region(*state.link, place, to_raw(face.canvas, state.compiled.lift), state.tile_caches[slot],
+                             state.drawing_budget)) {
+      continue;  // the old cache stays: sent again next tick
+    }
+    send_light(state, slot, face.light);
+  }
+}
+
+void forget_live_tiles(DaemonState& state) {
+  state.tile_caches.clear();
+  state.tile_lights.clear();
+}
+
+}  // namespace korrimand::daemon
