@@ -13,6 +13,7 @@
 #include "link/handshake.h"
 #include "link/sync_badge.h"
 #include "platform/files.h"
+#include "render/live_colours.h"
 #include "render/raw.h"
 
 namespace korrimand::link {
@@ -118,12 +119,8 @@ Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& ca
 }
 
 Status send_default_palette(Link& link, int lift) {
-  constexpr Rgb colours[] = {{0x28, 0x2C, 0x38}, {0x00, 0xF4, 0xB0}, {0xF8, 0xA4, 0x00}, {0x00, 0x9F, 0xFF},
-                             {0x60, 0x60, 0x60}};
   std::vector<std::uint8_t> payload;
-  for (const auto& colour : colours) {
-    append_u16(payload, pack_rgb565(lift_midtones(colour, lift)));
-  }
+  for (const auto value : palette_values(live_colour::slate, lift)) append_u16(payload, value);
   return send(link, FrameType::palette, payload);
 }
 
