@@ -10,6 +10,7 @@
 #include "link/sync.h"
 #include "profile/profile_rules.h"
 #include "render/font.h"
+#include "render/live_colours.h"
 #include "render/notice_card.h"
 #include "render/raw.h"
 #include "render/screen.h"
@@ -23,12 +24,17 @@ constexpr link::Rect card_place{notice_card_x, notice_card_y, notice_card_width,
 
 std::string fitted(std::string_view text, int limit) { return fit_label(trim(fold_for_deck(text)), limit); }
 
-// The strip's own colour and the accent of the profile shown: its screen colour, else slate.
+// The strip's own colour and the accent of the profile shown: its screen colour, else slate (the
+// application's colour joins once it is known).
 Rgb strip_colour(const DaemonState& state) {
-  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return default_screen_colour;
-  const auto& screen = state.compiled.profiles[*state.current_profile].screen;
-  if (!screen || screen->color.empty()) return default_screen_colour;
-  return parse_colour(screen->color).value_or(default_screen_colour);
+  std::optional<Rgb> screen_colour;
+  if (state.current_profile && *state.current_profile < state.compiled.profiles.size()) {
+    const auto& screen = state.compiled.profiles[*state.current_profile].screen;
+    if (screen && !screen->color.empty()) {
+      if (auto parsed = parse_colour(screen->color)) screen_colour = *parsed;
+    }
+  }
+  return accent_colour(screen_colour, std::nullopt);
 }
 
 bool show_next(DaemonState& state) {
