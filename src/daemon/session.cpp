@@ -1,12 +1,14 @@
 #include "daemon/session.h"
 
 #include "actions/timers.h"
+#include "actions/toggles.h"
 #include "context/foreground.h"
 #include "daemon/connection.h"
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
 #include "daemon/press.h"
+#include "daemon/strip_accent.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
 #include "link/frame_format.h"
@@ -29,6 +31,8 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   if (state.pinned || state.page_wait) return;
   const auto choice = choose_profile(state.compiled.profiles, front);
   if (choice == state.current_profile || choice >= state.compiled.profiles.size()) return;
+  show_backdrop(state, choice);
+  set_strip_accent(state, applicable_accent(state));
   const std::uint8_t show[] = {static_cast<std::uint8_t>(choice), 0};
   if (!link::send(*state.link, link::FrameType::show, show)) return;
   state.just_synced = false;
@@ -48,6 +52,18 @@ void sample_readings(DaemonState& state) {
   const auto now = ReadingClock::now();
   sample_fast(state.readings, *state.reading_sources, now);
   sample_slow(state.readings, *state.reading_sources, now);
+}
+
+// The store holds what was read this tick: without reading sources only the toggles.
+void publish_state(DaemonState& state) {
+  const auto toggles = actions::all_toggles();
+  if (state.reading_sources) {
+    state.store = build_state_store(state.readings.fast, state.readings.slow, state.compiled.config.toggle_states, toggles);
+  } else {
+    state.store.clear();
+    publish_toggles(state.store, state.compiled.config.toggle_states, toggles);
+  }
+  append_histories(state.histories, state.store);
 }
 
 void announce_finished_timers(DaemonState& state) {
@@ -128,13 +144,16 @@ void tick_step(DaemonState& state) {
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
   follow_foreground(state, front);
+  strip_accent_step(state);
   if (!send_status(state)) return;
   announce_finished_timers(state);
   if (state.page_wait && Clock::now() < *state.page_wait) return;
   notices_step(state);
   // The application icon joins here.
   dial_step(state);
-  // Now playing, events, the state store and alternates join here, in that order, as each is built.
+  // Now playing and events join here.
+  publish_state(state);
+  // Alternates join here.
   live_tiles_step(state);
   state.page_wait.reset();
   state.missed_ticks = 0;

@@ -19,7 +19,10 @@
 #include "platform/readings.h"
 #include "platform/tray.h"
 #include "readings/metrics.h"
+#include "readings/state_store.h"
 #include "render/dial.h"
+#include "render/live_colours.h"
+#include "render/screen.h"
 #include "snapshot/compiled_profiles.h"
 
 namespace korrimand::daemon {
@@ -57,6 +60,15 @@ struct DaemonState {
   std::string foreground_title;  ///< the title the strip shows
   std::vector<std::uint8_t> last_status_frame;  ///< sent again unchanged while a card is up
   int drawing_budget = 0;  ///< pixel-run frames the rest of this tick may still send
+
+  // The look of the profile shown.
+  std::optional<Backdrop> backdrop;  ///< none when the profile names no screen
+  std::optional<Rgb> accent;         ///< the strip accent in use; none until a profile is shown
+  std::optional<std::array<std::uint16_t, palette_size>> last_palette;  ///< as the deck took it
+
+  // The named values that conditions and widgets read, rebuilt every tick.
+  StateStore store;
+  Histories histories;
 
   // Notices on the strip.
   std::deque<handoff::Notice> notices;  ///< waiting, folded and fitted
