@@ -80,6 +80,9 @@ void live_tiles_step(DaemonState& state) {
 void forget_live_tiles(DaemonState& state) {
   state.tile_caches.clear();
   state.tile_lights.clear();
+  state.resolution.reset();
+  state.resolved_tiles.clear();
+  state.pending_faces.clear();
 }
 
 }  // namespace korrimand::daemon

@@ -3,6 +3,7 @@
 #include "actions/timers.h"
 #include "actions/toggles.h"
 #include "context/foreground.h"
+#include "daemon/alternates.h"
 #include "daemon/connection.h"
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
@@ -117,8 +118,8 @@ Status send_fresh_status(DaemonState& state) {
   const auto readings = state.reading_sources
                             ? std::optional(strip_values(state.readings.fast, state.readings.slow))
                             : std::nullopt;
-  state.last_status_frame = status_frame(state.compiled.settings.bar, readings, platform::local_time_now(),
-                                         state.pinned, state.foreground_title);
+  state.last_status_frame = status_frame(state.compiled.settings.bar, readings, state.tick_time, state.pinned,
+                                         state.foreground_title);
   return link::send(*state.link, link::FrameType::strip, state.last_status_frame);
 }
 
@@ -140,9 +141,11 @@ void tick_step(DaemonState& state) {
   if (!connected(state) || Clock::now() - state.last_tick < std::chrono::seconds(1)) return;
   state.last_tick = Clock::now();
   state.drawing_budget = drawing_budget_per_tick;
+  state.tick_time = platform::local_time_now();
   sample_readings(state);
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
+  state.foreground_process = front ? front->process : std::string();
   follow_foreground(state, front);
   strip_accent_step(state);
   if (!send_status(state)) return;
@@ -153,8 +156,9 @@ void tick_step(DaemonState& state) {
   dial_step(state);
   // Now playing and events join here.
   publish_state(state);
-  // Alternates join here.
+  alternates_step(state);
   live_tiles_step(state);
+  pending_faces_step(state);
   state.page_wait.reset();
   state.missed_ticks = 0;
 }
