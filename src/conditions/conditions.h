@@ -20,8 +20,8 @@ using EventFields = std::map<std::string, std::string, std::less<>>;
 struct CondContext {
   bool meeting_known = false;
   std::int64_t seconds_to_meeting = 0;  ///< negative once the meeting has begun
-  std::string title;                    ///< of the window in front, as the strip shows it
-  std::string process;                  ///< of the window in front; empty when unknown
+  std::string title{};                  ///< of the window in front, as the strip shows it
+  std::string process{};                ///< of the window in front; empty when unknown
   const StateStore* states = nullptr;
   int minute_of_day = 0;  ///< local hour x 60 + minute
   const EventFields* event = nullptr;  ///< package rules only; never for alternates
