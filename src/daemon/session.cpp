@@ -6,6 +6,7 @@
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
+#include "daemon/now_playing.h"
 #include "daemon/press.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
@@ -134,7 +135,8 @@ void tick_step(DaemonState& state) {
   notices_step(state);
   // The application icon joins here.
   dial_step(state);
-  // Now playing, events, the state store and alternates join here, in that order, as each is built.
+  now_playing_step(state);
+  // Events, the state store and alternates join here, in that order, as each is built.
   live_tiles_step(state);
   state.page_wait.reset();
   state.missed_ticks = 0;

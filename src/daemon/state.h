@@ -16,10 +16,12 @@
 #include "link/discovery.h"
 #include "link/link.h"
 #include "link/region_upload.h"
+#include "platform/now_playing.h"
 #include "platform/readings.h"
 #include "platform/tray.h"
 #include "readings/metrics.h"
 #include "render/dial.h"
+#include "render/live_face.h"
 #include "snapshot/compiled_profiles.h"
 
 namespace korrimand::daemon {
@@ -55,6 +57,8 @@ struct DaemonState {
   Sampler readings;
   int missed_ticks = 0;
   std::string foreground_title;  ///< the title the strip shows
+  std::unique_ptr<platform::MediaSessions> media_sessions;  ///< none: the "media" faces stay idle
+  std::optional<NowPlaying> now_playing;  ///< folded for the deck; nothing is playing or paused
   std::vector<std::uint8_t> last_status_frame;  ///< sent again unchanged while a card is up
   int drawing_budget = 0;  ///< pixel-run frames the rest of this tick may still send
 
