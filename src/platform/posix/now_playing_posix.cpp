@@ -70,40 +70,42 @@ int read_mpris_artists(sd_bus_message* message, std::vector<std::string>& into) 
   return r;
 }
 
-// Metadata (a{sv}): the title and the artists; every other key is skipped.
-int read_mpris_metadata(sd_bus_message* message, MprisAnswer& answer) {
-  if (mpris_variant_type(message) != "a{sv}") return sd_bus_message_skip(message, "v");
-  int r = sd_bus_message_enter_container(message, 'v', "a{sv}");
-  if (r >= 0) r = sd_bus_message_enter_container(message, 'a', "{sv}");
+// A dictionary (a{sv}): `read_value` reads (or skips) the value of each key in turn.
+template <typename ReadValue>
+int read_mpris_dictionary(sd_bus_message* message, ReadValue&& read_value) {
+  int r = sd_bus_message_enter_container(message, 'a', "{sv}");
   while (r >= 0 && (r = sd_bus_message_enter_container(message, 'e', "sv")) > 0) {
     const char* key = nullptr;
     r = sd_bus_message_read(message, "s", &key);
-    if (r < 0) break;
-    const std::string_view name = key;
-    r = name == "xesam:title"    ? read_mpris_string(message, answer.title)
-        : name == "xesam:artist" ? read_mpris_artists(message, answer.artists)
-                                 : sd_bus_message_skip(message, "v");
+    if (r >= 0) r = read_value(std::string_view(key));
     if (r >= 0) r = sd_bus_message_exit_container(message);
   }
-  if (r >= 0) r = sd_bus_message_exit_container(message);
   if (r >= 0) r = sd_bus_message_exit_container(message);
   return r;
 }
 
-// GetAll's answer (a{sv}): PlaybackStatus and Metadata.
-int read_mpris_properties(sd_bus_message* reply, MprisAnswer& answer) {
-  int r = sd_bus_message_enter_container(reply, 'a', "{sv}");
-  while (r >= 0 && (r = sd_bus_message_enter_container(reply, 'e', "sv")) > 0) {
-    const char* key = nullptr;
-    r = sd_bus_message_read(reply, "s", &key);
-    if (r < 0) break;
-    const std::string_view name = key;
-    r = name == "PlaybackStatus" ? read_mpris_string(reply, answer.status)
-        : name == "Metadata"     ? read_mpris_metadata(reply, answer)
-                                 : sd_bus_message_skip(reply, "v");
-    if (r >= 0) r = sd_bus_message_exit_container(reply);
+// Metadata: the title and the artists; every other key is skipped.
+int read_mpris_metadata(sd_bus_message* message, MprisAnswer& answer) {
+  if (mpris_variant_type(message) != "a{sv}") return sd_bus_message_skip(message, "v");
+  int r = sd_bus_message_enter_container(message, 'v', "a{sv}");
+  if (r >= 0) {
+    r = read_mpris_dictionary(message, [&](std::string_view key) {
+      return key == "xesam:title"    ? read_mpris_string(message, answer.title)
+             : key == "xesam:artist" ? read_mpris_artists(message, answer.artists)
+                                     : sd_bus_message_skip(message, "v");
+    });
   }
+  if (r >= 0) r = sd_bus_message_exit_container(message);
   return r;
+}
+
+// GetAll's answer: PlaybackStatus and Metadata.
+int read_mpris_properties(sd_bus_message* reply, MprisAnswer& answer) {
+  return read_mpris_dictionary(reply, [&](std::string_view key) {
+    return key == "PlaybackStatus" ? read_mpris_string(reply, answer.status)
+           : key == "Metadata"     ? read_mpris_metadata(reply, answer)
+                                   : sd_bus_message_skip(reply, "v");
+  });
 }
 
 int on_mpris_answer(sd_bus_message* reply, void* userdata, sd_bus_error*) {
