@@ -11,6 +11,7 @@
 #include "home/device_record.h"
 #include "home/log.h"
 #include "platform/daemon_channel.h"
+#include "platform/now_playing.h"
 #include "platform/readings.h"
 #include "platform/single_instance.h"
 #include "platform/stop_signals.h"
@@ -148,6 +149,7 @@ Status run_daemon() {
   state.compiled = std::move(*compiled);
   state.tray = outside->tray.get();
   state.reading_sources = platform::open_readings();
+  state.media_sessions = platform::open_media_sessions();
   state.take_requests = [&] { take_channel_messages(state, *outside->channel); };
   update_tray_icon(state);
   refresh_tray_menu(state);

@@ -26,11 +26,11 @@ TimerView timer_view(const DaemonState& state, const TileSpec& tile) {
           timer.started != 0};
 }
 
-// Faces whose sources come with later work (now playing, the calendar, the oracle, packages) show
-// their idle form until then.
+// Faces whose sources come with later work (the calendar, the oracle, packages) show their idle form
+// until then.
 LiveFacePicture draw_face(const DaemonState& state, const TileSpec& tile, const LiveTile& base) {
   switch (tile.live->kind) {
-    case LiveKind::media: return draw_media_face(base, std::nullopt);
+    case LiveKind::media: return draw_media_face(base, state.now_playing);
     case LiveKind::timer: return draw_timer_face(base, timer_view(state, tile));
     case LiveKind::disk: {
       const auto& fast = state.readings.fast;

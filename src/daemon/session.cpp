@@ -8,6 +8,7 @@
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
+#include "daemon/now_playing.h"
 #include "daemon/press.h"
 #include "daemon/strip_accent.h"
 #include "daemon/user_side.h"
@@ -154,7 +155,8 @@ void tick_step(DaemonState& state) {
   notices_step(state);
   // The application icon joins here.
   dial_step(state);
-  // Now playing and events join here.
+  now_playing_step(state);
+  // Events join here.
   publish_state(state);
   alternates_step(state);
   live_tiles_step(state);

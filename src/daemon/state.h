@@ -17,6 +17,7 @@
 #include "link/discovery.h"
 #include "link/link.h"
 #include "link/region_upload.h"
+#include "platform/now_playing.h"
 #include "platform/readings.h"
 #include "platform/system.h"
 #include "platform/tray.h"
@@ -24,6 +25,7 @@
 #include "readings/state_store.h"
 #include "render/dial.h"
 #include "render/live_colours.h"
+#include "render/live_face.h"
 #include "render/raw.h"
 #include "render/screen.h"
 #include "snapshot/compiled_profiles.h"
@@ -63,6 +65,8 @@ struct DaemonState {
   platform::LocalTime tick_time;   ///< the clock as the tick read it
   std::string foreground_title;    ///< the title the strip shows
   std::string foreground_process;  ///< empty when unknown
+  std::unique_ptr<platform::MediaSessions> media_sessions;  ///< none: the "media" faces stay idle
+  std::optional<NowPlaying> now_playing;  ///< folded for the deck; nothing is playing or paused
   std::vector<std::uint8_t> last_status_frame;  ///< sent again unchanged while a card is up
   int drawing_budget = 0;  ///< pixel-run frames the rest of this tick may still send
 
