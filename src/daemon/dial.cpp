@@ -1,7 +1,6 @@
 #include "daemon/dial.h"
 
 #include "actions/timers.h"
-
 #include "render/dial.h"
 #include "render/raw.h"
 #include "render/screen.h"

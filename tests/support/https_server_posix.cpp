@@ -1,7 +1,5 @@
 #include "support/https_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+
+#include "support/loopback_listener_posix.h"
 
 namespace korrimand::test {
 
@@ -88,16 +88,10 @@ std::string request_path(SSL* ssl) {
 HttpsServer::HttpsServer(std::filesystem::path certificate_file)
     : certificate_file_(std::move(certificate_file)), tls_(std::make_unique<Tls>()) {
   make_certificate(*tls_, certificate_file_);
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof where;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&where), size) != 0 || ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&where), &size) != 0) {
-    throw std::runtime_error("listening on 127.0.0.1");
-  }
-  port_ = ntohs(where.sin_port);
+  const auto listener = listen_on_loopback(8);
+  if (listener.socket < 0) throw std::runtime_error("listening on 127.0.0.1");
+  listener_ = listener.socket;
+  port_ = listener.port;
   thread_ = std::thread([this] { serve(); });
 }
 
