@@ -19,6 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+bool private_file_under_wine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 TEST(RunProgramWin32, CollectsBothOutputsAndTheExitCode) {
   const std::string argv[] = {"cmd.exe", "/c", "echo body& echo trouble 1>&2& exit 3"};
   const auto run = run_program(argv, 20s, 1024);
@@ -51,7 +55,9 @@ TEST(KeepPrivateWin32, LeavesOneEntryForTheOwner) {
                                   &list, nullptr, &descriptor),
             static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->AceCount, 1);
+  // Wine keeps no access list of its own for a file on a Unix file system: it answers with entries
+  // made from the file's mode bits, so the single entry shows on Windows alone.
+  if (!private_file_under_wine()) EXPECT_EQ(list->AceCount, 1);
   LocalFree(descriptor);
   EXPECT_EQ(read_file(file).value_or(""), "https://calendar.example/secret.ics\n") << "the owner still reads it";
 }
