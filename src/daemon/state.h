@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/channel.h"
 #include "base/version.h"
+#include "calendar/calendar_thread.h"
 #include "conditions/alternates.h"
 #include "daemon/events.h"
 #include "link/discovery.h"
@@ -98,6 +100,11 @@ struct DaemonState {
   std::optional<DialFace> dial_face;
   link::PlaceCache dial_cache;
   std::optional<Clock::time_point> dial_held_until;  ///< the sync's mark stays until then
+
+  // The calendar: the next meeting as the calendar thread last told it (faces, the dial's ring,
+  // "join_meeting" and conditions read it), and the receiving end of that thread's channel.
+  calendar::MeetingState meeting;
+  std::optional<Receiver<calendar::MeetingState>> calendar_updates;
 
   // Requests and the user's side.
   EventQueue events;

@@ -88,6 +88,13 @@ TEST_F(Presses, ReportsAreReadAndAnsweredInTheLog) {
     EXPECT_NE(new_log().find(c.logged), std::string::npos) << c.logged << "\n" << new_log();
   }
 
+  // A meeting without a link has nothing to join either.
+  state.meeting = calendar::Meeting{"Lunch", "", 1741593600, 1741595400};
+  state.compiled.config.pc_actions[9] = ActionSpec{.type = ActionType::join_meeting};
+  log_start = whole_log().size();
+  handle_press(state, std::vector<std::uint8_t>{1, 4, 0, 9});
+  EXPECT_NE(new_log().find("nothing to join: no meeting with a link"), std::string::npos) << new_log();
+
   state.compiled.config.pc_actions[9] = ActionSpec{.type = ActionType::pin_toggle};
   handle_press(state, std::vector<std::uint8_t>{1, 4, 0, 9});
   EXPECT_TRUE(state.pinned);
