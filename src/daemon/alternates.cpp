@@ -1,5 +1,6 @@
 #include "daemon/alternates.h"
 
+#include "actions/timers.h"
 #include "conditions/alternates.h"
 #include "home/data_dir.h"
 #include "home/log.h"
@@ -27,7 +28,10 @@ void render_pending_face(DaemonState& state, const TileSpec& tile, std::size_t s
 
 CondContext cond_context(const DaemonState& state) {
   CondContext context;
-  // The next meeting joins with the calendar.
+  if (state.meeting) {
+    context.meeting_known = true;
+    context.seconds_to_meeting = state.meeting->start - static_cast<std::int64_t>(actions::unix_seconds_now());
+  }
   context.title = state.foreground_title;
   context.process = state.foreground_process;
   context.states = &state.store;

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "actions/timers.h"
 #include "home/data_dir.h"
 #include "link/fake_serial_port.h"
 #include "platform/files.h"
@@ -109,6 +110,27 @@ TEST_F(AlternatesStep, AFaceThatCannotBeRenderedIsLoggedAndTheSlotLeftAsItWas) {
   EXPECT_EQ(slots_sent(), std::vector<int>{0});
   EXPECT_NE(new_log().find("tile 3: loading icon "), std::string::npos) << new_log();
   EXPECT_EQ(state.resolved_tiles[3].label, "GONE") << "presses still follow the resolution";
+}
+
+// The context the tick gives conditions: the next meeting from the calendar, the window in front,
+// the store and the clock the tick read.
+TEST_F(AlternatesStep, ConditionsReadTheMeetingTheWindowTheStoreAndTheClock) {
+  const auto now = static_cast<std::int64_t>(actions::unix_seconds_now());
+  state.meeting = calendar::Meeting{.title = "Design review", .link = "", .start = now + 300, .end = now + 3600};
+  state.foreground_process = "code.exe";
+  state.tick_time = platform::LocalTime{.year = 2026, .month = 12, .day = 14, .weekday = 1, .hour = 9, .minute = 30, .second = 0};
+  set_night(true);
+  const auto context = cond_context(state);
+  EXPECT_TRUE(context.meeting_known);
+  EXPECT_NEAR(static_cast<double>(context.seconds_to_meeting), 300, 2);
+  EXPECT_EQ(context.process, "code.exe");
+  EXPECT_EQ(context.minute_of_day, 9 * 60 + 30);
+  EXPECT_EQ(context.event, nullptr);
+  EXPECT_TRUE(eval_cond(Cond{.type = CondType::meeting_within, .minutes = 5}, context));
+  EXPECT_TRUE(eval_cond(Cond{.type = CondType::state, .key = "night"}, context));
+
+  state.meeting.reset();
+  EXPECT_FALSE(cond_context(state).meeting_known);
 }
 
 }  // namespace
