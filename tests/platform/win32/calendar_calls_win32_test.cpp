@@ -57,7 +57,9 @@ TEST(KeepPrivateWin32, LeavesOneEntryForTheOwner) {
   ASSERT_NE(list, nullptr);
   // Wine keeps no access list of its own for a file on a Unix file system: it answers with entries
   // made from the file's mode bits, so the single entry shows on Windows alone.
-  if (!private_file_under_wine()) EXPECT_EQ(list->AceCount, 1);
+  if (!private_file_under_wine()) {
+    EXPECT_EQ(list->AceCount, 1);
+  }
   LocalFree(descriptor);
   EXPECT_EQ(read_file(file).value_or(""), "https://calendar.example/secret.ics\n") << "the owner still reads it";
 }
