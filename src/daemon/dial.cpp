@@ -1,5 +1,6 @@
 #include "daemon/dial.h"
 
+#include "platform/system.h"
 #include "render/dial.h"
 #include "render/raw.h"
 #include "render/screen.h"
