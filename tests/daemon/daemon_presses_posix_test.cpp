@@ -1,8 +1,8 @@
 // Tiles of a profile of the test's own, pressed on the virtual deck while `korrimand run` does their
 // work on the PC: a shell command, a web request to a listener of the test's, text and a media key
 // typed into a window of the test's on its own X display, a toggle and timers whose state survives a
-// restart of the daemon, a finished countdown's card on the strip, and failures that cost one log
-// line each while the next press still works.
+// restart of the daemon, a finished countdown's card on the strip, and failures (reports the deck
+// sends raw among them) that cost one log line each while the next press still works.
 
 #include <fmt/format.h>
 
@@ -229,37 +229,41 @@ TEST_F(DaemonPresses, AFinishedCountdownPutsItsCardOnTheStrip) {
   EXPECT_EQ(count("notification: Timer - tea finished"), 1u) << output();
 }
 
-TEST_F(DaemonPresses, FailedActionsLogOneLineEachAndTheNextPressWorks) {
+// What the deck sends that the daemon cannot act on costs one log line, or none, and the next press
+// works. Presses are handled in order, so once the next one has run, the one before has logged all it
+// will.
+TEST_F(DaemonPresses, FailuresLogOneLineEachAndTheNextPressWorks) {
   start_following();
   struct Case {
-    Slot slot;
+    std::vector<std::string> deck_sends;
     std::string logged;  ///< empty: nothing to log
   };
+  const auto tap_words = [](Slot slot) { return std::vector<std::string>{"tap", std::to_string(slot)}; };
   const Case cases[] = {
-      {missing_program_slot, "action failed: starting korrimand-no-such-program: No such file or directory"},
-      {http_slot, "action failed: starting curl: No such file or directory"},
+      {tap_words(missing_program_slot), "action failed: starting korrimand-no-such-program: No such file or directory"},
+      {tap_words(http_slot), "action failed: starting curl: No such file or directory"},
       // No opener on the daemon's PATH.
-      {link_slot, "action failed: could not open https://example.org/deck: starting xdg-open: No such file or directory"},
+      {tap_words(link_slot), "action failed: could not open https://example.org/deck: starting xdg-open: No such file or directory"},
       // The shell started; what its command does afterwards is never looked at.
-      {failing_shell_slot, ""},
+      {tap_words(failing_shell_slot), ""},
+      // A report of three bytes has no action id.
+      {{"report", "0", "2", "0"}, ""},
+      {{"report", "0", "2", "0", "200"}, "press reported action id 200, which no profile registered"},
   };
+  const auto lines_of_failure = [&] { return count("action failed: ") + count("press reported action id"); };
   std::filesystem::remove(bin() / "curl");
   std::string shell_lines;
   std::size_t failures = 0;
-  for (const auto& [slot, logged] : cases) {
-    tap(slot);
-    if (!logged.empty()) {
-      EXPECT_TRUE(wait_for_line(logged)) << output();
-      ++failures;
-    }
-    // Presses are handled in order, so once the next one has run the one before has logged all it will.
+  for (const auto& [deck_sends, logged] : cases) {
+    ASSERT_EQ(ctl(deck_sends).exit_code, 0) << deck_sends[0];
     tap(shell_slot);
     shell_lines += shell_line + "\n";
     EXPECT_TRUE(file_becomes(written("shell.log"), shell_lines)) << output();
-    EXPECT_EQ(count("action failed: "), failures) << output();
     if (!logged.empty()) {
+      ++failures;
       EXPECT_EQ(count(logged), 1u) << output();
     }
+    EXPECT_EQ(lines_of_failure(), failures) << output();
   }
 
   std::filesystem::create_symlink("/usr/bin/curl", bin() / "curl");
