@@ -292,7 +292,8 @@ void BM_PressToTypedText(benchmark::State& state) {
   }
   test::ScopedRuntimeDir runtime;
   test::ScratchDir data;
-  const std::string profile = R"({"name": "default", "pages": [[{"label": "TYPE", "tap": {"type": "text", "text": "ok"}}]]})";
+  const std::string profile =
+      R"({"name": "default", "pages": [[{"label": "TYPE", "tap": {"type": "text", "text": "ok"}}]]})";
   const auto profiles = data.path() / "Korrimand" / "profiles";
   std::filesystem::create_directories(profiles);
   if (!platform::replace_file(profiles / "default.json", profile)) {

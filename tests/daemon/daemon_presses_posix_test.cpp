@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "actions/tsv.h"
 #include "daemon/daemon_process.h"
 #include "platform/files.h"
 #include "support/http_listener_posix.h"
@@ -47,7 +48,8 @@ std::string shell_quoted(std::string_view text) {
 
 // Appends `line` to `file` with the shell's own printf: the daemon's PATH holds no other program.
 ordered_json append_line(const std::filesystem::path& file, std::string_view line) {
-  return {{"type", "shell"}, {"command", fmt::format("printf '%s\\n' {} >> {}", shell_quoted(line), shell_quoted(file.string()))}};
+  return {{"type", "shell"},
+          {"command", fmt::format("printf '%s\\n' {} >> {}", shell_quoted(line), shell_quoted(file.string()))}};
 }
 
 class DaemonPresses : public test::DaemonProcess {
@@ -82,7 +84,9 @@ class DaemonPresses : public test::DaemonProcess {
     const auto shell = append_line(written("shell.log"), shell_line);
     const ordered_json http = {{"type", "http"}, {"url", listener.url("/hook?deck=1")}, {"method", "POST"},
                                {"body", http_body}};
-    const ordered_json toggle = {{"type", "toggle"}, {"state", "toggle.mic"}, {"on", append_line(written("mic.log"), "on")},
+    const ordered_json toggle = {{"type", "toggle"},
+                                 {"state", "toggle.mic"},
+                                 {"on", append_line(written("mic.log"), "on")},
                                  {"off", append_line(written("mic.log"), "off")}};
     const auto timer = [](std::string_view action, std::string_view name, int secs) {
       return ordered_json{{"type", "timer"}, {"action", action}, {"name", name}, {"secs", secs}};
@@ -159,15 +163,10 @@ TEST_F(DaemonPresses, TilesDoTheirWorkOnThePc) {
   EXPECT_EQ(count("action failed"), 0u) << output();
 }
 
-// A timer's line in deck-timers.tsv: name, accumulated seconds, start time, finished flag.
+// The one line of deck-timers.tsv, as fields: name, accumulated seconds, start time, finished flag.
 std::vector<std::string> timer_fields(const std::string& text) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t at = text.find_first_of("\t\n"); at != std::string::npos; at = text.find_first_of("\t\n", start)) {
-    fields.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  return fields;
+  const auto lines = actions::tsv_lines(text);
+  return lines.size() == 1 ? std::vector<std::string>(lines[0].begin(), lines[0].end()) : std::vector<std::string>{};
 }
 
 TEST_F(DaemonPresses, TogglesAndTimersKeepTheirStateAcrossARestart) {
@@ -216,15 +215,18 @@ TEST_F(DaemonPresses, AFinishedCountdownPutsItsCardOnTheStrip) {
   ASSERT_TRUE(wait_for_line("notification: Timer - tea finished")) << output();
   const auto with_card = screenshot("countdown");
   EXPECT_NE(card_place(with_card), before);
-  const Rgb square = pixel_at(with_card, 40 + 6, 194 + 9);  // inside the initial's square
-  EXPECT_TRUE(square.green > 0xE0 && square.red < 0x10) << int(square.red) << " " << int(square.green);
+  const auto square_shown = [](const Canvas& panel) {
+    const Rgb inside = pixel_at(panel, 40 + 6, 194 + 9);  // inside the initial's square
+    return inside.green > 0xE0 && inside.red < 0x10;
+  };
+  EXPECT_TRUE(square_shown(with_card));
   const auto finished = timer_fields(file("deck-timers.tsv"));
   ASSERT_EQ(finished.size(), 4u) << file("deck-timers.tsv");
   EXPECT_EQ(finished[0], "tea");
   EXPECT_EQ(finished[3], "1") << "the notice was given for this run";
 
   // The card goes after its two seconds and the strip is back; the finished run gives no second notice.
-  EXPECT_TRUE(eventually([&] { return card_place(screenshot("after")) != card_place(with_card); }, 20s));
+  EXPECT_TRUE(eventually([&] { return !square_shown(screenshot("after")); }, 20s));
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(count("notification: Timer - tea finished"), 1u) << output();
 }
@@ -243,7 +245,8 @@ TEST_F(DaemonPresses, FailuresLogOneLineEachAndTheNextPressWorks) {
       {tap_words(missing_program_slot), "action failed: starting korrimand-no-such-program: No such file or directory"},
       {tap_words(http_slot), "action failed: starting curl: No such file or directory"},
       // No opener on the daemon's PATH.
-      {tap_words(link_slot), "action failed: could not open https://example.org/deck: starting xdg-open: No such file or directory"},
+      {tap_words(link_slot),
+       "action failed: could not open https://example.org/deck: starting xdg-open: No such file or directory"},
       // The shell started; what its command does afterwards is never looked at.
       {tap_words(failing_shell_slot), ""},
       // A report of three bytes has no action id.

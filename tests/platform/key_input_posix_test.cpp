@@ -83,7 +83,9 @@ TEST_F(KeyInputPosixTest, TextArrivesAsTypedWithCharactersTheKeymapLacks) {
 // More characters than the keymap has spare keys: they go in rounds.
 TEST_F(KeyInputPosixTest, ALongTextOfMissingCharactersGoesInRounds) {
   std::string text;
-  for (char32_t character = 0x4E00; character < 0x4E00 + 300; ++character) text += test::typed_character(0x01000000 | character);
+  for (char32_t character = 0x4E00; character < 0x4E00 + 300; ++character) {
+    text += test::typed_character(0x01000000 | character);
+  }
   EXPECT_EQ(run_typing(display_->name(), "text:" + text), "done\n");
   EXPECT_EQ(recorder_->text(), text);
   EXPECT_TRUE(recorder_->keymap_restored());
