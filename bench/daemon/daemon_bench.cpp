@@ -27,9 +27,9 @@
 #include "link/frame_format.h"
 #include "platform/child_process.h"
 #include "platform/daemon_channel.h"
+#include "platform/files.h"
 #include "platform/pty.h"
 #include "ports/virtual_ports.h"
-#include "platform/files.h"
 #include "support/key_recorder_posix.h"
 #include "support/memory_card.h"
 #include "support/scoped_runtime.h"
@@ -301,9 +301,13 @@ void BM_PressToTypedText(benchmark::State& state) {
     return;
   }
   const test::VirtualDisplay display;
-  test::KeyRecorder window(display.name());
-  if (display.name().empty() || !window.connected()) {
+  if (display.name().empty()) {
     state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  test::KeyRecorder window(display.name());
+  if (!window.connected()) {
+    state.SkipWithError("the recording window could not connect");
     return;
   }
   ::setenv("APPDATA", data.path().c_str(), 1);

@@ -138,7 +138,7 @@ TEST_F(DaemonProcess, ABurstOfNoticesKeepsTheNewestFourWaiting) {
     }
     notice(number);
   }
-  const bool burst_within_first_card = std::chrono::steady_clock::now() - card_up < 9s;
+  const bool burst_within_first_card = std::chrono::steady_clock::now() - card_up < 8s;
   ASSERT_TRUE(wait_for_line("notification: Burst - notice 40", 60s)) << output();
 
   std::vector<int> shown;
