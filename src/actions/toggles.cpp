@@ -56,6 +56,11 @@ bool toggle_state(std::string_view name) {
   return found != toggles.end() && found->second;
 }
 
+ToggleMap all_toggles() {
+  const std::scoped_lock guard(toggles_lock);
+  return toggles;
+}
+
 bool flip_toggle(std::string_view name) {
   bool now_on = false;
   {

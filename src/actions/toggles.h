@@ -26,6 +26,9 @@ void load_toggles(const std::filesystem::path& data_folder);
 /// On or off; a toggle never flipped is off.
 [[nodiscard]] bool toggle_state(std::string_view name);
 
+/// Every toggle ever flipped with its state.
+[[nodiscard]] ToggleMap all_toggles();
+
 /// Flips the toggle, rewrites deck-toggles.tsv in the data folder (a failed write is ignored: the
 /// state has changed all the same) and returns the new state.
 bool flip_toggle(std::string_view name);

@@ -1,3 +1,4 @@
+#include "daemon/strip_accent.h"
 #include "daemon/connection.h"
 
 #include "firmware/carried_firmware.h"
@@ -47,7 +48,8 @@ void welcome(DaemonState& state, link::Link found) {
   log_line(fmt::format("connected: panel 0x{:04X} free_ram {} firmware {}", device.panel_id, device.free_ram,
                        format_version(version)));
   state.link = std::move(found);
-  (void)link::send_default_palette(*state.link, state.compiled.lift);
+  state.last_palette.reset();
+  send_built_in_palette(state);
   (void)write_device_record(data_dir(), version);
   state.known_firmware = version;
   const auto carried = carried_firmware_version();

@@ -69,6 +69,7 @@ void sync_step(DaemonState& state) {
   state.page_wait = Clock::now() + std::chrono::seconds(3);
   state.just_synced = true;
   state.current_profile.reset();
+  state.last_palette.reset();  // the sync sent the built-in one without remembering it
   refresh_tray_menu(state);
   if (!pushed) {
     report_sync_failure(state, pushed.error());

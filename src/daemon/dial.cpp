@@ -10,8 +10,7 @@ namespace korrimand::daemon {
 void dial_step(DaemonState& state) {
   if (state.dial_held_until && Clock::now() < *state.dial_held_until) return;
   state.dial_held_until.reset();
-  // The strip's rows of a backdrop are its plain colour, so the piece under the dial is that colour.
-  if (!state.dial_face) state.dial_face = make_dial_face(make_canvas(dial_size, dial_size, default_screen_colour));
+  if (!state.dial_face) state.dial_face = make_dial_face(screen_background(dial_x, dial_y, dial_size, dial_size));
   const auto now = platform::local_time_now();
   const auto dial = draw_clock_dial(*state.dial_face, ClockTime{now.hour, now.minute, now.second});
   const link::Rect place{dial_x, dial_y, dial_size, dial_size};

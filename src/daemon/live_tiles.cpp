@@ -6,6 +6,7 @@
 #include "profile/grid.h"
 #include "render/live_face.h"
 #include "render/raw.h"
+#include "render/screen.h"
 #include "render/widget_face.h"
 
 namespace korrimand::daemon {
@@ -64,7 +65,8 @@ void live_tiles_step(DaemonState& state) {
     const auto& tile = (*page)[slot];
     if (!tile.live) continue;
     const auto rect = tile_rect(cols, rows, static_cast<int>(slot));
-    const auto base = live_tile(tile, std::nullopt, rect.width, rect.height, hold_mark());
+    const auto piece = state.backdrop ? slot_piece(*state.backdrop, static_cast<int>(slot)) : std::nullopt;
+    const auto base = live_tile(tile, piece, rect.width, rect.height, hold_mark());
     const auto face = draw_face(state, tile, base);
     const link::Rect place{rect.x, rect.y, rect.width, rect.height};
     if (!link::upload_region(*state.link, place, to_raw(face.canvas, state.compiled.lift), state.tile_caches[slot],
@@ -78,6 +80,9 @@ void live_tiles_step(DaemonState& state) {
 void forget_live_tiles(DaemonState& state) {
   state.tile_caches.clear();
   state.tile_lights.clear();
+  state.resolution.reset();
+  state.resolved_tiles.clear();
+  state.pending_faces.clear();
 }
 
 }  // namespace korrimand::daemon

@@ -3,12 +3,12 @@
 #include "base/text.h"
 #include "context/foreground.h"
 #include "daemon/session.h"
+#include "daemon/strip_accent.h"
 #include "home/data_dir.h"
 #include "home/log.h"
 #include "home/one_value_settings.h"
 #include "link/frame_format.h"
 #include "link/sync.h"
-#include "profile/profile_rules.h"
 #include "render/font.h"
 #include "render/live_colours.h"
 #include "render/notice_card.h"
@@ -24,25 +24,11 @@ constexpr link::Rect card_place{notice_card_x, notice_card_y, notice_card_width,
 
 std::string fitted(std::string_view text, int limit) { return fit_label(trim(fold_for_deck(text)), limit); }
 
-// The strip's own colour and the accent of the profile shown: its screen colour, else slate (the
-// application's colour joins once it is known).
-Rgb strip_colour(const DaemonState& state) {
-  std::optional<Rgb> screen_colour;
-  if (state.current_profile && *state.current_profile < state.compiled.profiles.size()) {
-    const auto& screen = state.compiled.profiles[*state.current_profile].screen;
-    if (screen && !screen->color.empty()) {
-      if (auto parsed = parse_colour(screen->color)) screen_colour = *parsed;
-    }
-  }
-  return accent_colour(screen_colour, std::nullopt);
-}
-
 bool show_next(DaemonState& state) {
   const auto notice = state.notices.front();
   state.notices.pop_front();
-  const Rgb colour = strip_colour(state);
-  const auto under = make_canvas(notice_card_width, notice_card_height, colour);
-  const auto card = draw_notice_card(under, colour, notice.source, notice.text);
+  const auto under = screen_background(notice_card_x, notice_card_y, notice_card_width, notice_card_height);
+  const auto card = draw_notice_card(under, state.accent.value_or(live_colour::slate), notice.source, notice.text);
   const auto raw = to_raw(card, state.compiled.lift);
   if (!link::upload_region(*state.link, card_place, raw, state.notice_card_cache, state.drawing_budget)) {
     state.notices.push_front(notice);  // tried again at the next tick
@@ -54,7 +40,7 @@ bool show_next(DaemonState& state) {
 }
 
 void take_down(DaemonState& state) {
-  if (!link::send_default_palette(*state.link, state.compiled.lift)) return;  // the card stays until the next tick
+  if (!send_accent_palette(state)) return;  // the card stays until the next tick
   state.notice_card_cache.reset();
   state.notice_until.reset();
   (void)send_fresh_status(state);  // a link that failed here fails the next tick's frame as well

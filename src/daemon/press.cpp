@@ -55,9 +55,9 @@ void run(DaemonState& state, const ActionSpec& action) {
 
 const ActionSpec* action_for_press(const DaemonState& state, int slot, std::uint8_t action_id) {
   const auto* entry = slot_entry(state, slot);
-  const auto* page = shown_page(state);
-  if (entry && entry->swappable && entry->arg == action_id && page && static_cast<std::size_t>(slot) < page->size()) {
-    return &(*page)[static_cast<std::size_t>(slot)].tap;
+  const auto& shown = state.resolved_tiles;
+  if (entry && entry->swappable && entry->arg == action_id && static_cast<std::size_t>(slot) < shown.size()) {
+    return &shown[static_cast<std::size_t>(slot)].tap;
   }
   const auto& table = state.compiled.config.pc_actions;
   return action_id < table.size() ? &table[action_id] : nullptr;

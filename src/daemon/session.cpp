@@ -1,12 +1,15 @@
 #include "daemon/session.h"
 
 #include "actions/timers.h"
+#include "actions/toggles.h"
 #include "context/foreground.h"
+#include "daemon/alternates.h"
 #include "daemon/connection.h"
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
 #include "daemon/press.h"
+#include "daemon/strip_accent.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
 #include "link/frame_format.h"
@@ -29,6 +32,8 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   if (state.pinned || state.page_wait) return;
   const auto choice = choose_profile(state.compiled.profiles, front);
   if (choice == state.current_profile || choice >= state.compiled.profiles.size()) return;
+  show_backdrop(state, choice);
+  set_strip_accent(state, applicable_accent(state));
   const std::uint8_t show[] = {static_cast<std::uint8_t>(choice), 0};
   if (!link::send(*state.link, link::FrameType::show, show)) return;
   state.just_synced = false;
@@ -48,6 +53,18 @@ void sample_readings(DaemonState& state) {
   const auto now = ReadingClock::now();
   sample_fast(state.readings, *state.reading_sources, now);
   sample_slow(state.readings, *state.reading_sources, now);
+}
+
+// The store holds what was read this tick: without reading sources only the toggles.
+void publish_state(DaemonState& state) {
+  const auto toggles = actions::all_toggles();
+  if (state.reading_sources) {
+    state.store = build_state_store(state.readings.fast, state.readings.slow, state.compiled.config.toggle_states, toggles);
+  } else {
+    state.store.clear();
+    publish_toggles(state.store, state.compiled.config.toggle_states, toggles);
+  }
+  append_histories(state.histories, state.store);
 }
 
 void announce_finished_timers(DaemonState& state) {
@@ -101,8 +118,8 @@ Status send_fresh_status(DaemonState& state) {
   const auto readings = state.reading_sources
                             ? std::optional(strip_values(state.readings.fast, state.readings.slow))
                             : std::nullopt;
-  state.last_status_frame = status_frame(state.compiled.settings.bar, readings, platform::local_time_now(),
-                                         state.pinned, state.foreground_title);
+  state.last_status_frame = status_frame(state.compiled.settings.bar, readings, state.tick_time, state.pinned,
+                                         state.foreground_title);
   return link::send(*state.link, link::FrameType::strip, state.last_status_frame);
 }
 
@@ -124,18 +141,24 @@ void tick_step(DaemonState& state) {
   if (!connected(state) || Clock::now() - state.last_tick < std::chrono::seconds(1)) return;
   state.last_tick = Clock::now();
   state.drawing_budget = drawing_budget_per_tick;
+  state.tick_time = platform::local_time_now();
   sample_readings(state);
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
+  state.foreground_process = front ? front->process : std::string();
   follow_foreground(state, front);
+  strip_accent_step(state);
   if (!send_status(state)) return;
   announce_finished_timers(state);
   if (state.page_wait && Clock::now() < *state.page_wait) return;
   notices_step(state);
   // The application icon joins here.
   dial_step(state);
-  // Now playing, events, the state store and alternates join here, in that order, as each is built.
+  // Now playing and events join here.
+  publish_state(state);
+  alternates_step(state);
   live_tiles_step(state);
+  pending_faces_step(state);
   state.page_wait.reset();
   state.missed_ticks = 0;
 }

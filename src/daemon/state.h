@@ -12,14 +12,20 @@
 #include <vector>
 
 #include "base/version.h"
+#include "conditions/alternates.h"
 #include "daemon/events.h"
 #include "link/discovery.h"
 #include "link/link.h"
 #include "link/region_upload.h"
 #include "platform/readings.h"
+#include "platform/system.h"
 #include "platform/tray.h"
 #include "readings/metrics.h"
+#include "readings/state_store.h"
 #include "render/dial.h"
+#include "render/live_colours.h"
+#include "render/raw.h"
+#include "render/screen.h"
 #include "snapshot/compiled_profiles.h"
 
 namespace korrimand::daemon {
@@ -54,9 +60,25 @@ struct DaemonState {
   std::unique_ptr<platform::ReadingSources> reading_sources;  ///< none: the strip shows "--"
   Sampler readings;
   int missed_ticks = 0;
-  std::string foreground_title;  ///< the title the strip shows
+  platform::LocalTime tick_time;   ///< the clock as the tick read it
+  std::string foreground_title;    ///< the title the strip shows
+  std::string foreground_process;  ///< empty when unknown
   std::vector<std::uint8_t> last_status_frame;  ///< sent again unchanged while a card is up
   int drawing_budget = 0;  ///< pixel-run frames the rest of this tick may still send
+
+  // The look of the profile shown.
+  std::optional<Backdrop> backdrop;  ///< none when the profile names no screen
+  std::optional<Rgb> accent;         ///< the strip accent in use; none until a profile is shown
+  std::optional<std::array<std::uint16_t, palette_size>> last_palette;  ///< as the deck took it
+
+  // The named values that conditions and widgets read, rebuilt every tick.
+  StateStore store;
+  Histories histories;
+
+  // The alternates of the page shown.
+  std::optional<Resolution> resolution;  ///< the last tick's; none: resolved afresh at the next tick
+  std::vector<TileSpec> resolved_tiles;  ///< the tiles as shown, which presses are answered from
+  std::vector<std::optional<RawBytes>> pending_faces;  ///< per slot: a face waiting for the budget
 
   // Notices on the strip.
   std::deque<handoff::Notice> notices;  ///< waiting, folded and fitted

@@ -118,11 +118,13 @@ Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& ca
   return changed.size();
 }
 
-Status send_default_palette(Link& link, int lift) {
+Status send_palette(Link& link, Rgb accent, int lift) {
   std::vector<std::uint8_t> payload;
-  for (const auto value : palette_values(live_colour::slate, lift)) append_u16(payload, value);
+  for (const auto value : palette_values(accent, lift)) append_u16(payload, value);
   return send(link, FrameType::palette, payload);
 }
+
+Status send_default_palette(Link& link, int lift) { return send_palette(link, live_colour::slate, lift); }
 
 Status begin_sync(Link& link, int lift) {
   if (auto greeted = hello(link); !greeted) return std::unexpected(greeted.error());

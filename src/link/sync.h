@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "compile/compiled_config.h"
 #include "link/link.h"
+#include "profile/profile_rules.h"
 
 namespace korrimand::link {
 
@@ -33,6 +34,9 @@ using SyncProgress = std::function<void(std::size_t number, std::size_t total, s
 /// are; returns the number of faces pushed.
 [[nodiscard]] Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, int lift,
                                        const SyncProgress& progress);
+
+/// PALETTE with `accent` in place of the first colour, each colour lifted by `lift`.
+[[nodiscard]] Status send_palette(Link& link, Rgb accent, int lift);
 
 /// PALETTE with the default accent, each colour lifted by `lift`.
 [[nodiscard]] Status send_default_palette(Link& link, int lift);

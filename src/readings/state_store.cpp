@@ -42,13 +42,13 @@ StateStore publish_readings(const FastReadings& fast, const SlowReadings& slow) 
   return store;
 }
 
-void publish_toggles(StateStore& store, const std::set<std::string>& used, const std::map<std::string, bool>& toggles) {
+void publish_toggles(StateStore& store, const std::set<std::string>& used, const std::map<std::string, bool, std::less<>>& toggles) {
   for (const auto& name : used) store.insert_or_assign(name, false);
   for (const auto& [name, on] : toggles) store.insert_or_assign(name, on);
 }
 
 StateStore build_state_store(const FastReadings& fast, const SlowReadings& slow, const std::set<std::string>& used_toggles,
-                             const std::map<std::string, bool>& toggles) {
+                             const std::map<std::string, bool, std::less<>>& toggles) {
   auto store = publish_readings(fast, slow);
   publish_toggles(store, used_toggles, toggles);
   return store;

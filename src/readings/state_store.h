@@ -39,12 +39,12 @@ using Histories = std::map<std::string, History, std::less<>>;
 [[nodiscard]] StateStore publish_readings(const FastReadings& fast, const SlowReadings& slow);
 
 /// Adds the toggles: every name a tile uses as false, then the toggle map's own values.
-void publish_toggles(StateStore& store, const std::set<std::string>& used, const std::map<std::string, bool>& toggles);
+void publish_toggles(StateStore& store, const std::set<std::string>& used, const std::map<std::string, bool, std::less<>>& toggles);
 
 /// The tick's store: the readings, then the toggles.
 [[nodiscard]] StateStore build_state_store(const FastReadings& fast, const SlowReadings& slow,
                                            const std::set<std::string>& used_toggles,
-                                           const std::map<std::string, bool>& toggles);
+                                           const std::map<std::string, bool, std::less<>>& toggles);
 
 /// Appends one value to the history, dropping the oldest when it holds 64.
 void append_value(History& history, float value);

@@ -51,20 +51,21 @@ std::optional<DialRing> meeting_ring(std::int64_t start, std::int64_t end, std::
 }
 
 DialFace make_dial_face(const Canvas& under) {
-  DialFace face{cut(under, 0, 0, dial_size, dial_size), {}};
+  DialFace face{cut(under, 0, 0, dial_size, dial_size), {}, {}};
   face.large = enlarge_nearest(face.under, dial_scale);
   paint_disc(face.large, dial_centre, 87, rim_outer);
   paint_disc(face.large, dial_centre, 83, rim_inner);
   paint_disc(face.large, dial_centre, 80, face_colour);
+  face.ticks = face.large;
+  for (int hour = 0; hour < 12; ++hour) {
+    const bool major = hour % 3 == 0;
+    paint_hand(face.ticks, hour * turn / 12, major ? 60 : 69, 76, major ? 7 : 3, major ? major_tick : minor_tick);
+  }
   return face;
 }
 
 Canvas draw_clock_dial(const DialFace& face, ClockTime time) {
-  Canvas large = face.large;
-  for (int hour = 0; hour < 12; ++hour) {
-    const bool major = hour % 3 == 0;
-    paint_hand(large, hour * turn / 12, major ? 60 : 69, 76, major ? 7 : 3, major ? major_tick : minor_tick);
-  }
+  Canvas large = face.ticks;
   const double hour_turns = (time.hour % 12 + time.minute / 60.0) / 12;
   const double minute_turns = (time.minute + time.second / 60.0) / 60;
   paint_hand(large, hour_turns * turn, -8, 44, 9, hand_colour);

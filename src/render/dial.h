@@ -39,7 +39,8 @@ struct DialRing {
 /// face drawn over it at four times the size. Rebuilt when the backdrop or the accent changes.
 struct DialFace {
   Canvas under;
-  Canvas large;
+  Canvas large;  ///< the rim and the empty face
+  Canvas ticks;  ///< the same with the clock's hour ticks, which never move
 };
 
 [[nodiscard]] DialFace make_dial_face(const Canvas& under);

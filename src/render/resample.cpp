@@ -84,8 +84,12 @@ std::vector<float> filter(LoadRow load_row, int width, int height, int target_wi
   const RowSpan read = rows_read(rows);
   constexpr std::size_t ch = Channels;
   const auto row_floats = static_cast<std::size_t>(window.width) * ch;
-  std::vector<float> line(static_cast<std::size_t>(width) * ch);
-  std::vector<float> across(row_floats * static_cast<std::size_t>(read.count), 0.0F);
+  // Kept between calls: the daemon reduces its dial every second, and a fresh buffer of this size
+  // each time costs more in page faults than the filtering itself.
+  thread_local std::vector<float> line;
+  thread_local std::vector<float> across;
+  line.assign(static_cast<std::size_t>(width) * ch, 0.0F);
+  across.assign(row_floats * static_cast<std::size_t>(read.count), 0.0F);
   for (int y = 0; y < read.count; ++y) {
     load_row(read.first + y, line.data());
     float* out = across.data() + static_cast<std::size_t>(y) * row_floats;
@@ -111,6 +115,8 @@ std::vector<float> filter(LoadRow load_row, int width, int height, int target_wi
       for (std::size_t at = 0; at < row_floats; ++at) out[at] += weight * in[at];
     }
   }
+  constexpr std::size_t kept_floats = 64 * 1024;  // a backdrop's buffer is not held for the process's life
+  if (across.capacity() > kept_floats) std::vector<float>().swap(across);
   return result;
 }
 

@@ -14,13 +14,20 @@ Point on_circle(Point centre, double radius, double angle) {
   return {centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle)};
 }
 
-double distance_to_segment(Point p, Point a, Point b) {
+namespace {
+
+// Squared, so the painting loops need no square root per pixel.
+double squared_distance_to_segment(Point p, Point a, Point b) {
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
   const double length_squared = dx * dx + dy * dy;
   const double t = length_squared == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length_squared, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+  const double off_x = p.x - (a.x + t * dx);
+  const double off_y = p.y - (a.y + t * dy);
+  return off_x * off_x + off_y * off_y;
 }
+
+}  // namespace
 
 void paint_disc(Canvas& canvas, Point centre, double radius, Rgb colour) {
   const auto left = static_cast<int>(std::floor(centre.x - radius));
@@ -28,7 +35,7 @@ void paint_disc(Canvas& canvas, Point centre, double radius, Rgb colour) {
   const auto right = static_cast<int>(std::ceil(centre.x + radius)) + 1;
   const auto bottom = static_cast<int>(std::ceil(centre.y + radius)) + 1;
   paint_where(canvas, left, top, right, bottom, colour,
-              [&](Point p) { return std::hypot(p.x - centre.x, p.y - centre.y) <= radius; });
+              [&](Point p) { return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y) <= radius * radius; });
 }
 
 void paint_stroke(Canvas& canvas, Point a, Point b, double width, Rgb colour) {
@@ -37,7 +44,8 @@ void paint_stroke(Canvas& canvas, Point a, Point b, double width, Rgb colour) {
   const auto top = static_cast<int>(std::floor(std::min(a.y, b.y) - half));
   const auto right = static_cast<int>(std::ceil(std::max(a.x, b.x) + half)) + 1;
   const auto bottom = static_cast<int>(std::ceil(std::max(a.y, b.y) + half)) + 1;
-  paint_where(canvas, left, top, right, bottom, colour, [&](Point p) { return distance_to_segment(p, a, b) <= half; });
+  paint_where(canvas, left, top, right, bottom, colour,
+              [&](Point p) { return squared_distance_to_segment(p, a, b) <= half * half; });
 }
 
 Canvas enlarge_nearest(const Canvas& canvas, int factor) {

@@ -21,9 +21,6 @@ struct Point {
 /// The point at `radius` from `centre` at a clockwise angle from twelve o'clock.
 [[nodiscard]] Point on_circle(Point centre, double radius, double angle);
 
-/// How far `p` lies from the segment a-b.
-[[nodiscard]] double distance_to_segment(Point p, Point a, Point b);
-
 /// Paints every pixel of the box [left, right) x [top, bottom) whose centre satisfies `inside`.
 template <typename Inside>
 void paint_where(Canvas& canvas, int left, int top, int right, int bottom, Rgb colour, Inside inside) {

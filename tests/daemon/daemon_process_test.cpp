@@ -3,6 +3,7 @@
 
 #include "daemon/daemon_process.h"
 #include "platform/files.h"
+#include "render/dial.h"
 
 namespace korrimand {
 namespace {
@@ -57,6 +58,10 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
     }
   }
   EXPECT_GT(rim, 40) << "no dial rim on the strip";
+  // Its second hand goes round: a moment later the place holds another picture.
+  const auto dial_shown = [&] { return cut(screenshot(), dial_x, dial_y, dial_size, dial_size); };
+  const auto earlier = dial_shown();
+  EXPECT_TRUE(eventually([&] { return dial_shown() != earlier; }, 5s)) << "the dial's hands stand still";
 
   // A notice puts its card over the strip for its seconds (two by default), then the strip is back.
   const auto card_square_shown = [&] {

@@ -16,6 +16,8 @@
 #include "link/frame_format.h"
 #include "platform/autostart.h"
 #include "platform/files.h"
+#include "render/live_colours.h"
+#include "render/raw.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -250,6 +252,51 @@ TEST_F(DaemonConnection, PinnedAutoFollowKeepsTheProfileShown) {
   EXPECT_EQ(state.current_profile, std::optional<std::size_t>(0));
   EXPECT_NE(log_text().find("auto-follow pinned\n"), std::string::npos);
   EXPECT_NE(log_text().find("auto-follow resumed\n"), std::string::npos);
+}
+
+// The strip accent is the profile's own screen colour, else slate; the deck is sent a palette only
+// when it differs from the last one it took, the welcome's built-in palette included.
+TEST_F(DaemonConnection, ThePaletteFollowsTheAccentAndTravelsOnlyWhenItChanges) {
+  FakeSerialPort* port = nullptr;
+  state.compiled.profiles = {Profile{.name = "default"}};
+  attempt(scripted_link(&port));
+  const auto first_colours_sent = [&] {
+    std::vector<std::uint16_t> firsts;
+    link::FrameDecoder decoder;
+    for (const auto& write : port->writes) decoder.feed(write);
+    while (auto frame = decoder.next()) {
+      const auto payload = frame->payload();
+      if (frame->type == static_cast<std::uint8_t>(link::FrameType::palette) && payload.size() == 10) {
+        firsts.push_back(static_cast<std::uint16_t>(payload[0] | payload[1] << 8));
+      }
+    }
+    port->writes.clear();
+    return firsts;
+  };
+  const auto tick = [&] {
+    state.last_tick = Clock::now() - std::chrono::seconds(2);
+    state.page_wait.reset();  // the deck has shown what it was told
+    tick_step(state);
+  };
+  const auto slate = pack_rgb565(live_colour::slate);
+  EXPECT_EQ(first_colours_sent(), std::vector<std::uint16_t>{slate}) << "the welcome's";
+
+  tick();
+  EXPECT_EQ(first_colours_sent(), std::vector<std::uint16_t>{}) << "a plain profile keeps slate";
+  EXPECT_EQ(state.accent, live_colour::slate);
+
+  state.compiled.profiles[0].screen = ScreenSpec{.color = "#204080"};
+  state.current_profile.reset();  // as after a sync: the profile is chosen and shown again
+  tick();
+  EXPECT_EQ(first_colours_sent(), std::vector<std::uint16_t>{pack_rgb565(Rgb{0x20, 0x40, 0x80})});
+  tick();
+  EXPECT_EQ(first_colours_sent(), std::vector<std::uint16_t>{}) << "the accent in use already";
+
+  state.last_palette.reset();  // a sync sends the built-in palette without remembering it
+  state.compiled.profiles[0].screen.reset();
+  state.current_profile.reset();
+  tick();
+  EXPECT_EQ(first_colours_sent(), std::vector<std::uint16_t>{slate});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "link/frame.h"
 #include "link/frame_format.h"
 #include "platform/files.h"
+#include "render/live_colours.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -31,6 +32,7 @@ class Notices : public testing::Test {
     state.link = link::make_link(std::move(owned));
     state.compiled.profiles = {Profile{.name = "default"}};
     state.current_profile = 0;
+    state.accent = live_colour::slate;  // shown, so its accent is set
     state.pinned = true;  // no profile switch in the way
     log_start = whole_log().size();
   }

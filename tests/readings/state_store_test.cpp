@@ -63,7 +63,7 @@ TEST(StateStore, KnownOptionalReadingsAndTheirKinds) {
 
 TEST(StateStore, TogglesUsedByTilesAreFalseUnlessTheMapSaysOtherwise) {
   const std::set<std::string> used = {"focus", "mute"};
-  const std::map<std::string, bool> toggles = {{"mute", true}, {"night", true}, {"focus", false}};
+  const std::map<std::string, bool, std::less<>> toggles = {{"mute", true}, {"night", true}, {"focus", false}};
   const auto store = build_state_store(FastReadings{}, SlowReadings{}, used, toggles);
   EXPECT_EQ(store.at("focus"), StateValue(false));
   EXPECT_EQ(store.at("mute"), StateValue(true));
