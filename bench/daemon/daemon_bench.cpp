@@ -7,6 +7,9 @@
 // pseudo-terminal, so the frame's arrival and the request's departure are read on one clock.
 // Every sync is an incremental one of the unchanged starter profiles; each iteration waits until the
 // daemon has shown the profile again, so no tick is still busy when the next request leaves.
+//
+// From a press on the deck to its action's first effect: a "launch" tile's program running, and a
+// "text" tile's first key reaching a window on an X display of the benchmark's own (Xvfb).
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +27,13 @@
 #include "link/frame_format.h"
 #include "platform/child_process.h"
 #include "platform/daemon_channel.h"
+#include "platform/files.h"
 #include "platform/pty.h"
 #include "ports/virtual_ports.h"
+#include "support/key_recorder_posix.h"
 #include "support/memory_card.h"
 #include "support/scoped_runtime.h"
+#include "support/x_display_posix.h"
 #include "vdeck/deck.h"
 
 namespace korrimand {
@@ -163,6 +169,33 @@ class ServedDeck {
 bool is_status(std::uint8_t type) { return type == static_cast<std::uint8_t>(link::FrameType::strip); }
 bool is_show(std::uint8_t type) { return type == static_cast<std::uint8_t>(link::FrameType::show); }
 
+// `korrimand run` on the served deck, connected and with the profiles synced to its card; nothing,
+// with the benchmark marked as failed, when it does not get there.
+std::unique_ptr<platform::ChildProcess> start_synced_daemon(benchmark::State& state, ServedDeck& deck,
+                                                            const std::filesystem::path& folder) {
+  auto daemon = platform::start_child(KORRIMAND_PROGRAM, {"run"}, folder / "daemon.log");
+  if (!daemon) {
+    state.SkipWithError(daemon.error().render().c_str());
+    return nullptr;
+  }
+  const handoff::Message sync = handoff::NamedRequest{std::string(handoff::sync_request)};
+  const auto settle = [&](std::size_t from) { return deck.wait_for(from, is_show, 120s).has_value(); };
+  if (!settle(0) || !platform::send_to_daemon(sync, Clock::now() + handoff::answer_limit) ||
+      !settle(deck.frames_seen())) {
+    state.SkipWithError("the daemon did not connect or sync");
+    return nullptr;
+  }
+  return std::move(*daemon);
+}
+
+// The median and the 99th percentile of the samples, in milliseconds, as the benchmark's counters.
+void report_percentiles(benchmark::State& state, std::vector<double> samples) {
+  if (samples.empty()) return;
+  std::sort(samples.begin(), samples.end());
+  state.counters["median_ms"] = samples[samples.size() / 2];
+  state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+}
+
 void BM_HandoffToFirstSyncFrame(benchmark::State& state) {
   test::ScopedRuntimeDir runtime;
   test::ScratchDir data;
@@ -170,22 +203,14 @@ void BM_HandoffToFirstSyncFrame(benchmark::State& state) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);  // no tray: the bench measures the loop, not the desktop
   ::setenv("DISPLAY", "", 1);
   ServedDeck deck;
-  auto daemon = platform::start_child(KORRIMAND_PROGRAM, {"run"}, data.path() / "daemon.log");
-  if (!daemon) {
-    state.SkipWithError(daemon.error().render().c_str());
-    return;
-  }
-  // Connected and showing its profile; then a first sync writes the card, so the measured ones are
-  // the everyday kind.
+  // A first sync writes the card, so the measured ones are the everyday kind.
+  const auto daemon = start_synced_daemon(state, deck, data.path());
+  if (!daemon) return;
   const auto post_sync = [] {
     const handoff::Message sync = handoff::NamedRequest{std::string(handoff::sync_request)};
     return platform::send_to_daemon(sync, Clock::now() + handoff::answer_limit);
   };
   const auto settle = [&](std::size_t from) { return deck.wait_for(from, is_show, 120s).has_value(); };
-  if (!settle(0) || !post_sync() || !settle(deck.frames_seen())) {
-    state.SkipWithError("the daemon did not connect or sync");
-    return;
-  }
   for (auto _ : state) {
     const auto mark = deck.frames_seen();
     const auto posted = Clock::now();
@@ -205,8 +230,8 @@ void BM_HandoffToFirstSyncFrame(benchmark::State& state) {
       break;
     }
   }
-  daemon.value()->terminate();
-  (void)daemon.value()->wait(5s);
+  daemon->terminate();
+  (void)daemon->wait(5s);
 }
 BENCHMARK(BM_HandoffToFirstSyncFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -231,18 +256,8 @@ void BM_PressToLaunchedProgram(benchmark::State& state) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
   ::setenv("DISPLAY", "", 1);
   ServedDeck deck;
-  auto daemon = platform::start_child(KORRIMAND_PROGRAM, {"run"}, data.path() / "daemon.log");
-  if (!daemon) {
-    state.SkipWithError(daemon.error().render().c_str());
-    return;
-  }
-  const handoff::Message sync = handoff::NamedRequest{std::string(handoff::sync_request)};
-  const auto settle = [&](std::size_t from) { return deck.wait_for(from, is_show, 120s).has_value(); };
-  if (!settle(0) || !platform::send_to_daemon(sync, Clock::now() + handoff::answer_limit) ||
-      !settle(deck.frames_seen())) {
-    state.SkipWithError("the daemon did not connect or sync");
-    return;
-  }
+  const auto daemon = start_synced_daemon(state, deck, data.path());
+  if (!daemon) return;
   deck.tap(11);  // MORE >: the deck turns to the page with CALC by itself
   std::this_thread::sleep_for(200ms);
   std::vector<double> samples;
@@ -260,15 +275,68 @@ void BM_PressToLaunchedProgram(benchmark::State& state) {
     samples.push_back(std::chrono::duration<double, std::milli>(seen - *pressed).count());
     state.SetIterationTime(samples.back() / 1000);
   }
-  if (!samples.empty()) {
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-  }
-  daemon.value()->terminate();
-  (void)daemon.value()->wait(5s);
+  report_percentiles(state, std::move(samples));
+  daemon->terminate();
+  (void)daemon->wait(5s);
 }
 BENCHMARK(BM_PressToLaunchedProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// From a PRESS on the line to the first key of the text its tile types: a profile of one "text"
+// tile ("ok", keys the keymap has) and a focused window on Xvfb that notes when each key press
+// reaches it. The time holds the daemon's wake, lookup and event building, the XTest request, the X
+// server's delivery and the recording thread's wake: an upper bound of the press-to-first-event time.
+void BM_PressToTypedText(benchmark::State& state) {
+  if (!test::xvfb_installed()) {
+    state.SkipWithError("Xvfb is needed");
+    return;
+  }
+  test::ScopedRuntimeDir runtime;
+  test::ScratchDir data;
+  const std::string profile =
+      R"({"name": "default", "pages": [[{"label": "TYPE", "tap": {"type": "text", "text": "ok"}}]]})";
+  const auto profiles = data.path() / "Korrimand" / "profiles";
+  std::filesystem::create_directories(profiles);
+  if (!platform::replace_file(profiles / "default.json", profile)) {
+    state.SkipWithError("the profile could not be written");
+    return;
+  }
+  const test::VirtualDisplay display;
+  if (display.name().empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  test::KeyRecorder window(display.name());
+  if (!window.connected()) {
+    state.SkipWithError("the recording window could not connect");
+    return;
+  }
+  ::setenv("APPDATA", data.path().c_str(), 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+  ::setenv("DISPLAY", display.name().c_str(), 1);
+  ServedDeck deck;
+  const auto daemon = start_synced_daemon(state, deck, data.path());
+  if (!daemon) return;
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const auto before = window.press_times().size();
+    deck.tap(0);
+    const auto limit = Clock::now() + 5s;
+    // Both keys, so the next press starts from a quiet line.
+    while (window.press_times().size() < before + 2 && Clock::now() < limit) std::this_thread::sleep_for(100us);
+    const auto presses = window.press_times();
+    const auto pressed = deck.last_press_sent();
+    if (presses.size() < before + 2 || !pressed) {
+      state.SkipWithError("the tile's text did not arrive");
+      break;
+    }
+    samples.push_back(std::chrono::duration<double, std::milli>(presses[before] - *pressed).count());
+    state.SetIterationTime(samples.back() / 1000);
+  }
+  report_percentiles(state, std::move(samples));
+  daemon->terminate();
+  (void)daemon->wait(5s);
+}
+BENCHMARK(BM_PressToTypedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace korrimand

@@ -32,4 +32,23 @@ Utf8Character decode_utf8(std::string_view text, std::size_t at) {
   return {value, length, true};
 }
 
+void append_utf8(std::string& out, char32_t scalar) {
+  const auto add = [&](char32_t value) { out += static_cast<char>(value); };
+  if (scalar < 0x80) {
+    add(scalar);
+  } else if (scalar < 0x800) {
+    add(0xC0 | (scalar >> 6));
+    add(0x80 | (scalar & 0x3F));
+  } else if (scalar < 0x10000) {
+    add(0xE0 | (scalar >> 12));
+    add(0x80 | ((scalar >> 6) & 0x3F));
+    add(0x80 | (scalar & 0x3F));
+  } else {
+    add(0xF0 | (scalar >> 18));
+    add(0x80 | ((scalar >> 12) & 0x3F));
+    add(0x80 | ((scalar >> 6) & 0x3F));
+    add(0x80 | (scalar & 0x3F));
+  }
+}
+
 }  // namespace korrimand

@@ -1,8 +1,10 @@
 #pragma once
 // Decoding UTF-8 one character at a time, with the invalid bytes kept as characters of their own, so
-// every reader of user text (drawing, folding for the deck) counts a broken byte the same way.
+// every reader of user text (drawing, folding for the deck) counts a broken byte the same way; and
+// writing one character back.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace korrimand {
@@ -17,5 +19,8 @@ struct Utf8Character {
 /// The character that starts at byte `at` (< text.size()). Overlong forms, surrogates, values past
 /// U+10FFFF and cut sequences are invalid.
 [[nodiscard]] Utf8Character decode_utf8(std::string_view text, std::size_t at);
+
+/// Appends the UTF-8 bytes of `scalar` (a Unicode scalar, at most U+10FFFF) to `out`.
+void append_utf8(std::string& out, char32_t scalar);
 
 }  // namespace korrimand

@@ -1,6 +1,7 @@
 #include "daemon/dial.h"
 
 #include "actions/timers.h"
+#include "platform/system.h"
 #include "render/dial.h"
 #include "render/raw.h"
 #include "render/screen.h"

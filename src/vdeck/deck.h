@@ -110,6 +110,10 @@ class Deck {
   /// A tap at a screen pixel: reported raw while calibrating, otherwise a tap on the slot there.
   void tap_at(int x, int y, std::uint64_t now_ms);
 
+  /// A PRESS frame with the caller's payload, as no touch makes it (too short, an action id nothing
+  /// registered): for trying how the PC takes reports it does not expect.
+  void send_press_report(std::span<const std::uint8_t> payload);
+
   /// The next frame for the PC, oldest first.
   [[nodiscard]] std::optional<OutgoingFrame> next_output();
 

@@ -206,6 +206,8 @@ void Deck::report_press(int slot, bool hold, std::uint8_t action) {
   send(FrameType::press, payload);
 }
 
+void Deck::send_press_report(std::span<const std::uint8_t> payload) { send(FrameType::press, payload); }
+
 void Deck::go_to(std::size_t profile, std::size_t page) {
   if (!config_ || profile >= config_->profile_count || page >= config_->profiles[profile].page_count) {
     logf(fmt::format("no page {} in profile {}: staying", page, profile));

@@ -26,7 +26,8 @@ options:
   --turnaround-ms N      emulate this delay before every answer (default 0)
 
 commands:
-  tap N | hold N | release | touch X Y | screenshot FILE.png | state | log | unplug | replug | ping
+  tap N | hold N | release | touch X Y | report BYTE... | screenshot FILE.png | state | log | unplug |
+  replug | ping
 )";
 
 constexpr std::string_view usage_faults = R"(

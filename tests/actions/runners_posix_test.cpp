@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +18,7 @@
 
 #include "actions/action_builders.h"
 #include "actions/state_folder.h"
-#include "support/loopback_listener_posix.h"
+#include "support/http_listener_posix.h"
 #include "support/process.h"
 #include "support/scoped_variable.h"
 
@@ -32,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::http_action;
+using test::HttpListener;
 using test::launch_action;
 using test::nul_separated;
 using test::shell_action;
@@ -136,61 +133,6 @@ TEST_F(RunnersPosix, ShellRunsTheCommandWholeAndNeverLooksAtItsOutcome) {
   ASSERT_TRUE(run_action(shell_action(fmt::format("echo next > {0}.part && mv {0}.part {0}-next", out.string()))));
   EXPECT_EQ(wait_for_file(out.string() + "-next"), "next\n");
 }
-
-// One HTTP request, as a small listener on 127.0.0.1 reads it.
-struct Request {
-  std::string head;
-  std::string body;
-};
-
-class HttpListener {
- public:
-  HttpListener() {
-    const auto listener = test::listen_on_loopback(4);
-    if (listener.socket < 0) ADD_FAILURE() << "no listener";
-    socket_ = listener.socket;
-    port_ = listener.port;
-  }
-  ~HttpListener() { ::close(socket_); }
-  HttpListener(const HttpListener&) = delete;
-  HttpListener& operator=(const HttpListener&) = delete;
-
-  [[nodiscard]] std::string url(std::string_view path) const { return fmt::format("http://127.0.0.1:{}{}", port_, path); }
-
-  // The next request, answered with 200; nothing when none came within the limit.
-  std::optional<Request> next(std::chrono::milliseconds limit = 20s) const {
-    pollfd wait{socket_, POLLIN, 0};
-    if (::poll(&wait, 1, static_cast<int>(limit.count())) != 1) return std::nullopt;
-    const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) return std::nullopt;
-    std::string received;
-    Request request;
-    std::size_t wanted = std::string::npos;
-    char buffer[4096];
-    while (received.size() < wanted) {
-      pollfd readable{client, POLLIN, 0};
-      if (::poll(&readable, 1, 10000) != 1) break;
-      const auto got = ::read(client, buffer, sizeof buffer);
-      if (got <= 0) break;
-      received.append(buffer, static_cast<std::size_t>(got));
-      const auto end = received.find("\r\n\r\n");
-      if (end == std::string::npos || wanted != std::string::npos) continue;
-      request.head = received.substr(0, end);
-      const auto length_at = request.head.find("Content-Length: ");
-      const std::size_t length = length_at == std::string::npos ? 0 : std::stoul(request.head.substr(length_at + 16));
-      wanted = end + 4 + length;
-    }
-    if (wanted != std::string::npos) request.body = received.substr(request.head.size() + 4);
-    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    (void)!::write(client, answer.data(), answer.size());
-    ::close(client);
-    return request;
-  }
-
- private:
-  int socket_ = -1;
-  int port_ = 0;
-};
 
 TEST_F(RunnersPosix, HttpSendsTheMethodTheJsonBodyAndItsType) {
   HttpListener listener;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace korrimand {
@@ -46,6 +47,22 @@ TEST(DecodeUtf8, StartsWhereItIsTold) {
   EXPECT_EQ(decode_utf8(text, 1).scalar, 0xE9u);
   EXPECT_EQ(decode_utf8(text, 3).scalar, U'z');
   EXPECT_FALSE(decode_utf8(text, 2).valid);  // the middle of a sequence
+}
+
+TEST(AppendUtf8, WritesWhatTheDecoderReadsBack) {
+  for (const char32_t scalar : {U'A', char32_t{0}, char32_t{0x7F}, char32_t{0x80}, char32_t{0xE9}, char32_t{0x7FF},
+                                char32_t{0x800}, char32_t{0x20AC}, char32_t{0xFFFF}, char32_t{0x10000},
+                                char32_t{0x1F600}, char32_t{0x10FFFF}}) {
+    std::string text = "x";
+    append_utf8(text, scalar);
+    const auto decoded = decode_utf8(text, 1);
+    EXPECT_TRUE(decoded.valid) << static_cast<std::uint32_t>(scalar);
+    EXPECT_EQ(decoded.scalar, scalar);
+    EXPECT_EQ(decoded.length, text.size() - 1);
+  }
+  std::string euro;
+  append_utf8(euro, 0x20AC);
+  EXPECT_EQ(euro, "\xE2\x82\xAC");
 }
 
 }  // namespace

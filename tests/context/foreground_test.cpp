@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "home/data_dir.h"
 #include "support/process.h"
 
@@ -15,22 +16,7 @@ namespace {
 // The UTF-8 bytes of one code point.
 std::string encoded(char32_t scalar) {
   std::string bytes;
-  const auto add = [&](char32_t value) { bytes += static_cast<char>(value); };
-  if (scalar < 0x80) {
-    add(scalar);
-  } else if (scalar < 0x800) {
-    add(0xC0 | (scalar >> 6));
-    add(0x80 | (scalar & 0x3F));
-  } else if (scalar < 0x10000) {
-    add(0xE0 | (scalar >> 12));
-    add(0x80 | ((scalar >> 6) & 0x3F));
-    add(0x80 | (scalar & 0x3F));
-  } else {
-    add(0xF0 | (scalar >> 18));
-    add(0x80 | ((scalar >> 12) & 0x3F));
-    add(0x80 | ((scalar >> 6) & 0x3F));
-    add(0x80 | (scalar & 0x3F));
-  }
+  append_utf8(bytes, scalar);
   return bytes;
 }
 

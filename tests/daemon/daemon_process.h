@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "picture/image.h"
+#include "render/canvas.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
 #include "support/virtual_deck.h"
@@ -109,6 +111,14 @@ class DaemonProcess : public testing::Test {
   CtlResult ctl(const std::vector<std::string>& words) const { return deck_ctl(deck_name, words); }
 
   nlohmann::json deck_state() const { return nlohmann::json::parse(ctl({"state"}).output, nullptr, false); }
+
+  // What the panel shows now, kept as NAME.png in the scratch folder; empty when it cannot be had.
+  Canvas screenshot(const std::string& name = "panel") const {
+    const auto shot = scratch.path() / (name + ".png");
+    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
+    const auto picture = decode_image(read_text(shot));
+    return picture ? image_to_canvas(*picture) : Canvas{};
+  }
 };
 
 }  // namespace korrimand::test

@@ -2,9 +2,7 @@
 // follows, keeps the strip fresh, serves the command line's requests and records the deck for others.
 
 #include "daemon/daemon_process.h"
-#include "picture/image.h"
 #include "platform/files.h"
-#include "render/canvas.h"
 #include "render/dial.h"
 
 namespace korrimand {
@@ -44,20 +42,14 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
     EXPECT_NE(text.find('%'), std::string::npos) << shown.dump();
   }
 
-  const auto panel = [&] {
-    const auto shot = scratch.path() / "shot.png";
-    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
-    const auto picture = decode_image(test::read_text(shot));
-    return picture ? image_to_canvas(*picture) : Canvas{};
-  };
   const auto pixel_on_panel = [&](int x, int y) {
-    const auto shown_now = panel();
+    const auto shown_now = screenshot();
     return shown_now.width > x && shown_now.height > y ? pixel_at(shown_now, x, y) : Rgb{};
   };
 
   // A second after the sync's check mark, the clock dial holds its place: its brass rim goes round
   // the 44 x 44 place at the strip's right end.
-  const auto shown_now = panel();
+  const auto shown_now = screenshot();
   int rim = 0;
   for (int y = 194; y < 238 && y < shown_now.height; ++y) {
     for (int x = 274; x < 318 && x < shown_now.width; ++x) {
@@ -67,7 +59,7 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
   }
   EXPECT_GT(rim, 40) << "no dial rim on the strip";
   // Its second hand goes round: a moment later the place holds another picture.
-  const auto dial_shown = [&] { return cut(panel(), dial_x, dial_y, dial_size, dial_size); };
+  const auto dial_shown = [&] { return cut(screenshot(), dial_x, dial_y, dial_size, dial_size); };
   const auto earlier = dial_shown();
   EXPECT_TRUE(eventually([&] { return dial_shown() != earlier; }, 5s)) << "the dial's hands stand still";
 
@@ -113,12 +105,7 @@ TEST_F(DaemonProcess, PressesOnTheDeckRunTheirActionsOnThePc) {
   tap(6);
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(started); })) << output();
   // The TIMER tile is live: once started, its face is painted anew as the seconds go by.
-  const auto timer_tile = [&] {
-    const auto shot = scratch.path() / "timer.png";
-    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
-    const auto picture = decode_image(test::read_text(shot));
-    return picture ? cut(image_to_canvas(*picture), 0, 64, 80, 64) : Canvas{};  // slot 4: row 1, column 0
-  };
+  const auto timer_tile = [&] { return cut(screenshot(), 0, 64, 80, 64); };  // slot 4: row 1, column 0
   const auto before = timer_tile();
   tap(4);
   EXPECT_TRUE(eventually([&] { return test::read_text(data() / "deck-timers.tsv").starts_with("\t0\t"); }))
@@ -131,6 +118,50 @@ TEST_F(DaemonProcess, PressesOnTheDeckRunTheirActionsOnThePc) {
   tap(11);
   EXPECT_TRUE(wait_for_line("auto-follow pinned")) << output();
   EXPECT_TRUE(eventually([&] { return deck_state()["strip"]["pinned"] == true; }));
+}
+
+// Forty `korrimand notify` in a row while the first card is up: at most four notices wait, so each
+// newcomer past those drops the oldest waiting one with a line of its own, and the last four sent are
+// shown, in order, once the first card has gone.
+TEST_F(DaemonProcess, ABurstOfNoticesKeepsTheNewestFourWaiting) {
+  start_deck();
+  start_daemon();
+  ASSERT_TRUE(wait_for_line("profile -> default (unidentified window)")) << output();
+  const auto notice = [&](int number) {
+    const auto sent = korrimand({"notify", fmt::format("notice {}", number), "--from", "Burst"});
+    EXPECT_EQ(sent.exit_code, 0) << sent.out << sent.err;
+  };
+  // The first card stays up for the longest time there is, ten seconds, so the burst comes while it is up.
+  ASSERT_TRUE(platform::replace_file(data() / "deck-notify.txt", "1 10\n"));
+  notice(1);
+  ASSERT_TRUE(wait_for_line("notification: Burst - notice 1")) << output();
+  const auto card_up = std::chrono::steady_clock::now();
+  for (int number = 2; number <= 40; ++number) {
+    // The file is read again as each notice arrives: the cards after the first are up a second each.
+    if (number == 40) {
+      ASSERT_TRUE(platform::replace_file(data() / "deck-notify.txt", "1 1\n"));
+    }
+    notice(number);
+  }
+  const bool burst_within_first_card = std::chrono::steady_clock::now() - card_up < 8s;
+  ASSERT_TRUE(wait_for_line("notification: Burst - notice 40", 60s)) << output();
+
+  std::vector<int> shown;
+  const std::string shown_mark = "notification: Burst - notice ";
+  const auto log = output();
+  for (auto at = log.find(shown_mark); at != std::string::npos; at = log.find(shown_mark, at + 1)) {
+    shown.push_back(std::stoi(log.substr(at + shown_mark.size())));
+  }
+  const auto dropped = count("notification queue is full; dropped the oldest");
+  EXPECT_EQ(shown.size() + dropped, 40u) << "every notice is shown or dropped with its line\n" << log;
+  EXPECT_TRUE(std::ranges::is_sorted(shown) && std::ranges::adjacent_find(shown) == shown.end()) << log;
+  ASSERT_GE(shown.size(), 4u) << log;
+  EXPECT_EQ(std::vector<int>(shown.end() - 4, shown.end()), (std::vector<int>{37, 38, 39, 40})) << log;
+  EXPECT_EQ(count("notification ignored"), 0u) << log;
+  // A burst that took longer than the first card leaves room for more cards in between.
+  if (burst_within_first_card) {
+    EXPECT_EQ(shown, (std::vector<int>{1, 37, 38, 39, 40})) << log;
+  }
 }
 
 }  // namespace

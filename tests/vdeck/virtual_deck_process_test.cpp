@@ -123,6 +123,13 @@ TEST_F(VirtualDeck, TakesACardShowsItAndRunsTouches) {
   ASSERT_TRUE(press.has_value());
   EXPECT_EQ(payload_of(*press), (Bytes{0, 0, 1, 5}));
   EXPECT_EQ(ctl({"release"}).exit_code, 0);
+  // A report as no touch makes one, byte for byte; it is no press of the deck's own.
+  EXPECT_EQ(ctl({"report", "7", "3", "0"}).output, "ok\n");
+  press = peer.wait_for(FrameType::press);
+  ASSERT_TRUE(press.has_value());
+  EXPECT_EQ(payload_of(*press), (Bytes{7, 3, 0}));
+  EXPECT_EQ(ctl({"report"}).output, "error: report needs 1 to 96 payload bytes\n");
+  EXPECT_EQ(ctl({"report", "1", "256"}).output, "error: a payload byte must be a number up to 255, not \"256\"\n");
 
   ctl({"tap", "1"});
   shown = peer.wait_for(FrameType::showing);

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "link/frame_format.h"
 #include "png_output.h"
 #include "server.h"
 #include "vdeck/fault_command.h"
@@ -104,6 +105,19 @@ std::string Server::touch_command(const std::vector<std::string_view>& words, Cl
   }
   if (verb == "release") {
     deck_->touch_up(now_ms());
+    return "ok\n";
+  }
+  if (verb == "report") {
+    if (words.size() < 2 || words.size() - 1 > link::max_payload) {
+      return fmt::format("error: report needs 1 to {} payload bytes\n", link::max_payload);
+    }
+    std::vector<std::uint8_t> payload;
+    for (const auto word : std::span(words).subspan(1)) {
+      auto byte = parse_number<std::uint8_t>(word, "a payload byte");
+      if (!byte) return error_answer(byte.error());
+      payload.push_back(*byte);
+    }
+    deck_->send_press_report(payload);
     return "ok\n";
   }
   if (verb == "touch") {
