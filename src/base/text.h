@@ -18,6 +18,9 @@ namespace korrimand {
 /// The words of the text, split at runs of white space.
 [[nodiscard]] std::vector<std::string_view> split_words(std::string_view text);
 
+/// The pieces of the text between the separators, empty ones too: "a,,b" is "a", "", "b".
+[[nodiscard]] std::vector<std::string_view> split(std::string_view text, char separator);
+
 /// A decimal integer 0-255 (a leading "+" allowed), or nothing.
 [[nodiscard]] std::optional<int> parse_byte(std::string_view text);
 

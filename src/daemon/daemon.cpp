@@ -4,6 +4,7 @@
 
 #include "daemon/connection.h"
 #include "daemon/deck_work.h"
+#include "daemon/meeting.h"
 #include "daemon/notices.h"
 #include "daemon/session.h"
 #include "daemon/user_side.h"
@@ -11,6 +12,7 @@
 #include "home/device_record.h"
 #include "home/log.h"
 #include "platform/daemon_channel.h"
+#include "platform/now_playing.h"
 #include "platform/readings.h"
 #include "platform/single_instance.h"
 #include "platform/stop_signals.h"
@@ -86,6 +88,7 @@ void wait_for_input(DaemonState& state, const Outside& outside) {
 }
 
 void pass(DaemonState& state, const Outside& outside) {
+  calendar_step(state);
   state.take_requests();
   take_tray_events(state);
   handle_events(state);
@@ -106,6 +109,7 @@ void quit(DaemonState& state) {
   log_line(state.quit ? "quit from the tray" : "asked to stop; quitting");
   state.link.reset();
   remove_device_record(data_dir());
+  state.calendar_updates.reset();  // the calendar thread ends when it sees the channel closed
 }
 
 Result<Outside> open_outside() {
@@ -148,7 +152,9 @@ Status run_daemon() {
   state.compiled = std::move(*compiled);
   state.tray = outside->tray.get();
   state.reading_sources = platform::open_readings();
+  state.media_sessions = platform::open_media_sessions();
   state.take_requests = [&] { take_channel_messages(state, *outside->channel); };
+  start_calendar(state);
   update_tray_icon(state);
   refresh_tray_menu(state);
   while (!state.quit && !platform::stop_requested()) pass(state, *outside);

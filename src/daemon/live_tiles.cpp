@@ -1,6 +1,7 @@
 #include "daemon/live_tiles.h"
 
 #include "actions/timers.h"
+#include "daemon/meeting.h"
 #include "home/one_value_settings.h"
 #include "link/frame_format.h"
 #include "profile/grid.h"
@@ -26,17 +27,18 @@ TimerView timer_view(const DaemonState& state, const TileSpec& tile) {
           timer.started != 0};
 }
 
-// Faces whose sources come with later work (now playing, the calendar, the oracle, packages) show
-// their idle form until then.
+// Faces whose sources come with later work (the oracle, packages) show their idle form
+// until then.
 LiveFacePicture draw_face(const DaemonState& state, const TileSpec& tile, const LiveTile& base) {
   switch (tile.live->kind) {
-    case LiveKind::media: return draw_media_face(base, std::nullopt);
+    case LiveKind::media: return draw_media_face(base, state.now_playing);
     case LiveKind::timer: return draw_timer_face(base, timer_view(state, tile));
     case LiveKind::disk: {
       const auto& fast = state.readings.fast;
       return draw_disk_face(base, DiskView{fast.disk_busy, fast.disk_read, fast.disk_write});
     }
-    case LiveKind::meeting: return draw_meeting_face(base, std::nullopt);
+    case LiveKind::meeting:
+      return draw_meeting_face(base, meeting_view(state, static_cast<std::int64_t>(actions::unix_seconds_now())));
     case LiveKind::oracle: return draw_oracle_face(base, std::nullopt);
     case LiveKind::widget: return draw_widget_face(base, std::nullopt);
   }
@@ -80,6 +82,9 @@ void live_tiles_step(DaemonState& state) {
 void forget_live_tiles(DaemonState& state) {
   state.tile_caches.clear();
   state.tile_lights.clear();
+  state.resolution.reset();
+  state.resolved_tiles.clear();
+  state.pending_faces.clear();
 }
 
 }  // namespace korrimand::daemon

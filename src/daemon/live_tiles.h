@@ -10,7 +10,7 @@ namespace korrimand::daemon {
 void live_tiles_step(DaemonState& state);
 
 /// The deck drew the page whole (a page turn, a profile switch, a sync, a new link): every tile and
-/// its light are sent again.
+/// its light are sent again, and the page's alternates are resolved afresh.
 void forget_live_tiles(DaemonState& state);
 
 }  // namespace korrimand::daemon

@@ -24,6 +24,14 @@ void log_failure(std::string_view what, const Status& result) {
   if (!result) log_line(fmt::format("{}: {}", what, result.error()));
 }
 
+void join_meeting(const DaemonState& state) {
+  if (!state.meeting || state.meeting->link.empty()) {
+    log_line("nothing to join: no meeting with a link");
+    return;
+  }
+  log_failure("join failed", actions::open_link(state.meeting->link));
+}
+
 void run(DaemonState& state, const ActionSpec& action) {
   switch (action.type) {
     case ActionType::pin_toggle:
@@ -34,8 +42,7 @@ void run(DaemonState& state, const ActionSpec& action) {
     case ActionType::toggle: log_failure("toggle failed", actions::run_pc_action(action)); break;
     // The oracle learns from the usage log, which is not kept yet: it never has a suggestion.
     case ActionType::oracle: log_line("oracle has nothing to run yet"); break;
-    // Without a calendar there is no next meeting.
-    case ActionType::join_meeting: log_line("nothing to join: no meeting with a link"); break;
+    case ActionType::join_meeting: join_meeting(state); break;
     // No package is installed yet, so no capability answers.
     case ActionType::extension:
       log_line(fmt::format("extension action failed: no capability {}: its package may be uninstalled or switched off",
@@ -55,9 +62,9 @@ void run(DaemonState& state, const ActionSpec& action) {
 
 const ActionSpec* action_for_press(const DaemonState& state, int slot, std::uint8_t action_id) {
   const auto* entry = slot_entry(state, slot);
-  const auto* page = shown_page(state);
-  if (entry && entry->swappable && entry->arg == action_id && page && static_cast<std::size_t>(slot) < page->size()) {
-    return &(*page)[static_cast<std::size_t>(slot)].tap;
+  const auto& shown = state.resolved_tiles;
+  if (entry && entry->swappable && entry->arg == action_id && static_cast<std::size_t>(slot) < shown.size()) {
+    return &shown[static_cast<std::size_t>(slot)].tap;
   }
   const auto& table = state.compiled.config.pc_actions;
   return action_id < table.size() ? &table[action_id] : nullptr;

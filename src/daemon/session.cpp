@@ -3,11 +3,13 @@
 #include "actions/timers.h"
 #include "actions/toggles.h"
 #include "context/foreground.h"
+#include "daemon/alternates.h"
 #include "daemon/app_icon.h"
 #include "daemon/connection.h"
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
+#include "daemon/now_playing.h"
 #include "daemon/press.h"
 #include "daemon/strip_accent.h"
 #include "daemon/user_side.h"
@@ -122,8 +124,8 @@ Status send_fresh_status(DaemonState& state) {
   const auto readings = state.reading_sources
                             ? std::optional(strip_values(state.readings.fast, state.readings.slow))
                             : std::nullopt;
-  state.last_status_frame = status_frame(state.compiled.settings.bar, readings, platform::local_time_now(),
-                                         state.pinned, state.foreground_title);
+  state.last_status_frame = status_frame(state.compiled.settings.bar, readings, state.tick_time, state.pinned,
+                                         state.foreground_title);
   return link::send(*state.link, link::FrameType::strip, state.last_status_frame);
 }
 
@@ -145,9 +147,11 @@ void tick_step(DaemonState& state) {
   if (!connected(state) || Clock::now() - state.last_tick < std::chrono::seconds(1)) return;
   state.last_tick = Clock::now();
   state.drawing_budget = drawing_budget_per_tick;
+  state.tick_time = platform::local_time_now();
   sample_readings(state);
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
+  state.foreground_process = front ? front->process : std::string();
   read_application_colour(state, front);
   follow_foreground(state, front);
   strip_accent_step(state);
@@ -157,10 +161,12 @@ void tick_step(DaemonState& state) {
   notices_step(state);
   app_icon_step(state, front);
   dial_step(state);
-  // Now playing and events join here.
+  now_playing_step(state);
+  // Events join here.
   publish_state(state);
-  // Alternates join here.
+  alternates_step(state);
   live_tiles_step(state);
+  pending_faces_step(state);
   state.page_wait.reset();
   state.missed_ticks = 0;
 }

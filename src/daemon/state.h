@@ -11,18 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "base/channel.h"
 #include "base/version.h"
+#include "calendar/calendar_thread.h"
+#include "conditions/alternates.h"
 #include "daemon/events.h"
 #include "link/discovery.h"
 #include "link/link.h"
 #include "link/region_upload.h"
+#include "platform/now_playing.h"
 #include "platform/readings.h"
+#include "platform/system.h"
 #include "platform/tray.h"
 #include "readings/metrics.h"
 #include "readings/state_store.h"
 #include "render/app_icon.h"
 #include "render/dial.h"
 #include "render/live_colours.h"
+#include "render/live_face.h"
+#include "render/raw.h"
 #include "render/screen.h"
 #include "snapshot/compiled_profiles.h"
 
@@ -58,7 +65,11 @@ struct DaemonState {
   std::unique_ptr<platform::ReadingSources> reading_sources;  ///< none: the strip shows "--"
   Sampler readings;
   int missed_ticks = 0;
-  std::string foreground_title;  ///< the title the strip shows
+  platform::LocalTime tick_time;   ///< the clock as the tick read it
+  std::string foreground_title;    ///< the title the strip shows
+  std::string foreground_process;  ///< empty when unknown
+  std::unique_ptr<platform::MediaSessions> media_sessions;  ///< none: the "media" faces stay idle
+  std::optional<NowPlaying> now_playing;  ///< folded for the deck; nothing is playing or paused
   std::vector<std::uint8_t> last_status_frame;  ///< sent again unchanged while a card is up
   int drawing_budget = 0;  ///< pixel-run frames the rest of this tick may still send
 
@@ -70,6 +81,11 @@ struct DaemonState {
   // The named values that conditions and widgets read, rebuilt every tick.
   StateStore store;
   Histories histories;
+
+  // The alternates of the page shown.
+  std::optional<Resolution> resolution;  ///< the last tick's; none: resolved afresh at the next tick
+  std::vector<TileSpec> resolved_tiles;  ///< the tiles as shown, which presses are answered from
+  std::vector<std::optional<RawBytes>> pending_faces;  ///< per slot: a face waiting for the budget
 
   // Notices on the strip.
   std::deque<handoff::Notice> notices;  ///< waiting, folded and fitted
@@ -91,6 +107,11 @@ struct DaemonState {
   std::optional<DialFace> dial_face;
   link::PlaceCache dial_cache;
   std::optional<Clock::time_point> dial_held_until;  ///< the sync's mark stays until then
+
+  // The calendar: the next meeting as the calendar thread last told it (faces, the dial's ring,
+  // "join_meeting" and conditions read it), and the receiving end of that thread's channel.
+  calendar::MeetingState meeting;
+  std::optional<Receiver<calendar::MeetingState>> calendar_updates;
 
   // Requests and the user's side.
   EventQueue events;

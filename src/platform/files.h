@@ -19,6 +19,11 @@ namespace korrimand::platform {
 /// error is the reason alone; callers name the file.
 [[nodiscard]] Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+/// Lets the file's owner alone read and write it: mode 0600 on Linux, on Windows an access list of
+/// its own (not inherited from the folder) that names the current user alone. The error is the
+/// reason alone; callers name the file.
+[[nodiscard]] Status keep_private(const std::filesystem::path& path);
+
 /// Opens a file for appending bytes, created when missing, as a C stream the caller closes; null
 /// when it cannot be opened. (The C library's fopen takes a narrow name, which Windows reads in the
 /// ANSI code page: a folder name outside it would not open.)

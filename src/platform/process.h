@@ -1,6 +1,8 @@
 #pragma once
 // Starting other programs. They run detached: the caller never waits for them.
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -13,6 +15,20 @@ namespace korrimand::platform {
 /// Starts `argv[0]` (looked up on PATH) with the given arguments, detached from this process and
 /// reaped by the system. Fails when the program cannot be started.
 [[nodiscard]] Status start_detached(std::span<const std::string> argv);
+
+/// How a program that was waited for ended, and what it wrote.
+struct ProgramRun {
+  int exit_code = 0;
+  std::string output;       ///< its standard output, up to the limit given
+  std::string errors;       ///< its standard error, up to the same limit
+  bool output_cut = false;  ///< it wrote more than the limit; the rest was read and dropped
+};
+
+/// Runs `argv[0]` (looked up on PATH) to its end, with nothing to read and no console window, and
+/// collects what it writes. A program still running after `time_limit` is ended, and that is the
+/// error; so is a program that cannot be started.
+[[nodiscard]] Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::milliseconds time_limit,
+                                             std::size_t output_limit);
 
 /// Starts the system's shell on one command, detached: `cmd /C` on Windows, `/bin/sh -c` on Linux.
 /// The command reaches the shell as it is; its exit status is never looked at.

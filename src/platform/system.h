@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the running process and the machine: environment, executable path, local time.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,5 +31,10 @@ struct LocalTime {
 
 /// The current local time. Thread-safe.
 [[nodiscard]] LocalTime local_time_now();
+
+/// The offset from UTC (local time minus UTC, in seconds) in force at a local wall-clock time given
+/// as seconds since 1970 read as though UTC: that date's daylight saving applies. 0 when the system
+/// cannot tell (a year it does not cover). Thread-safe.
+[[nodiscard]] std::int64_t local_offset_at(std::int64_t wall);
 
 }  // namespace korrimand::platform

@@ -22,6 +22,7 @@
 
 #include "actions/action_builders.h"
 #include "actions/state_folder.h"
+#include "support/loopback_listener_posix.h"
 #include "support/process.h"
 #include "support/scoped_variable.h"
 
@@ -145,16 +146,10 @@ struct Request {
 class HttpListener {
  public:
   HttpListener() {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(socket_, 4) != 0 ||
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      ADD_FAILURE() << "no listener";
-    }
-    port_ = ntohs(address.sin_port);
+    const auto listener = test::listen_on_loopback(4);
+    if (listener.socket < 0) ADD_FAILURE() << "no listener";
+    socket_ = listener.socket;
+    port_ = listener.port;
   }
   ~HttpListener() { ::close(socket_); }
   HttpListener(const HttpListener&) = delete;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "daemon/alternates.h"
 #include "home/data_dir.h"
 #include "platform/files.h"
 
@@ -13,7 +14,8 @@ namespace {
 ActionSpec link_to(std::string url) { return ActionSpec{.type = ActionType::url, .url = std::move(url)}; }
 
 // One profile of one 4x3 page after an empty profile (its first page is the second global page).
-// Slot 2 is swappable and its tap was registered as action id 5; the table has 12 entries.
+// Slot 2 is swappable and its tap was registered as action id 5; while code.exe is in front its
+// alternate taps another link. The table has 12 entries.
 class Presses : public testing::Test {
  protected:
   DaemonState state;
@@ -29,6 +31,7 @@ class Presses : public testing::Test {
     for (int i = 0; i < 12; ++i) config.pc_actions.push_back(link_to("https://table/" + std::to_string(i)));
     Page page(12);
     page[2].tap = link_to("https://tile");
+    page[2].when = {Variant{.cond = Cond{.type = CondType::app_is, .app = "code.exe"}, .tap = link_to("https://alternate")}};
     state.compiled.profiles = {Profile{.name = "empty", .pages = {Page(12)}}, Profile{.name = "work", .pages = {page}}};
     state.current_profile = 1;
     log_start = whole_log().size();
@@ -44,7 +47,12 @@ class Presses : public testing::Test {
 };
 
 TEST_F(Presses, TheTileAsShownAnswersItsTapElseTheTableDoes) {
+  EXPECT_EQ(chosen(2, 5), "https://table/5") << "nothing resolved yet: the entry of the tile's own tap";
+  alternates_step(state);
   EXPECT_EQ(chosen(2, 5), "https://tile") << "the swappable slot's own tap";
+  state.foreground_process = "Code.exe";
+  alternates_step(state);
+  EXPECT_EQ(chosen(2, 5), "https://alternate") << "the alternate that applies";
   EXPECT_EQ(chosen(2, 7), "https://table/7") << "a hold reports another id: the table's entry";
   EXPECT_EQ(chosen(3, 5), "https://table/5") << "not a swappable slot";
   EXPECT_EQ(chosen(2, 200), "(none)") << "past the table";
@@ -79,6 +87,13 @@ TEST_F(Presses, ReportsAreReadAndAnsweredInTheLog) {
     handle_press(state, std::vector<std::uint8_t>{1, 4, 0, 9});
     EXPECT_NE(new_log().find(c.logged), std::string::npos) << c.logged << "\n" << new_log();
   }
+
+  // A meeting without a link has nothing to join either.
+  state.meeting = calendar::Meeting{"Lunch", "", 1741593600, 1741595400};
+  state.compiled.config.pc_actions[9] = ActionSpec{.type = ActionType::join_meeting};
+  log_start = whole_log().size();
+  handle_press(state, std::vector<std::uint8_t>{1, 4, 0, 9});
+  EXPECT_NE(new_log().find("nothing to join: no meeting with a link"), std::string::npos) << new_log();
 
   state.compiled.config.pc_actions[9] = ActionSpec{.type = ActionType::pin_toggle};
   handle_press(state, std::vector<std::uint8_t>{1, 4, 0, 9});

@@ -67,6 +67,21 @@ class FakeSerialPort : public platform::SerialPort {
   }
   Status set_dtr(bool) override { return {}; }
 
+  /// Every frame written so far, decoded piece by piece as a reader takes them (a decoder fed a
+  /// whole large write at once would trim it).
+  std::vector<link::Frame> written_frames() const {
+    std::vector<link::Frame> frames;
+    link::FrameDecoder decoder;
+    for (const auto& write : writes) {
+      const std::span<const std::uint8_t> bytes(write);
+      for (std::size_t at = 0; at < bytes.size(); at += link::FrameDecoder::max_read) {
+        decoder.feed(bytes.subspan(at, std::min(link::FrameDecoder::max_read, bytes.size() - at)));
+        while (auto frame = decoder.next()) frames.push_back(*frame);
+      }
+    }
+    return frames;
+  }
+
  private:
   std::size_t take(std::span<std::uint8_t> into) {
     Bytes& next = reads.front();

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using platform::FastSample;
 using platform::SlowSample;
 
-const ReadingClock::time_point start{};
+const ReadingClock::time_point first_sample_time{};
 
 TEST(CounterDelta, ForwardWrappedAndReset) {
   struct Case {
@@ -44,7 +44,7 @@ FastSample cpu_sample(std::uint64_t busy, std::uint64_t idle) {
 
 TEST(FastReadings, CpuLoadFromTheSecondSample) {
   Sampler sampler;
-  take_fast(sampler, cpu_sample(5000, 15000), start);
+  take_fast(sampler, cpu_sample(5000, 15000), first_sample_time);
   EXPECT_EQ(sampler.fast.cpu_usage, 0);
   struct Step {
     std::uint64_t busy, idle;
@@ -60,7 +60,7 @@ TEST(FastReadings, CpuLoadFromTheSecondSample) {
       {401, 1699, 0},      // 1 of 400: 0.25 %
   };
   for (const auto& step : steps) {
-    take_fast(sampler, cpu_sample(step.busy, step.idle), start);
+    take_fast(sampler, cpu_sample(step.busy, step.idle), first_sample_time);
     EXPECT_EQ(sampler.fast.cpu_usage, step.load) << step.busy << "/" << step.idle;
   }
 }
@@ -73,7 +73,7 @@ FastSample network_sample(std::vector<platform::InterfaceCounters> interfaces) {
 
 TEST(FastReadings, NetworkRatesMatchInterfacesByName) {
   Sampler sampler;
-  take_fast(sampler, network_sample({{"eth0", 1'000'000, 50'000}, {"wlan0", 9'000'000, 900}}), start);
+  take_fast(sampler, network_sample({{"eth0", 1'000'000, 50'000}, {"wlan0", 9'000'000, 900}}), first_sample_time);
   EXPECT_EQ(sampler.fast.net_down, 0);
   EXPECT_EQ(sampler.fast.net_up, 0);
   struct Step {
@@ -95,7 +95,7 @@ TEST(FastReadings, NetworkRatesMatchInterfacesByName) {
       // two samples at the same instant count as 1 ms apart: 1024 bytes in 0.001 s
       {{{"eth0", (1ull << 30) + 1024, 1ull << 30}, {"wlan0", 1034, 10}}, 0ms, 1000, 0},
   };
-  auto now = start;
+  auto now = first_sample_time;
   for (const auto& step : steps) {
     now += step.after;
     take_fast(sampler, network_sample(step.interfaces), now);
@@ -112,7 +112,7 @@ FastSample disk_sample(std::uint64_t read, std::uint64_t written, std::uint64_t 
 
 TEST(FastReadings, DiskBusyAndRatesOverTheQueryTime) {
   Sampler sampler;
-  take_fast(sampler, disk_sample(0, 0, 0, 10'000), start);
+  take_fast(sampler, disk_sample(0, 0, 0, 10'000), first_sample_time);
   EXPECT_EQ(sampler.fast.disk_busy, 0);
   struct Step {
     FastSample sample;
@@ -130,7 +130,7 @@ TEST(FastReadings, DiskBusyAndRatesOverTheQueryTime) {
       {disk_sample(2 << 20, 200 << 20, 2001, 13'003), 34, 0, 0},
   };
   for (const auto& step : steps) {
-    take_fast(sampler, step.sample, start);
+    take_fast(sampler, step.sample, first_sample_time);
     EXPECT_EQ(sampler.fast.disk_busy, step.busy) << step.sample.disk->busy_time;
     EXPECT_EQ(sampler.fast.disk_read, step.read) << step.sample.disk->busy_time;
     EXPECT_EQ(sampler.fast.disk_write, step.write) << step.sample.disk->busy_time;
@@ -139,8 +139,8 @@ TEST(FastReadings, DiskBusyAndRatesOverTheQueryTime) {
 
 TEST(FastReadings, ADiskBusyTimeOf32BitsWraps) {
   Sampler sampler;
-  take_fast(sampler, disk_sample(0, 0, 4'294'967'000, 5'000'000'000, 32), start);
-  take_fast(sampler, disk_sample(0, 0, 204, 5'000'001'000, 32), start);  // 500 ms of 1000
+  take_fast(sampler, disk_sample(0, 0, 4'294'967'000, 5'000'000'000, 32), first_sample_time);
+  take_fast(sampler, disk_sample(0, 0, 204, 5'000'001'000, 32), first_sample_time);  // 500 ms of 1000
   EXPECT_EQ(sampler.fast.disk_busy, 50);
 }
 
@@ -164,7 +164,7 @@ TEST(FastReadings, GpuAndTemperatureAreThisSamplesOrAbsent) {
     FastSample sample;
     sample.gpu_load = c.gpu;
     sample.temperatures = c.temperatures;
-    take_fast(sampler, sample, start);
+    take_fast(sampler, sample, first_sample_time);
     EXPECT_EQ(sampler.fast.gpu_usage, c.gpu_usage) << c.gpu.value_or(-1);
     EXPECT_EQ(sampler.fast.temperature, c.temperature) << c.temperatures.size();
   }
@@ -175,22 +175,22 @@ TEST(FastReadings, AFailingSourceKeepsItsLastValue) {
   FastSample full = cpu_sample(100, 100);
   full.memory_load = 130;  // capped
   full.network = std::vector<platform::InterfaceCounters>{{"eth0", 0, 0}};
-  take_fast(sampler, full, start);
+  take_fast(sampler, full, first_sample_time);
   full.cpu = platform::CpuTimes{200, 300};  // 100 of 300
   full.network = std::vector<platform::InterfaceCounters>{{"eth0", 2048, 1024}};
-  take_fast(sampler, full, start + 1s);
+  take_fast(sampler, full, first_sample_time + 1s);
   ASSERT_EQ(sampler.fast.cpu_usage, 33);
   ASSERT_EQ(sampler.fast.memory_usage, 100);
   ASSERT_EQ(sampler.fast.net_down, 2);
 
-  take_fast(sampler, FastSample{}, start + 2s);
+  take_fast(sampler, FastSample{}, first_sample_time + 2s);
   EXPECT_EQ(sampler.fast.cpu_usage, 33);
   EXPECT_EQ(sampler.fast.memory_usage, 100);
   EXPECT_EQ(sampler.fast.net_down, 2);
   EXPECT_EQ(sampler.fast.net_up, 1);
-  // The next success is compared with the last one that worked: 100 of 200 since start + 1 s.
+  // The next success is compared with the last one that worked: 100 of 200 since the first sample + 1 s.
   full.cpu = platform::CpuTimes{300, 400};
-  take_fast(sampler, full, start + 3s);
+  take_fast(sampler, full, first_sample_time + 3s);
   EXPECT_EQ(sampler.fast.cpu_usage, 50);
 }
 
@@ -201,7 +201,7 @@ TEST(SlowReadings, SizesInMebiAndGibibytesWithTheBattery) {
   sample.battery = platform::Battery{85, false};
   sample.uptime_ms = 5'400'000;
   Sampler sampler;
-  take_slow(sampler, sample, start);
+  take_slow(sampler, sample, first_sample_time);
   const auto& slow = sampler.slow;
   EXPECT_EQ(slow.memory_total, 16'000u);
   EXPECT_EQ(slow.memory_used, 11'999u);  // 12000 MiB less 12345 bytes, shifted
@@ -215,12 +215,12 @@ TEST(SlowReadings, SizesInMebiAndGibibytesWithTheBattery) {
 
   sample.battery = platform::Battery{100, true};
   sample.disk = platform::DiskSpace{0, 0};
-  take_slow(sampler, sample, start);
+  take_slow(sampler, sample, first_sample_time);
   EXPECT_EQ(slow.battery_status, "charging");
   EXPECT_FALSE(slow.disk_used);
 
   // The battery is optional and goes; the sizes are kept from the last sample.
-  take_slow(sampler, SlowSample{}, start);
+  take_slow(sampler, SlowSample{}, first_sample_time);
   EXPECT_FALSE(slow.battery_percent);
   EXPECT_FALSE(slow.battery_status);
   EXPECT_EQ(slow.memory_total, 16'000u);
@@ -229,10 +229,10 @@ TEST(SlowReadings, SizesInMebiAndGibibytesWithTheBattery) {
 
 TEST(SlowReadings, DueOnTheFirstCallThenEveryTenSeconds) {
   Sampler sampler;
-  EXPECT_TRUE(slow_due(sampler, start));
-  take_slow(sampler, SlowSample{}, start);
-  EXPECT_FALSE(slow_due(sampler, start + 9999ms));
-  EXPECT_TRUE(slow_due(sampler, start + 10s));
+  EXPECT_TRUE(slow_due(sampler, first_sample_time));
+  take_slow(sampler, SlowSample{}, first_sample_time);
+  EXPECT_FALSE(slow_due(sampler, first_sample_time + 9999ms));
+  EXPECT_TRUE(slow_due(sampler, first_sample_time + 10s));
 }
 
 // The records through encode_reading, as the strip shows them.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,20 +16,10 @@ namespace korrimand::test {
 using SniClock = std::chrono::steady_clock;
 
 SniDesktop::SniDesktop(bool watcher, bool notifications) : watcher_(watcher), notifications_(notifications) {
-  stop_ = ::eventfd(0, EFD_CLOEXEC);
-  std::promise<std::string> ready;
-  auto started = ready.get_future();
-  thread_ = std::thread([this, &ready] { serve(ready); });
-  const auto problem = started.get();
-  EXPECT_EQ(problem, "");
+  service_.emplace([this](sd_bus* bus) { return set_up(bus); });
 }
 
-SniDesktop::~SniDesktop() {
-  const std::uint64_t one = 1;
-  (void)!::write(stop_, &one, sizeof one);
-  thread_.join();
-  ::close(stop_);
-}
+SniDesktop::~SniDesktop() = default;
 
 std::vector<std::string> SniDesktop::registered() const {
   std::lock_guard lock(mutex_);
@@ -70,29 +59,18 @@ bool SniDesktop::wait_for_balloons_titled(std::string_view summary, std::size_t 
       limit);
 }
 
-void SniDesktop::serve(std::promise<std::string>& ready) {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return ready.set_value("the desktop cannot reach the bus");
+std::string SniDesktop::set_up(sd_bus* bus) {
   if (watcher_ && (sd_bus_add_object_vtable(bus, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
                                             watcher_vtable, this) < 0 ||
                    sd_bus_request_name(bus, "org.kde.StatusNotifierWatcher", 0) < 0)) {
-    return ready.set_value("the desktop cannot be the watcher");
+    return "the desktop cannot be the watcher";
   }
   if (notifications_ && (sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/Notifications",
                                                   "org.freedesktop.Notifications", notifications_vtable, this) < 0 ||
                          sd_bus_request_name(bus, "org.freedesktop.Notifications", 0) < 0)) {
-    return ready.set_value("the desktop cannot be the notification server");
+    return "the desktop cannot be the notification server";
   }
-  ready.set_value("");
-  for (;;) {
-    while (sd_bus_process(bus, nullptr) > 0) {
-    }
-    sd_bus_flush(bus);
-    pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0}, {stop_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    if (fds[1].revents != 0) break;
-  }
-  sd_bus_flush_close_unref(bus);
+  return "";
 }
 
 int SniDesktop::on_register(sd_bus_message* call, void* self, sd_bus_error*) {

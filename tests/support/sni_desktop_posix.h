@@ -11,14 +11,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/tray.h"
+#include "support/bus_service_posix.h"
 
 namespace korrimand::test {
 
@@ -61,7 +61,7 @@ class SniDesktop {
                                               std::chrono::milliseconds limit = sni_patience) const;
 
  private:
-  void serve(std::promise<std::string>& ready);
+  std::string set_up(sd_bus* bus);
   static int on_register(sd_bus_message* call, void* self, sd_bus_error*);
   static int on_notify(sd_bus_message* call, void* self, sd_bus_error*);
   static const sd_bus_vtable watcher_vtable[];
@@ -69,12 +69,11 @@ class SniDesktop {
 
   bool watcher_;
   bool notifications_;
-  int stop_ = -1;
-  std::thread thread_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<std::string> registered_;
   std::vector<SeenBalloon> balloons_;
+  std::optional<BusServiceThread> service_;  ///< last: it stops serving before the rest goes
 };
 
 /// A property or menu value as text: strings quoted, flags and numbers bare, a tooltip in words.

@@ -92,4 +92,9 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
 
 std::FILE* open_for_append(const std::filesystem::path& path) { return std::fopen(path.c_str(), "ab"); }
 
+Status keep_private(const std::filesystem::path& path) {
+  if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0) return fail(os_error(errno));
+  return {};
+}
+
 }  // namespace korrimand::platform

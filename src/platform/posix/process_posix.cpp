@@ -2,8 +2,12 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -57,7 +61,94 @@ void reap_when_ended(pid_t pid) {
   }
 }
 
+// One end of a pipe, closed however the run ends.
+struct RunPipeEnd {
+  int fd = -1;
+  RunPipeEnd() = default;
+  RunPipeEnd(const RunPipeEnd&) = delete;
+  RunPipeEnd& operator=(const RunPipeEnd&) = delete;
+  ~RunPipeEnd() { close(); }
+  void close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+Status make_run_pipe(RunPipeEnd& read_end, RunPipeEnd& write_end) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return fail(wrap(os_error(errno), "making a pipe"));
+  read_end.fd = ends[0];
+  write_end.fd = ends[1];
+  return {};
+}
+
+// Reads both pipes until the program closes them; false when the deadline passed first.
+bool collect_run_output(int output_fd, int errors_fd, std::chrono::steady_clock::time_point deadline, std::size_t limit,
+             ProgramRun& run) {
+  pollfd fds[2] = {{output_fd, POLLIN, 0}, {errors_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&run.output, &run.errors};
+  std::vector<char> buffer(64 * 1024);
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 1000))) < 0 && errno != EINTR) return false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        fds[i].fd = -1;  // poll passes over it from now on
+        --open;
+        continue;
+      }
+      const auto room = limit - std::min(limit, sinks[i]->size());
+      const auto kept = std::min(room, static_cast<std::size_t>(got));
+      sinks[i]->append(buffer.data(), kept);
+      if (i == 0 && kept < static_cast<std::size_t>(got)) run.output_cut = true;
+    }
+  }
+  return true;
+}
+
+int run_exit_code(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
+
+Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::milliseconds time_limit,
+                               std::size_t output_limit) {
+  if (argv.empty()) return fail("no program to start");
+  RunPipeEnd output_read, output_write, errors_read, errors_write;
+  if (auto made = make_run_pipe(output_read, output_write); !made) return std::unexpected(made.error());
+  if (auto made = make_run_pipe(errors_read, errors_write); !made) return std::unexpected(made.error());
+  std::vector<char*> pointers;
+  for (const auto& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+  pointers.push_back(nullptr);
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_adddup2(&setup.actions, output_write.fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&setup.actions, errors_write.fd, STDERR_FILENO);
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, pointers.data(), environ);
+  // Only the program holds the writing ends now, so the pipes end when it does.
+  output_write.close();
+  errors_write.close();
+  if (error != 0) return fail(wrap(os_error(error), fmt::format("starting {}", argv[0])));
+
+  ProgramRun run;
+  const bool ended = collect_run_output(output_read.fd, errors_read.fd, std::chrono::steady_clock::now() + time_limit,
+                             output_limit, run);
+  if (!ended) ::kill(pid, SIGKILL);
+  run.exit_code = run_exit_code(pid);
+  if (!ended) return fail("{} did not end within {} seconds", argv[0], time_limit.count() / 1000);
+  return run;
+}
 
 Status start_detached(std::span<const std::string> argv) {
   if (argv.empty()) return fail("no program to start");

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <cerrno>
 #include <ctime>
 #include <cstdlib>
 #include <system_error>
@@ -27,6 +28,17 @@ LocalTime local_time_now() {
   if (localtime_r(&now, &parts) == nullptr) return {};
   return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday,
                    parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+std::int64_t local_offset_at(std::int64_t wall) {
+  const auto as_utc = static_cast<std::time_t>(wall);
+  std::tm parts{};
+  if (gmtime_r(&as_utc, &parts) == nullptr) return 0;
+  parts.tm_isdst = -1;  // the zone's rules say whether summer time applies then
+  errno = 0;
+  const std::time_t local = std::mktime(&parts);
+  if (local == static_cast<std::time_t>(-1) && errno != 0) return 0;
+  return wall - static_cast<std::int64_t>(local);
 }
 
 }  // namespace korrimand::platform

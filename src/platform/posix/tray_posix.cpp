@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/posix/bus_strings.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/wait_source.h"
 
@@ -83,19 +84,6 @@ Error tray_bus_error(const sd_bus_error& error, int code, const char* destinatio
   }
   if (error.message != nullptr) return make_error("{}", error.message);
   return os_error(-code);
-}
-
-// Reads a string array argument ("as").
-int read_tray_strings(sd_bus_message* message, std::vector<std::string>& into) {
-  char** strings = nullptr;
-  const int r = sd_bus_message_read_strv(message, &strings);
-  if (r < 0) return r;
-  for (char** s = strings; s != nullptr && *s != nullptr; ++s) {
-    into.emplace_back(*s);
-    free(*s);
-  }
-  free(strings);
-  return 0;
 }
 
 class PosixTray final : public Tray {
@@ -339,7 +327,7 @@ class PosixTray final : public Tray {
     std::int32_t depth = 0;
     std::vector<std::string> names;
     int r = sd_bus_message_read(call, "ii", &parent, &depth);
-    if (r >= 0) r = read_tray_strings(call, names);
+    if (r >= 0) r = read_bus_strings(call, names);
     if (r < 0) return r;
     if (!tray.known(parent)) return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", parent);
     sd_bus_message* reply = nullptr;
@@ -362,7 +350,7 @@ class PosixTray final : public Tray {
     const auto* first = static_cast<const std::int32_t*>(array);
     ids.assign(first, first + size / sizeof(std::int32_t));
     std::vector<std::string> names;
-    if (r = read_tray_strings(call, names); r < 0) return r;
+    if (r = read_bus_strings(call, names); r < 0) return r;
     if (ids.empty()) {
       for (std::int32_t id = 1; id <= static_cast<std::int32_t>(tray.items_.size()); ++id) ids.push_back(id);
     }

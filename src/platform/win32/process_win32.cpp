@@ -4,6 +4,10 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
 
@@ -36,7 +40,87 @@ Status check_argv(std::span<const std::string> argv) {
   return {};
 }
 
+// A handle closed however the run ends.
+struct RunHandle {
+  HANDLE handle = nullptr;
+  RunHandle() = default;
+  RunHandle(const RunHandle&) = delete;
+  RunHandle& operator=(const RunHandle&) = delete;
+  ~RunHandle() { close(); }
+  void close() {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    handle = nullptr;
+  }
+};
+
+// A pipe whose writing end the program inherits and whose reading end stays ours.
+Status make_run_pipe(RunHandle& read_end, RunHandle& write_end) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (!CreatePipe(&read_end.handle, &write_end.handle, &inheritable, 0)) return fail_last_error("making a pipe");
+  if (!SetHandleInformation(read_end.handle, HANDLE_FLAG_INHERIT, 0)) return fail_last_error("making a pipe");
+  return {};
+}
+
+void drain_pipe(HANDLE pipe, std::string& sink, std::size_t limit, bool* cut) {
+  std::vector<char> buffer(64 * 1024);
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+    const auto room = limit - std::min(limit, sink.size());
+    const auto kept = std::min<std::size_t>(room, got);
+    sink.append(buffer.data(), kept);
+    if (cut != nullptr && kept < got) *cut = true;
+  }
+}
+
 }  // namespace
+
+Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::milliseconds time_limit,
+                               std::size_t output_limit) {
+  if (argv.empty()) return fail("no program to start");
+  if (auto checked = check_argv(argv); !checked) return std::unexpected(checked.error());
+  RunHandle output_read, output_write, errors_read, errors_write, nothing;
+  if (auto made = make_run_pipe(output_read, output_write); !made) return std::unexpected(made.error());
+  if (auto made = make_run_pipe(errors_read, errors_write); !made) return std::unexpected(made.error());
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  nothing.handle = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                               0, nullptr);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing.handle;
+  startup.hStdOutput = output_write.handle;
+  startup.hStdError = errors_write.handle;
+  PROCESS_INFORMATION started{};
+  std::wstring line = command_line_of(argv);
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                      nullptr, nullptr, &startup, &started)) {
+    return fail_last_error("starting {}", argv[0]);
+  }
+  RunHandle process;
+  process.handle = started.hProcess;
+  CloseHandle(started.hThread);
+  // Only the program holds the writing ends now, so the pipes end when it does.
+  output_write.close();
+  errors_write.close();
+  nothing.close();
+
+  ProgramRun run;
+  std::thread output_reader([&] { drain_pipe(output_read.handle, run.output, output_limit, &run.output_cut); });
+  std::thread errors_reader([&] { drain_pipe(errors_read.handle, run.errors, output_limit, nullptr); });
+  const bool ended = WaitForSingleObject(process.handle, static_cast<DWORD>(time_limit.count())) == WAIT_OBJECT_0;
+  if (!ended) {
+    TerminateProcess(process.handle, 1);
+    WaitForSingleObject(process.handle, INFINITE);
+  }
+  output_reader.join();
+  errors_reader.join();
+  DWORD code = 0;
+  GetExitCodeProcess(process.handle, &code);
+  if (!ended) return fail("{} did not end within {} seconds", argv[0], time_limit.count() / 1000);
+  run.exit_code = static_cast<int>(code);
+  return run;
+}
 
 Status start_detached(std::span<const std::string> argv) {
   if (argv.empty()) return fail("no program to start");

@@ -43,4 +43,23 @@ LocalTime local_time_now() {
   return LocalTime{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek, now.wHour, now.wMinute, now.wSecond};
 }
 
+std::int64_t local_offset_at(std::int64_t wall) {
+  // A FILETIME counts 100 ns steps from 1601.
+  constexpr std::int64_t seconds_1601_to_1970 = 11644473600;
+  constexpr std::uint64_t steps_per_second = 10000000;
+  if (wall < -seconds_1601_to_1970) return 0;
+  ULARGE_INTEGER steps{};
+  steps.QuadPart = static_cast<std::uint64_t>(wall + seconds_1601_to_1970) * steps_per_second;
+  const FILETIME wall_file{steps.LowPart, steps.HighPart};
+  SYSTEMTIME local{};
+  SYSTEMTIME utc{};
+  FILETIME utc_file{};
+  if (!FileTimeToSystemTime(&wall_file, &local) || !TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) ||
+      !SystemTimeToFileTime(&utc, &utc_file)) {
+    return 0;
+  }
+  const ULARGE_INTEGER utc_steps{{utc_file.dwLowDateTime, utc_file.dwHighDateTime}};
+  return wall - (static_cast<std::int64_t>(utc_steps.QuadPart / steps_per_second) - seconds_1601_to_1970);
+}
+
 }  // namespace korrimand::platform
