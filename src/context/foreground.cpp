@@ -109,6 +109,11 @@ Foreground foreground_from(const platform::WindowInfo& window) {
   return Foreground{process_name(window.image_path), window.image_path, deck_title(window.title)};
 }
 
+const std::string& application_identity(const Foreground& foreground) {
+  if (!foreground.image_path.empty()) return foreground.image_path;
+  return foreground.process.empty() ? foreground.title : foreground.process;
+}
+
 std::optional<Foreground> read_foreground() {
   if (const auto readable = platform::windows_readable(); !readable) {
     static std::once_flag told;

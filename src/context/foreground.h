@@ -47,6 +47,9 @@ struct ProgramWindow {
 /// A window as the OS reports it, read for the deck.
 [[nodiscard]] Foreground foreground_from(const platform::WindowInfo& window);
 
+/// What tells one program from another for its icon: the image path, else the process, else the title.
+[[nodiscard]] const std::string& application_identity(const Foreground& foreground);
+
 /// The window in front, read afresh; nothing when there is none. When windows cannot be read here at
 /// all (no X display), the first call logs why.
 [[nodiscard]] std::optional<Foreground> read_foreground();

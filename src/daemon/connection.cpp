@@ -2,6 +2,7 @@
 #include "daemon/connection.h"
 
 #include "firmware/carried_firmware.h"
+#include "daemon/app_icon.h"
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
@@ -67,6 +68,7 @@ void welcome(DaemonState& state, link::Link found) {
   state.missed_ticks = 0;  // a new link gets its own ten ticks, whatever ended the last one
   forget_card(state);
   forget_dial(state);
+  forget_app_icon(state);
   forget_live_tiles(state);
 }
 

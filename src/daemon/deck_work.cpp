@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/utf8_path.h"
+#include "daemon/app_icon.h"
 #include "daemon/connection.h"
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
@@ -70,6 +71,7 @@ void sync_step(DaemonState& state) {
   state.just_synced = true;
   state.current_profile.reset();
   state.last_palette.reset();  // the sync sent the built-in one without remembering it
+  forget_app_icon(state);
   refresh_tray_menu(state);
   if (!pushed) {
     report_sync_failure(state, pushed.error());

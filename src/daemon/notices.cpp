@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "context/foreground.h"
+#include "daemon/app_icon.h"
 #include "daemon/session.h"
 #include "daemon/strip_accent.h"
 #include "home/data_dir.h"
@@ -43,6 +44,7 @@ void take_down(DaemonState& state) {
   if (!send_accent_palette(state)) return;  // the card stays until the next tick
   state.notice_card_cache.reset();
   state.notice_until.reset();
+  forget_app_icon(state);  // drawn again after the card, with the rest of the strip
   (void)send_fresh_status(state);  // a link that failed here fails the next tick's frame as well
 }
 

@@ -4,6 +4,7 @@
 #include "actions/toggles.h"
 #include "context/foreground.h"
 #include "daemon/alternates.h"
+#include "daemon/app_icon.h"
 #include "daemon/connection.h"
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
@@ -23,7 +24,10 @@ namespace {
 void page_reported(DaemonState& state, const link::Frame& frame) {
   if (const auto payload = frame.payload(); payload.size() >= 2) state.current_page = payload[1];
   forget_live_tiles(state);
-  if (state.just_synced || !state.page_wait) forget_dial(state);
+  if (state.just_synced || !state.page_wait) {
+    forget_dial(state);
+    forget_app_icon(state);
+  }
   state.page_wait.reset();
 }
 
@@ -40,6 +44,7 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   state.just_synced = false;
   forget_card(state);
   forget_dial(state);
+  forget_app_icon(state);
   forget_live_tiles(state);
   state.current_page = 0;
   state.page_wait = Clock::now() + std::chrono::seconds(3);
@@ -147,13 +152,14 @@ void tick_step(DaemonState& state) {
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
   state.foreground_process = front ? front->process : std::string();
+  read_application_colour(state, front);
   follow_foreground(state, front);
   strip_accent_step(state);
   if (!send_status(state)) return;
   announce_finished_timers(state);
   if (state.page_wait && Clock::now() < *state.page_wait) return;
   notices_step(state);
-  // The application icon joins here.
+  app_icon_step(state, front);
   dial_step(state);
   now_playing_step(state);
   // Events join here.

@@ -25,6 +25,7 @@
 #include "platform/tray.h"
 #include "readings/metrics.h"
 #include "readings/state_store.h"
+#include "render/app_icon.h"
 #include "render/dial.h"
 #include "render/live_colours.h"
 #include "render/live_face.h"
@@ -95,6 +96,12 @@ struct DaemonState {
   std::vector<link::PlaceCache> tile_caches;            ///< per slot
   std::vector<std::optional<std::uint16_t>> tile_lights;  ///< per slot: the light last sent
   bool blink_phase = false;
+
+  // The program in front at the strip's left end.
+  AppIconCaches app_icons;
+  std::optional<Rgb> application_colour;  ///< the colour its icon lends the accent, if any
+  std::optional<std::string> icon_drawn;  ///< the identity of the program whose icon the place shows
+  link::PlaceCache app_icon_cache;
 
   // The clock dial.
   std::optional<DialFace> dial_face;

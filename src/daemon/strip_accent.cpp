@@ -1,5 +1,6 @@
 #include "daemon/strip_accent.h"
 
+#include "daemon/app_icon.h"
 #include "daemon/dial.h"
 #include "home/log.h"
 #include "link/sync.h"
@@ -34,12 +35,13 @@ void show_backdrop(DaemonState& state, std::size_t profile) {
 
 Rgb applicable_accent(const DaemonState& state) {
   const auto own = state.backdrop && state.backdrop->colour_given ? std::optional(state.backdrop->colour) : std::nullopt;
-  return accent_colour(own, std::nullopt);  // the colour of the program in front joins with its icon
+  return accent_colour(own, state.application_colour);
 }
 
 void set_strip_accent(DaemonState& state, Rgb accent) {
   state.accent = accent;
   state.dial_face.reset();
+  state.app_icons.pictures.clear();  // they hold the backdrop under their place
   if (connected(state) && state.last_palette != palette_values(accent, state.compiled.lift)) {
     (void)send_palette(state, accent);  // a palette the deck missed goes with the next change or card
   }
@@ -50,6 +52,7 @@ void strip_accent_step(DaemonState& state) {
   if (state.accent == accent) return;
   set_strip_accent(state, accent);
   forget_dial(state);
+  forget_app_icon(state);
 }
 
 Status send_accent_palette(DaemonState& state) { return send_palette(state, state.accent.value_or(live_colour::slate)); }

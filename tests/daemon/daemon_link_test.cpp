@@ -12,6 +12,12 @@
 
 #include <fmt/format.h>
 
+#include "picture/image.h"
+#include "platform/files.h"
+#include "render/app_icon.h"
+#include "render/canvas.h"
+#include "render/live_colours.h"
+#include "render/raw.h"
 #include "support/x_display_posix.h"
 
 namespace korrimand {
@@ -208,6 +214,69 @@ TEST_F(DaemonLinkOnDisplay, TheDeckFollowsTheWindowInFront) {
   wm.activate(editor);
   ASSERT_TRUE(wait_for_line("profile -> code (code)", 10s, 2)) << output();
   EXPECT_TRUE(eventually([&] { return shown_profile() == "code"; }));
+}
+
+// A square icon of one colour inside a transparent margin, as _NET_WM_ICON gives it (ARGB).
+std::vector<std::uint32_t> framed_icon(std::uint32_t side, std::uint32_t margin, std::uint32_t argb) {
+  std::vector<std::uint32_t> words{side, side};
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const bool inside = x >= margin && y >= margin && x < side - margin && y < side - margin;
+      words.push_back(inside ? argb : 0U);
+    }
+  }
+  return words;
+}
+
+TEST_F(DaemonLinkOnDisplay, TheProgramInFrontShowsItsIconAndLendsItsHue) {
+  extra_environment = {"XDG_DATA_DIRS=" + (scratch.path() / "share").string()};  // no desktop entries
+  ASSERT_TRUE(platform::replace_file(data() / "deck-brightness.txt", "0"));  // pixels and palette as drawn, unlifted
+  const auto painter = test::run_program_named(scratch.path(), "painter");
+  ASSERT_GT(painter->pid(), 0);
+  const xcb_window_t canvas_window = wm.open_window("Untitled - Painter", static_cast<std::uint32_t>(painter->pid()));
+  // 48 x 48 with an 8-pixel margin: the 32 x 32 inside fills the place; (250, 40, 20) posterises to
+  // (255, 63, 0).
+  wm.set_numbers(canvas_window, "_NET_WM_ICON", XCB_ATOM_CARDINAL, framed_icon(48, 8, 0xFFFA2814));
+  const xcb_window_t bare = own_window("No icon at all");
+  wm.activate(canvas_window);
+  start_deck();
+  sync_starters();
+  start_connected_daemon();
+  ASSERT_TRUE(wait_for_line("profile -> default (painter)")) << output();
+
+  const auto shot_path = scratch.path() / "icon.png";
+  const auto icon_place = [&] {
+    if (ctl({"screenshot", shot_path.string()}).exit_code != 0) return Canvas{};
+    const auto picture = decode_image(test::read_text(shot_path));
+    return picture ? cut(image_to_canvas(*picture), app_icon_x, app_icon_y, app_icon_size, app_icon_size) : Canvas{};
+  };
+  const auto shows = [](const Canvas& place, int x, int y, Rgb colour) {
+    return place.width == app_icon_size && pack_rgb565(pixel_at(place, x, y)) == pack_rgb565(colour);
+  };
+  const auto palette_accent = [&] {
+    const auto state = deck_state();
+    return state.is_object() && state["palette"].is_array() ? state["palette"][0].get<std::string>() : std::string();
+  };
+  const auto hex = [](Rgb colour) { return fmt::format("0x{:04X}", pack_rgb565(colour)); };
+
+  // The posterised icon at the strip's left end, and 35 % of its red in the slate of the accent,
+  // as the default profile gives no screen colour.
+  EXPECT_TRUE(eventually([&] {
+    const auto place = icon_place();
+    return shows(place, 0, 0, {255, 63, 0}) && shows(place, 31, 31, {255, 63, 0});
+  })) << "no icon at the strip's left end";
+  EXPECT_TRUE(eventually([&] { return palette_accent() == hex({115, 50, 36}); })) << palette_accent();
+
+  // A program without any icon: the square with its initial, and the accent back to slate.
+  wm.activate(bare);
+  EXPECT_TRUE(eventually([&] { return shows(icon_place(), 0, 0, letter_square_fill); })) << "no letter square";
+  EXPECT_EQ(to_raw(icon_place(), 0), to_raw(draw_letter_square("korrimand_tests"), 0));
+  EXPECT_TRUE(eventually([&] { return palette_accent() == hex(live_colour::slate); })) << palette_accent();
+
+  // Back to the painter: its entry comes from the cache, drawn over the same strip.
+  wm.activate(canvas_window);
+  EXPECT_TRUE(eventually([&] { return shows(icon_place(), 16, 16, {255, 63, 0}); }));
+  EXPECT_TRUE(eventually([&] { return palette_accent() == hex({115, 50, 36}); })) << palette_accent();
 }
 
 }  // namespace

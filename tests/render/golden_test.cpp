@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "support/scratch_dir.h"
+#include "render/app_icon.h"
 #include "render/dial.h"
 #include "render/face.h"
 #include "render/font.h"
@@ -183,6 +184,42 @@ TEST_F(GoldenFaces, Dial) {
         dial_size);
   check("dial_meeting_during", dial(draw_ring_dial(slate, *meeting_ring(start, start + 1800, start + 1350))), dial_size,
         dial_size);
+}
+
+// A little pixel-art icon, 8 x 8: a green frame with half-transparent corners around a blue
+// square; enlarged by repeating pixels.
+Image pixel_art_icon() {
+  Image image{8, 8, {}};
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool frame = x == 0 || y == 0 || x == 7 || y == 7;
+      const bool corner = (x == 0 || x == 7) && (y == 0 || y == 7);
+      if (frame) {
+        image.rgba.insert(image.rgba.end(), {40, 200, 90, static_cast<std::uint8_t>(corner ? 128 : 255)});
+      } else {
+        image.rgba.insert(image.rgba.end(), {30, 110, 230, 255});
+      }
+    }
+  }
+  return image;
+}
+
+// The application icon's place: the logo reduced and posterised over the default strip and over a
+// coloured one, a small icon enlarged, a wide one fitted across, and the letter square.
+TEST_F(GoldenFaces, ApplicationIcons) {
+  const auto icon = [](const Image& picture, Rgb strip) {
+    return Result<RawBytes>(make_app_icon_entry(picture, "x", make_canvas(app_icon_size, app_icon_size, strip), 0).picture);
+  };
+  Image wide{64, 16, {}};
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 64; ++x) wide.rgba.insert(wide.rgba.end(), {static_cast<std::uint8_t>(x * 4), 60, 200, 255});
+  }
+  check("app_icon_logo", icon(logo_picture(), default_screen_colour), app_icon_size, app_icon_size);
+  check("app_icon_logo_teal", icon(logo_picture(), Rgb{0x0B, 0x4A, 0x44}), app_icon_size, app_icon_size);
+  check("app_icon_pixel_art", icon(pixel_art_icon(), default_screen_colour), app_icon_size, app_icon_size);
+  check("app_icon_wide", icon(wide, default_screen_colour), app_icon_size, app_icon_size);
+  check("app_icon_letter", make_app_icon_entry(std::nullopt, "code.exe", Canvas{}, 0).picture, app_icon_size,
+        app_icon_size);
 }
 
 WidgetView widget_view(WidgetType type, WidgetWarn warn, std::optional<WidgetValue> value, std::string shown,
