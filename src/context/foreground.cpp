@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/letter_case.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "home/log.h"
@@ -34,26 +35,14 @@ char fold_character(char32_t character) {
   }
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lowered(std::string_view text) {
-  std::string lowered(text);
-  std::ranges::transform(lowered, lowered.begin(), ascii_lower);
-  return lowered;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, {}, ascii_lower, ascii_lower);
-}
-
 // A name from a profile fits the process as it is, or without ".exe": Windows names images with
 // it, Linux without, and one profile serves both.
 bool names_process(std::string_view name, std::string_view process) {
-  if (same_ignoring_case(name, process)) return true;
+  if (equal_ignoring_ascii_case(name, process)) return true;
   constexpr std::string_view windows_extension = ".exe";
   if (name.size() <= windows_extension.size()) return false;
   const auto stem = name.substr(0, name.size() - windows_extension.size());
-  return same_ignoring_case(name.substr(stem.size()), windows_extension) && same_ignoring_case(stem, process);
+  return equal_ignoring_ascii_case(name.substr(stem.size()), windows_extension) && equal_ignoring_ascii_case(stem, process);
 }
 
 bool any_names_process(const std::vector<std::string>& names, std::string_view process) {
@@ -61,7 +50,7 @@ bool any_names_process(const std::vector<std::string>& names, std::string_view p
 }
 
 bool title_contains(std::string_view title, std::string_view part) {
-  return ascii_lowered(title).find(ascii_lowered(part)) != std::string::npos;
+  return ascii_lower(title).find(ascii_lower(part)) != std::string::npos;
 }
 
 bool profile_fits(const Profile& profile, std::string_view process, std::string_view title) {
@@ -102,7 +91,7 @@ std::string deck_title(std::string_view title) {
 
 std::string process_name(std::string_view image_path) {
   const auto separator = image_path.find_last_of("/\\");
-  return ascii_lowered(separator == std::string_view::npos ? image_path : image_path.substr(separator + 1));
+  return ascii_lower(separator == std::string_view::npos ? image_path : image_path.substr(separator + 1));
 }
 
 Foreground foreground_from(const platform::WindowInfo& window) {

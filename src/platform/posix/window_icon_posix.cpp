@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "base/letter_case.h"
 #include "platform/posix/x_windows.h"
 #include "platform/system.h"
 
@@ -73,11 +74,6 @@ std::vector<std::string> window_classes(const Session& session, xcb_window_t win
   return names;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, {}, lower, lower);
-}
-
 // The data folders in the order the XDG rules search them.
 std::vector<fs::path> data_folders() {
   std::vector<fs::path> folders;
@@ -129,8 +125,8 @@ DesktopEntry read_desktop_entry(const fs::path& file) {
 
 bool entry_fits(const DesktopEntry& entry, const std::vector<std::string>& classes, std::string_view process) {
   const auto names = [&](std::string_view name) {
-    return !name.empty() && (same_ignoring_case(name, process) ||
-                             std::ranges::any_of(classes, [&](const auto& c) { return same_ignoring_case(name, c); }));
+    return !name.empty() && (equal_ignoring_ascii_case(name, process) ||
+                             std::ranges::any_of(classes, [&](const auto& c) { return equal_ignoring_ascii_case(name, c); }));
   };
   return names(entry.wm_class) || names(entry.program);
 }
