@@ -44,12 +44,7 @@ TEST_F(DaemonProcess, ConnectsFollowsServesAndCleansUp) {
     EXPECT_NE(text.find('%'), std::string::npos) << shown.dump();
   }
 
-  const auto panel = [&] {
-    const auto shot = scratch.path() / "shot.png";
-    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
-    const auto picture = decode_image(test::read_text(shot));
-    return picture ? image_to_canvas(*picture) : Canvas{};
-  };
+  const auto panel = [&] { return screenshot("shot.png"); };
   const auto pixel_on_panel = [&](int x, int y) {
     const auto shown_now = panel();
     return shown_now.width > x && shown_now.height > y ? pixel_at(shown_now, x, y) : Rgb{};
@@ -114,10 +109,8 @@ TEST_F(DaemonProcess, PressesOnTheDeckRunTheirActionsOnThePc) {
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(started); })) << output();
   // The TIMER tile is live: once started, its face is painted anew as the seconds go by.
   const auto timer_tile = [&] {
-    const auto shot = scratch.path() / "timer.png";
-    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
-    const auto picture = decode_image(test::read_text(shot));
-    return picture ? cut(image_to_canvas(*picture), 0, 64, 80, 64) : Canvas{};  // slot 4: row 1, column 0
+    const auto shot = screenshot("timer.png");
+    return shot.width > 0 ? cut(shot, 0, 64, 80, 64) : Canvas{};  // slot 4: row 1, column 0
   };
   const auto before = timer_tile();
   tap(4);
