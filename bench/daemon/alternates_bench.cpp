@@ -20,8 +20,8 @@
 
 #include "daemon/alternates.h"
 #include "daemon/session.h"
+#include "daemon/tick_measures.h"
 #include "home/data_dir.h"
-#include "link/fake_serial_port.h"
 #include "platform/files.h"
 #include "snapshot/compiled_profiles.h"
 #include "support/scratch_dir.h"
@@ -29,23 +29,9 @@
 namespace korrimand {
 namespace {
 
-std::size_t bytes_written(test::FakeSerialPort& port) {
-  std::size_t bytes = 0;
-  for (const auto& write : port.writes) bytes += write.size();
-  port.writes.clear();
-  return bytes;
-}
-
-double cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double percentile(std::vector<double> values, double share) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
-}
+using bench::bytes_written;
+using bench::cpu_seconds;
+using bench::percentile;
 
 // Tile i: the window in front, then a reading within bounds outside a time of day, then a meeting or
 // a title; the last two never hold here, so every one of them is evaluated in full.

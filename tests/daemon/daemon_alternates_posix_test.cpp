@@ -2,8 +2,6 @@
 // with the window in front, a toggle's state and the time of day, the daemon resolving them at its
 // tick on an X display where the test plays the window manager.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -82,10 +80,8 @@ class DaemonAlternates : public test::DaemonProcess {
     DaemonProcess::SetUp();
     if (HasFatalFailure()) return;
     if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
-    screen = std::make_unique<test::VirtualDisplay>();
-    ASSERT_FALSE(screen->name().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(wm.connect(screen->name()));
-    display = screen->name();
+    ASSERT_EQ(desk.start(), "");
+    display = desk.name();
     std::filesystem::create_directories(out());
     profile = profile_text(out(), local_minute_of_day());
     ASSERT_TRUE(platform::replace_file(data() / "profiles" / "default.json", profile));
@@ -127,8 +123,7 @@ class DaemonAlternates : public test::DaemonProcess {
   }
 
   std::string profile;
-  std::unique_ptr<test::VirtualDisplay> screen;
-  test::FakeWindowManager wm;
+  test::ManagedDisplay desk;
 };
 
 TEST_F(DaemonAlternates, TheWindowInFrontSwapsATilesFaceAndTapAndLeavesItsHold) {
@@ -142,7 +137,7 @@ TEST_F(DaemonAlternates, TheWindowInFrontSwapsATilesFaceAndTapAndLeavesItsHold) 
   std::filesystem::remove(out() / "tapped");
 
   // The test's own process is "korrimand_tests"; the condition names it in capitals.
-  wm.activate(wm.open_window("Alternates", static_cast<std::uint32_t>(getpid())));
+  desk.wm.activate(desk.own_window("Alternates"));
   const auto swapped = drawn_face(0);
   ASSERT_TRUE(eventually([&] { return tile_of(screenshot("after.png"), rect) == swapped; }, 20s)) << output();
   EXPECT_NE(before, swapped);
