@@ -19,8 +19,8 @@
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/session.h"
+#include "daemon/tick_measures.h"
 #include "home/data_dir.h"
-#include "link/fake_serial_port.h"
 #include "platform/readings.h"
 #include "profile/starters.h"
 #include "snapshot/compiled_profiles.h"
@@ -31,23 +31,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t bytes_written(test::FakeSerialPort& port) {
-  std::size_t bytes = 0;
-  for (const auto& write : port.writes) bytes += write.size();
-  port.writes.clear();
-  return bytes;
-}
-
-double cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double percentile(std::vector<double> values, double share) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
-}
+using bench::bytes_written;
+using bench::cpu_seconds;
+using bench::percentile;
 
 void run_ticks(benchmark::State& bench, int page) {
   const test::ScratchDir scratch;

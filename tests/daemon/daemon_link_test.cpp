@@ -5,7 +5,6 @@
 #include "daemon/daemon_process.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -69,19 +68,14 @@ class DaemonLinkOnDisplay : public DaemonLink {
     DaemonLink::SetUp();
     if (HasFatalFailure()) return;
     if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
-    screen = std::make_unique<test::VirtualDisplay>();
-    ASSERT_FALSE(screen->name().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(wm.connect(screen->name()));
-    display = screen->name();
+    ASSERT_EQ(desk.start(), "");
+    display = desk.name();
   }
 
-  // A window of this test's own process (korrimand_tests, which no profile follows).
-  xcb_window_t own_window(const std::string& title) const {
-    return wm.open_window(title, static_cast<std::uint32_t>(getpid()));
-  }
+  xcb_window_t own_window(const std::string& title) const { return desk.own_window(title); }
 
-  std::unique_ptr<test::VirtualDisplay> screen;
-  test::FakeWindowManager wm;
+  test::ManagedDisplay desk;
+  test::FakeWindowManager& wm = desk.wm;
 };
 
 std::string missed_line(int count) { return fmt::format("device is behind; skipping a tick ({}/10)", count); }

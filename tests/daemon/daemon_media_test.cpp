@@ -43,10 +43,8 @@ class DaemonMedia : public test::DaemonProcess {
 
   // The tile as the deck's screen shows it.
   Canvas shown_tile(const std::string& shot_name) {
-    const auto shot = scratch.path() / shot_name;
-    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
-    const auto picture = decode_image(test::read_text(shot));
-    return picture ? cut(image_to_canvas(*picture), place.x, place.y, place.width, place.height) : Canvas{};
+    const auto shot = screenshot(shot_name);
+    return shot.width > 0 ? cut(shot, place.x, place.y, place.width, place.height) : Canvas{};
   }
 
   // The face the daemon is to paint, as the panel shows it (RGB565 at the default brightness), with

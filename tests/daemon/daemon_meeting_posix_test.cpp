@@ -1,6 +1,7 @@
 // The next meeting on the deck, end to end: the daemon's calendar thread fetches a feed the test
 // serves over https, the meeting tile shows its title and countdown, the dial its countdown ring, and
-// a press on the tile opens the meeting's link with the desktop's opener (a stand-in on PATH).
+// a press on the tile opens the meeting's link with the desktop's opener (a stand-in on PATH), and a
+// tile's "meeting_within" alternate turns on.
 
 #include <chrono>
 #include <filesystem>
@@ -8,9 +9,7 @@
 #include <fmt/format.h>
 
 #include "daemon/daemon_process.h"
-#include "picture/image.h"
 #include "platform/files.h"
-#include "render/canvas.h"
 #include "support/https_server.h"
 #include "support/utc_time.h"
 
@@ -24,20 +23,7 @@ std::string feed_time(std::chrono::system_clock::time_point at) {
   return test::utc_text(seconds, test::UtcLayout::feed) + "Z";
 }
 
-bool near(Rgb colour, Rgb wanted) {
-  const auto close = [](int a, int b) { return std::abs(a - b) <= 24; };
-  return close(colour.red, wanted.red) && close(colour.green, wanted.green) && close(colour.blue, wanted.blue);
-}
-
-class DaemonMeeting : public test::DaemonProcess {
- protected:
-  Canvas screenshot(const std::string& name) const {
-    const auto shot = scratch.path() / name;
-    EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
-    const auto picture = decode_image(test::read_text(shot));
-    return picture ? image_to_canvas(*picture) : Canvas{};
-  }
-};
+using DaemonMeeting = test::DaemonProcess;
 
 TEST_F(DaemonMeeting, AMeetingFiveMinutesAheadShowsOnTheDeckAndItsTileJoinsIt) {
   test::HttpsServer server(scratch.path() / "certificate.pem");
@@ -51,7 +37,9 @@ TEST_F(DaemonMeeting, AMeetingFiveMinutesAheadShowsOnTheDeckAndItsTileJoinsIt) {
   ASSERT_TRUE(platform::replace_file(
       data() / "profiles" / "default.json",
       R"({"name": "default", "pages": [[{"label": "MEETING", "live": "meeting", "bg": "#0b525b",
-          "tap": {"type": "join_meeting"}}]]})"));
+          "tap": {"type": "join_meeting"}},
+         {"label": "FREE", "bg": "#1d3557", "when": [{"cond": {"type": "meeting_within", "minutes": 10},
+          "label": "SOON", "bg": "#e63946"}]}]]})"));
   const auto bin = scratch.path() / "bin";
   const auto opened = scratch.path() / "opened";
   std::filesystem::create_directories(bin);
@@ -88,6 +76,11 @@ TEST_F(DaemonMeeting, AMeetingFiveMinutesAheadShowsOnTheDeckAndItsTileJoinsIt) {
   };
   EXPECT_EQ(bright_text(idle), 0);
   EXPECT_GT(bright_text(shot), 40);
+
+  // The second tile's alternate holds for a meeting within ten minutes: its fill turns red.
+  EXPECT_GT(share_near(idle, slot_rect(1), {0x1D, 0x35, 0x57}), 0.5);
+  const auto soon_shown = [&] { return share_near(screenshot("meeting.png"), slot_rect(1), {0xE6, 0x39, 0x46}) > 0.5; };
+  EXPECT_TRUE(eventually(soon_shown, 20s)) << output();
 
   ASSERT_EQ(ctl({"tap", "0"}).exit_code, 0);
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(opened); })) << output();

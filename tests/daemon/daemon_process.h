@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "picture/image.h"
+#include "profile/grid.h"
 #include "render/canvas.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
@@ -112,12 +114,34 @@ class DaemonProcess : public testing::Test {
 
   nlohmann::json deck_state() const { return nlohmann::json::parse(ctl({"state"}).output, nullptr, false); }
 
-  // What the panel shows now, kept as NAME.png in the scratch folder; empty when it cannot be had.
+  // What the panel shows now, kept as NAME(.png) in the scratch folder; empty when it cannot be had.
   Canvas screenshot(const std::string& name = "panel") const {
-    const auto shot = scratch.path() / (name + ".png");
+    const auto shot = scratch.path() / (name.ends_with(".png") ? name : name + ".png");
     EXPECT_EQ(ctl({"screenshot", shot.string()}).exit_code, 0);
     const auto picture = decode_image(read_text(shot));
     return picture ? image_to_canvas(*picture) : Canvas{};
+  }
+
+  // Where slot `slot` sits on the screen, in the grid of the deck's configuration.
+  TileRect slot_rect(int slot) const {
+    const std::string grid = deck_state()["config"]["grid"];
+    const auto x = grid.find('x');
+    return tile_rect(std::stoi(grid.substr(0, x)), std::stoi(grid.substr(x + 1)), slot);
+  }
+
+  // Within the RGB565 rounding of the deck's screen and a little blending.
+  static bool near(Rgb colour, Rgb wanted) {
+    const auto close = [](int a, int b) { return std::abs(a - b) <= 24; };
+    return close(colour.red, wanted.red) && close(colour.green, wanted.green) && close(colour.blue, wanted.blue);
+  }
+
+  // The share of the pixels of `rect` near `colour`: a tile's fill shows around its label.
+  static double share_near(const Canvas& shot, const TileRect& rect, Rgb colour) {
+    int found = 0;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      for (int x = rect.x; x < rect.x + rect.width; ++x) found += near(pixel_at(shot, x, y), colour) ? 1 : 0;
+    }
+    return static_cast<double>(found) / (rect.width * rect.height);
   }
 };
 

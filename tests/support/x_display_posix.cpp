@@ -11,6 +11,17 @@ namespace korrimand::test {
 
 bool xvfb_installed() { return access("/usr/bin/Xvfb", X_OK) == 0; }
 
+std::string ManagedDisplay::start() {
+  screen = std::make_unique<VirtualDisplay>();
+  if (screen->name().empty()) return "Xvfb did not start";
+  if (!wm.connect(screen->name())) return "could not connect to " + screen->name();
+  return {};
+}
+
+xcb_window_t ManagedDisplay::own_window(const std::string& title) const {
+  return wm.open_window(title, static_cast<std::uint32_t>(getpid()));
+}
+
 VirtualDisplay::VirtualDisplay() {
   int number = 500 + static_cast<int>(getpid() % 400);
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;

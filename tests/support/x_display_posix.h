@@ -55,6 +55,18 @@ struct FakeWindowManager {
   void settle() const;
 };
 
+/// Xvfb with the test as its window manager, as the daemon's tests on a display use them.
+struct ManagedDisplay {
+  std::unique_ptr<VirtualDisplay> screen;
+  FakeWindowManager wm;
+
+  /// Starts Xvfb and connects the manager; what failed, or an empty text.
+  [[nodiscard]] std::string start();
+  [[nodiscard]] std::string name() const { return screen ? screen->name() : std::string(); }
+  /// A mapped window of the test's own process (korrimand_tests, which no profile follows).
+  [[nodiscard]] xcb_window_t own_window(const std::string& title) const;
+};
+
 /// A harmless program that runs until stopped and whose image file is called `name` (a copy of
 /// sleep in `folder`): /proc/PID/exe names it, as it names a real program in front.
 [[nodiscard]] std::unique_ptr<BackgroundProcess> run_program_named(const std::filesystem::path& folder,
