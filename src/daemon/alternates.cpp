@@ -11,8 +11,9 @@
 namespace korrimand::daemon {
 namespace {
 
-// The tile's face as the card would hold it, over its piece of the backdrop.
-void render_pending_face(DaemonState& state, const TileSpec& tile, std::size_t slot) {
+// The tile's face as the card would hold it, over its piece of the backdrop; it waits with the tile
+// until the budget lets it go. A face that cannot be rendered leaves the slot as it was.
+void render_pending_face(DaemonState& state, TileSpec tile, std::size_t slot) {
   const auto rect = tile_rect(state.compiled.config.cols, state.compiled.config.rows, static_cast<int>(slot));
   const auto piece = state.backdrop ? slot_piece(*state.backdrop, static_cast<int>(slot)) : std::nullopt;
   auto face = render_face(tile, profiles_dir(), piece, rect.width, rect.height,
@@ -21,7 +22,7 @@ void render_pending_face(DaemonState& state, const TileSpec& tile, std::size_t s
     log_line(fmt::format("tile {}: {}", slot, face.error()));
     return;
   }
-  state.pending_faces[slot] = std::move(*face);
+  state.pending_faces[slot] = PendingFace{std::move(*face), std::move(tile)};
 }
 
 }  // namespace
@@ -46,16 +47,20 @@ void alternates_step(DaemonState& state) {
   if (state.resolution == resolution) return;
   const Resolution before = state.resolution.value_or(Resolution{});
   const auto applied = [](const Resolution& r, std::size_t slot) { return slot < r.size() && r[slot].has_value(); };
-  state.resolved_tiles.clear();
+  if (state.resolved_tiles.size() != page->size()) state.resolved_tiles = *page;  // as the card draws them
   state.pending_faces.resize(page->size());
   for (std::size_t slot = 0; slot < page->size(); ++slot) {
-    const auto& tile = (*page)[slot];
+    const auto& own = (*page)[slot];
     const auto alternate = slot < resolution.size() ? resolution[slot] : std::nullopt;
-    state.resolved_tiles.push_back(resolved_tile(tile, alternate));
+    auto tile = resolved_tile(own, alternate);
     // Live faces are painted every second anyway; a tile back to itself needs its own face again
     // only where an alternate's had been drawn.
-    if (tile.when.empty() || tile.live) continue;
-    if (alternate || applied(before, slot)) render_pending_face(state, state.resolved_tiles.back(), slot);
+    if (own.when.empty() || own.live || !(alternate || applied(before, slot))) {
+      state.pending_faces[slot].reset();
+      state.resolved_tiles[slot] = std::move(tile);
+      continue;
+    }
+    render_pending_face(state, std::move(tile), slot);
   }
   state.resolution = std::move(resolution);
 }
@@ -69,7 +74,9 @@ void pending_faces_step(DaemonState& state) {
     if (!face) continue;
     const auto rect = tile_rect(cols, rows, static_cast<int>(slot));
     const link::Rect place{rect.x, rect.y, rect.width, rect.height};
-    if (link::upload_region(*state.link, place, *face, state.tile_caches[slot], state.drawing_budget)) face.reset();
+    if (!link::upload_region(*state.link, place, face->raw, state.tile_caches[slot], state.drawing_budget)) continue;
+    state.resolved_tiles[slot] = std::move(face->tile);  // from now on a press runs what the face shows
+    face.reset();
   }
 }
 

@@ -40,6 +40,13 @@ using Clock = std::chrono::steady_clock;
 /// Finding the deck; the loop's own is `link::discover`, tests hand in their own.
 using DeckFinder = std::function<std::expected<link::Link, link::DiscoveryFailure>()>;
 
+/// A tile's new face that waits for the drawing budget, with the tile it shows: the slot's tap
+/// changes when the face has reached the deck, so a press always runs what the tile shows.
+struct PendingFace {
+  RawBytes raw;
+  TileSpec tile;
+};
+
 struct DaemonState {
   // What the deck is sent and what presses are answered from.
   CompiledProfiles compiled;
@@ -84,8 +91,8 @@ struct DaemonState {
 
   // The alternates of the page shown.
   std::optional<Resolution> resolution;  ///< the last tick's; none: resolved afresh at the next tick
-  std::vector<TileSpec> resolved_tiles;  ///< the tiles as shown, which presses are answered from
-  std::vector<std::optional<RawBytes>> pending_faces;  ///< per slot: a face waiting for the budget
+  std::vector<TileSpec> resolved_tiles;  ///< the tiles as the deck shows them: presses are answered from them
+  std::vector<std::optional<PendingFace>> pending_faces;  ///< per slot: a face waiting for the budget
 
   // Notices on the strip.
   std::deque<handoff::Notice> notices;  ///< waiting, folded and fitted

@@ -95,9 +95,13 @@ TEST_F(AlternatesStep, WhatTheBudgetCannotTakeWaitsForTheNextTick) {
   alternates_step(state);
   pending_faces_step(state);
   EXPECT_EQ(slots_sent(), std::vector<int>{});
+  EXPECT_EQ(state.resolved_tiles[0].label, "DAY") << "until its face is on the deck, a press runs the old tap";
+  EXPECT_EQ(state.resolved_tiles[2].label, "LATE") << "a live tile has no face to wait for";
   state.drawing_budget = 1;  // one upload may start and is sent whole
   pending_faces_step(state);
   EXPECT_EQ(slots_sent(), std::vector<int>{0});
+  EXPECT_EQ(state.resolved_tiles[0].label, "NIGHT");
+  EXPECT_EQ(state.resolved_tiles[3].label, "ICON");
   state.drawing_budget = 150;
   pending_faces_step(state);
   EXPECT_EQ(slots_sent(), std::vector<int>{3});
@@ -109,7 +113,7 @@ TEST_F(AlternatesStep, AFaceThatCannotBeRenderedIsLoggedAndTheSlotLeftAsItWas) {
   tick();
   EXPECT_EQ(slots_sent(), std::vector<int>{0});
   EXPECT_NE(new_log().find("tile 3: loading icon "), std::string::npos) << new_log();
-  EXPECT_EQ(state.resolved_tiles[3].label, "GONE") << "presses still follow the resolution";
+  EXPECT_EQ(state.resolved_tiles[3].label, "ICON") << "presses run what the slot still shows";
 }
 
 // The context the tick gives conditions: the next meeting from the calendar, the window in front,

@@ -6,6 +6,7 @@
 
 #include "daemon/alternates.h"
 #include "home/data_dir.h"
+#include "link/fake_serial_port.h"
 #include "platform/files.h"
 
 namespace korrimand::daemon {
@@ -34,6 +35,7 @@ class Presses : public testing::Test {
     page[2].when = {Variant{.cond = Cond{.type = CondType::app_is, .app = "code.exe"}, .tap = link_to("https://alternate")}};
     state.compiled.profiles = {Profile{.name = "empty", .pages = {Page(12)}}, Profile{.name = "work", .pages = {page}}};
     state.current_profile = 1;
+    state.link = link::make_link(std::make_unique<test::FakeSerialPort>());
     log_start = whole_log().size();
   }
 
@@ -52,6 +54,9 @@ TEST_F(Presses, TheTileAsShownAnswersItsTapElseTheTableDoes) {
   EXPECT_EQ(chosen(2, 5), "https://tile") << "the swappable slot's own tap";
   state.foreground_process = "Code.exe";
   alternates_step(state);
+  EXPECT_EQ(chosen(2, 5), "https://tile") << "the alternate's face is not on the deck yet";
+  state.drawing_budget = 150;
+  pending_faces_step(state);
   EXPECT_EQ(chosen(2, 5), "https://alternate") << "the alternate that applies";
   EXPECT_EQ(chosen(2, 7), "https://table/7") << "a hold reports another id: the table's entry";
   EXPECT_EQ(chosen(3, 5), "https://table/5") << "not a swappable slot";
