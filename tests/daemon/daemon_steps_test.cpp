@@ -262,11 +262,9 @@ TEST_F(DaemonConnection, ThePaletteFollowsTheAccentAndTravelsOnlyWhenItChanges) 
   attempt(scripted_link(&port));
   const auto first_colours_sent = [&] {
     std::vector<std::uint16_t> firsts;
-    link::FrameDecoder decoder;
-    for (const auto& write : port->writes) decoder.feed(write);
-    while (auto frame = decoder.next()) {
-      const auto payload = frame->payload();
-      if (frame->type == static_cast<std::uint8_t>(link::FrameType::palette) && payload.size() == 10) {
+    for (const auto& frame : port->written_frames()) {
+      const auto payload = frame.payload();
+      if (frame.type == static_cast<std::uint8_t>(link::FrameType::palette) && payload.size() == 10) {
         firsts.push_back(static_cast<std::uint16_t>(payload[0] | payload[1] << 8));
       }
     }

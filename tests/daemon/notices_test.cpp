@@ -50,14 +50,10 @@ class Notices : public testing::Test {
   // The types of the frames written since the last call, in order, and the last strip payload.
   std::vector<std::uint8_t> frames_written(Bytes* last_strip = nullptr) {
     std::vector<std::uint8_t> types;
-    link::FrameDecoder decoder;
-    for (const auto& write : port->writes) {
-      decoder.feed(write);
-      while (auto frame = decoder.next()) {
-        if (types.empty() || types.back() != frame->type) types.push_back(frame->type);
-        if (last_strip && frame->type == static_cast<std::uint8_t>(link::FrameType::strip)) {
-          *last_strip = Bytes(frame->payload().begin(), frame->payload().end());
-        }
+    for (const auto& frame : port->written_frames()) {
+      if (types.empty() || types.back() != frame.type) types.push_back(frame.type);
+      if (last_strip && frame.type == static_cast<std::uint8_t>(link::FrameType::strip)) {
+        *last_strip = Bytes(frame.payload().begin(), frame.payload().end());
       }
     }
     port->writes.clear();
