@@ -3,6 +3,7 @@
 #include "actions/runners.h"
 #include "actions/timers.h"
 #include "context/foreground.h"
+#include "daemon/package_events.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
 
@@ -18,6 +19,12 @@ const SlotTap* slot_entry(const DaemonState& state, int slot) {
                     static_cast<std::size_t>(state.current_page);
   const auto entry = page * static_cast<std::size_t>(config.cols * config.rows) + static_cast<std::size_t>(slot);
   return entry < config.slot_taps.size() ? &config.slot_taps[entry] : nullptr;
+}
+
+std::string shown_profile_name(const DaemonState& state) {
+  const auto& profiles = state.compiled.profiles;
+  if (!state.current_profile || *state.current_profile >= profiles.size()) return {};
+  return profiles[*state.current_profile].name;
 }
 
 void log_failure(std::string_view what, const Status& result) {
@@ -43,11 +50,7 @@ void run(DaemonState& state, const ActionSpec& action) {
     // The oracle learns from the usage log, which is not kept yet: it never has a suggestion.
     case ActionType::oracle: log_line("oracle has nothing to run yet"); break;
     case ActionType::join_meeting: join_meeting(state); break;
-    // No package is installed yet, so no capability answers.
-    case ActionType::extension:
-      log_line(fmt::format("extension action failed: no capability {}: its package may be uninstalled or switched off",
-                           action.action));
-      break;
+    case ActionType::extension: log_failure("extension action failed", run_capability(state, action.action, true)); break;
     case ActionType::media:
     case ActionType::launch:
     case ActionType::shell:
@@ -73,9 +76,10 @@ const ActionSpec* action_for_press(const DaemonState& state, int slot, std::uint
 void handle_press(DaemonState& state, std::span<const std::uint8_t> payload) {
   if (payload.size() < press_report_size) return;
   const int slot = payload[1];
+  const bool hold = payload[2] != 0;
   const std::uint8_t action_id = payload[3];
-  // Package rules hear "button.pressed" here, and the usage log and the oracle record the press,
-  // once they exist.
+  raise_event(state, button_pressed_event(shown_profile_name(state), state.current_page, slot, hold), true);
+  // The usage log and the oracle record the press here, once they exist.
   const auto* action = action_for_press(state, slot, action_id);
   if (action == nullptr) {
     log_line(fmt::format("press reported action id {}, which no profile registered", action_id));

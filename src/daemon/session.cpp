@@ -10,6 +10,7 @@
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
 #include "daemon/now_playing.h"
+#include "daemon/package_events.h"
 #include "daemon/press.h"
 #include "daemon/strip_accent.h"
 #include "daemon/user_side.h"
@@ -52,6 +53,22 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   const std::string process = front && !front->process.empty() ? front->process : "unidentified window";
   log_line(fmt::format("profile -> {} ({})", state.compiled.profiles[choice].name, process));
   refresh_tray_menu(state);
+}
+
+// Rules hear of another program in front once per change; a moment with no window in front (or an
+// unreadable process) counts as a change too, so coming back raises the event again.
+void announce_application(DaemonState& state) {
+  if (state.foreground_process == state.last_process_seen) return;
+  state.last_process_seen = state.foreground_process;
+  if (state.foreground_process.empty()) return;
+  raise_event(state, application_changed_event(state.foreground_process, state.foreground_title), true);
+}
+
+void announce_profile(DaemonState& state) {
+  if (state.current_profile == state.announced_profile) return;
+  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return;
+  state.announced_profile = state.current_profile;
+  raise_event(state, deck_changed_event(state.compiled.profiles[*state.current_profile].name), true);
 }
 
 void sample_readings(DaemonState& state) {
@@ -152,6 +169,7 @@ void tick_step(DaemonState& state) {
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
   state.foreground_process = front ? front->process : std::string();
+  announce_application(state);
   read_application_colour(state, front);
   follow_foreground(state, front);
   strip_accent_step(state);
@@ -162,7 +180,7 @@ void tick_step(DaemonState& state) {
   app_icon_step(state, front);
   dial_step(state);
   now_playing_step(state);
-  // Events join here.
+  announce_profile(state);
   publish_state(state);
   alternates_step(state);
   live_tiles_step(state);

@@ -11,16 +11,28 @@ std::string member_key(const Manifest& manifest, const std::string& member) {
   return fmt::format("{}.{}", manifest.id, member);
 }
 
-void add_package(PackageRegistry& registry, const Manifest& m) {
+// A capability holds what the package asks for and the user granted, both.
+std::vector<Permission> held_permissions(const StoredPackage& package) {
+  std::vector<Permission> held;
+  for (const Permission permission : package.manifest.permissions) {
+    if (std::ranges::find(package.granted, permission) != package.granted.end()) held.push_back(permission);
+  }
+  return held;
+}
+
+void add_package(PackageRegistry& registry, const StoredPackage& package) {
+  const Manifest& m = package.manifest;
+  const auto held = held_permissions(package);
   for (const PkgAction& action : m.actions) {
     registry.capabilities.push_back(
-        {member_key(m, action.id), m.id, m.name, display_title(action), permission_needed(action.kind), m.permissions,
-         action});
+        {member_key(m, action.id), m.id, m.name, display_title(action), permission_needed(action.kind), held, action});
   }
   for (const StateDef& state : m.states) {
     registry.states.push_back({member_key(m, state.id), state.title, state.unit, m.name});
   }
   for (const WidgetDef& widget : m.widgets) registry.widgets.push_back({member_key(m, widget.id), m.name, widget});
+  // Rules act with nobody pressing anything: only with that permission granted.
+  if (std::ranges::find(held, Permission::automation) == held.end()) return;
   for (const Rule& rule : m.rules) registry.rules.push_back({m.id, rule});
 }
 
@@ -29,7 +41,7 @@ void add_package(PackageRegistry& registry, const Manifest& m) {
 PackageRegistry build_registry(std::span<const StoredPackage> packages) {
   PackageRegistry registry;
   for (const StoredPackage& package : packages) {
-    if (package.enabled) add_package(registry, package.manifest);
+    if (package.enabled) add_package(registry, package);
   }
   return registry;
 }

@@ -13,13 +13,13 @@
 namespace korrimand {
 
 struct Capability {
-  std::string key;
-  std::string package_id;
-  std::string package_name;
-  std::string title;
-  std::optional<Permission> needs;
-  std::vector<Permission> granted;  ///< the package's permissions
-  PkgAction action;
+  std::string key{};
+  std::string package_id{};
+  std::string package_name{};
+  std::string title{};
+  std::optional<Permission> needs{};
+  std::vector<Permission> granted{};  ///< what the package asks for and was granted at install
+  PkgAction action{};
 };
 
 struct RegisteredWidget {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "base/utf8_path.h"
 #include "home/data_dir.h"
 #include "home/log.h"
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view enabled_suffix = ".korrimand";
 constexpr std::string_view disabled_suffix = ".korrimand.off";
+constexpr std::string_view grants_suffix = ".grants";
 
 struct StoreName {
   std::string id;  ///< what the name promises; checked against the manifest inside
@@ -58,6 +60,19 @@ std::string join_descriptions(const Manifest& manifest) {
   return joined;
 }
 
+std::string grant_text(const Manifest& manifest) {
+  std::string text;
+  for (const Permission permission : manifest.permissions) text += fmt::format("{}\n", permission_name(permission));
+  return text;
+}
+
+Status write_store_file(const fs::path& path, std::string_view bytes) {
+  auto written = refuse_link(path);
+  if (written) written = platform::replace_file(path, bytes);
+  if (!written) return fail(wrap(std::move(written.error()), fmt::format("writing {}", utf8_of(path))));
+  return {};
+}
+
 Error not_installed(std::string_view id) { return make_error("no package {} installed", id); }
 
 }  // namespace
@@ -72,7 +87,8 @@ fs::path packages_dir() {
 PackagePaths package_paths(std::string_view id) {
   const auto dir = packages_dir();
   return {dir / path_from_utf8(fmt::format("{}{}", id, enabled_suffix)),
-          dir / path_from_utf8(fmt::format("{}{}", id, disabled_suffix))};
+          dir / path_from_utf8(fmt::format("{}{}", id, disabled_suffix)),
+          dir / path_from_utf8(fmt::format("{}{}", id, grants_suffix))};
 }
 
 std::vector<StoredPackage> list_packages() {
@@ -87,7 +103,8 @@ std::vector<StoredPackage> list_packages() {
       log_line(fmt::format("ignoring {}: {}", file_name, manifest.error()));
       continue;
     }
-    found.push_back({std::move(*manifest), name->enabled});
+    auto granted = granted_permissions(manifest->id);
+    found.push_back({std::move(*manifest), name->enabled, std::move(granted)});
   }
   std::ranges::stable_sort(found, {}, [](const StoredPackage& p) -> const std::string& { return p.manifest.id; });
   return found;
@@ -107,13 +124,25 @@ Result<Manifest> install_package(const fs::path& source, bool accepted) {
   const auto paths = package_paths(manifest->id);
   std::error_code error;
   const auto& destination = fs::exists(fs::symlink_status(paths.disabled, error)) ? paths.disabled : paths.enabled;
-  if (auto link = refuse_link(destination); !link) {
-    return fail(wrap(std::move(link.error()), fmt::format("writing {}", utf8_of(destination))));
-  }
-  if (auto written = platform::replace_file(destination, *text); !written) {
-    return fail(wrap(std::move(written.error()), fmt::format("writing {}", utf8_of(destination))));
-  }
+  if (auto written = write_store_file(destination, *text); !written) return fail(std::move(written.error()));
+  // Written after the manifest: a crash in between leaves the older, smaller grant.
+  if (auto written = write_store_file(paths.grants, grant_text(*manifest)); !written) return fail(std::move(written.error()));
   return manifest;
+}
+
+std::vector<Permission> granted_permissions(std::string_view id) {
+  const auto path = package_paths(id).grants;
+  if (refuse_link(path)) {
+    if (auto text = platform::read_file(path)) {
+      std::vector<Permission> granted;
+      for (const auto line : split(*text, '\n')) {
+        const auto found = std::ranges::find(all_permissions, trim(line), permission_name);
+        if (found != all_permissions.end()) granted.push_back(*found);
+      }
+      return granted;
+    }
+  }
+  return {};
 }
 
 Status set_package_enabled(std::string_view id, bool enabled) {
@@ -133,6 +162,7 @@ Status remove_package(std::string_view id) {
   std::error_code error;
   const bool removed_enabled = fs::remove(paths.enabled, error);
   const bool removed_disabled = fs::remove(paths.disabled, error);
+  fs::remove(paths.grants, error);
   if (!removed_enabled && !removed_disabled) return fail(not_installed(id));
   return {};
 }

@@ -13,10 +13,12 @@
 
 namespace korrimand {
 
-/// One manifest found in the store.
+/// One manifest found in the store, with the permissions the user granted when installing it: a
+/// manifest edited afterwards gains no rights by asking for more.
 struct StoredPackage {
   Manifest manifest;
   bool enabled = true;
+  std::vector<Permission> granted{};
 };
 
 /// The store folder, created with its parents when missing (a failure shows at the first use).
@@ -25,6 +27,7 @@ struct StoredPackage {
 struct PackagePaths {
   std::filesystem::path enabled;
   std::filesystem::path disabled;
+  std::filesystem::path grants;  ///< the permissions granted at install, one name a line
 };
 
 /// Where the package with this (validated) id is kept.
@@ -45,7 +48,10 @@ struct PackagePaths {
 /// Switches an installed package on or off; "no package {} installed" when there is nothing to move.
 [[nodiscard]] Status set_package_enabled(std::string_view id, bool enabled);
 
-/// Deletes both files of the package; "no package {} installed" when neither was there.
+/// The permissions granted to the package at install; none for a file put into the store by hand.
+[[nodiscard]] std::vector<Permission> granted_permissions(std::string_view id);
+
+/// Deletes both files of the package (and its grants); "no package {} installed" when neither was there.
 [[nodiscard]] Status remove_package(std::string_view id);
 
 }  // namespace korrimand
