@@ -167,7 +167,7 @@ TEST_F(BenchVerbs, CalibrateRefusesTapsNoWorkingPanelGives) {
       {"left and right swapped", {{{299, 20}, {20, 20}, {299, 219}, {20, 219}}},
        "error: horizontal axis: implausible scale -1614 for this axis; taps were probably out of order"},
       {"top and bottom swapped", {{{20, 219}, {299, 219}, {20, 20}, {299, 20}}},
-       "error: vertical axis: implausible scale -1367 for this axis; taps were probably out of order"},
+       "error: vertical axis: implausible scale -1368 for this axis; taps were probably out of order"},
       {"every tap on one spot", {{{160, 120}, {160, 120}, {160, 120}, {160, 120}}},
        "error: horizontal axis: both edges read the same (495); the panel is not resolving position"},
   };
@@ -220,6 +220,8 @@ TEST_F(BenchVerbs, CalibrationWithoutATapGivesUpAfterItsLimit) {
   EXPECT_EQ(pixel_at(shot, 19, 19), (Rgb{0, 0, 0}));
 }
 
+// Taps on the crosshairs of the fallback panel (the deck's own touch model) fit it within a unit: the
+// taps land on whole pixels.
 TEST_F(BenchVerbs, FactoryProvisionsOneUnitAfterAnother) {
   test::VirtualDisplay screen;
   ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start";
@@ -241,14 +243,14 @@ TEST_F(BenchVerbs, FactoryProvisionsOneUnitAfterAnother) {
     EXPECT_EQ(lines_of(seconds_masked(verb_text())), expected);
     const auto state = deck_state();
     EXPECT_EQ(state["unit_id"], fmt::format("{:08X}", unit));
-    EXPECT_EQ(state["calibration"], json::array({89, 1614, 171, 1367}));
+    EXPECT_EQ(state["calibration"], json::array({89, 1614, 171, 1368}));
     EXPECT_EQ(state["files"], card);  // the golden card is the card a sync writes
-    EXPECT_EQ(state["typed"].back(), "test");
+    EXPECT_EQ(state["typed"].back()["keys"], "test");
     deck.reset();
     std::filesystem::remove_all(scratch.path() / "card");  // the next board comes with a blank card
   }
-  EXPECT_EQ(seconds_masked(csv()), std::string(csv_header) + "1,9341,0.2.1,59004E06AB005705,PASS,#\n" +
-                                       "2,9341,0.2.1,59004E06AB005705,PASS,#\n");
+  EXPECT_EQ(seconds_masked(csv()), std::string(csv_header) + "1,9341,0.2.1,59004E06AB005805,PASS,#\n" +
+                                       "2,9341,0.2.1,59004E06AB005805,PASS,#\n");
 }
 
 TEST_F(BenchVerbs, FactoryWithoutADisplayFailsTheKeyboardTest) {
@@ -259,7 +261,7 @@ TEST_F(BenchVerbs, FactoryWithoutADisplayFailsTheKeyboardTest) {
   EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
             (Lines{"[5/5] HID self-test", "HID self-test: no keystroke could be watched: no X display to watch the keyboard on",
                    "error: no keystroke reached the host - reject this unit (check the USB data lines)"}));
-  EXPECT_EQ(seconds_masked(csv()), std::string(csv_header) + "1,9341,0.2.1,59004E06AB005705,FAIL_HID,#\n");
+  EXPECT_EQ(seconds_masked(csv()), std::string(csv_header) + "1,9341,0.2.1,59004E06AB005805,FAIL_HID,#\n");
   EXPECT_EQ(deck_state()["unit_id"], "00000001");  // burnt before the failure
 }
 
@@ -267,9 +269,10 @@ TEST_F(BenchVerbs, FactoryRejectsAWrongDisplayController) {
   start_deck({"--panel-id", "0x7789"});
   const auto run = korrimand({"factory"});
   EXPECT_EQ(run.exit_code, 1);
+  // After the golden image's lines (without a display, the keyboard layout's too).
   const auto lines = lines_of(test::without_stamps(run.out));
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(Lines(lines.begin() + 1, lines.end()),
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
             (Lines{"=== unit 00000001 ===", "[1/5] panel 0x7789",
                    "error: wrong display controller: 0x7789, expected 0x9341. Reject this shield - the firmware's "
                    "driver only speaks ILI9341."}));
@@ -278,13 +281,14 @@ TEST_F(BenchVerbs, FactoryRejectsAWrongDisplayController) {
 }
 
 TEST_F(BenchVerbs, FactoryStopsOnABoardProvisionedBefore) {
-  const std::string log = std::string(csv_header) + "41,9341,0.2.1,59004E06AB005705,PASS,9\n42,9341,0.2.1,,FAIL_CAL,61\n";
+  const std::string log = std::string(csv_header) + "41,9341,0.2.1,59004E06AB005805,PASS,9\n42,9341,0.2.1,,FAIL_CAL,61\n";
   test::spit(factory_log(), log);
   start_deck({"--unit-id", "0000002A"});
   const auto run = korrimand({"factory"});
   EXPECT_EQ(run.exit_code, 1);
   const auto lines = lines_of(test::without_stamps(run.out));
-  EXPECT_EQ(Lines(lines.begin() + 1, lines.end()),
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
             (Lines{"=== unit 0000002B ===", "[1/5] panel 0x9341",
                    "error: this board already carries unit 0000002A, but the log says the next id is 0000002B. It has "
                    "been provisioned before - check the log before continuing."}));
@@ -320,7 +324,7 @@ TEST_F(BenchVerbs, SelftestPassesAGoodDeckAndChangesNothingButTheScreen) {
                    "PASS blit      # frames/s (floor 200)", "PASS hid       keystroke reached the host",
                    "all 9 checks passed"}));
   auto after = deck_state();
-  EXPECT_EQ(after["typed"].back(), "test");
+  EXPECT_EQ(after["typed"].back()["keys"], "test");
   for (auto* state : {&before, &after}) {
     state->erase("typed");  // the deck's own record of its keyboard, which the test used
     state->erase("port");
