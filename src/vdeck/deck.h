@@ -121,7 +121,6 @@ class Deck {
   /// How the panel turns a pixel into raw readings: those a panel would give that this record
   /// calibrates exactly (the fallback of the panel's size until set).
   void set_touch_model(const Calibration& model) { touch_model_ = model; }
-  [[nodiscard]] const Calibration& touch_model() const { return touch_model_; }
 
   /// How many HID TEST frames the deck took; the edge presses a real key for each.
   [[nodiscard]] std::uint32_t hid_tests() const { return hid_tests_; }
