@@ -18,9 +18,6 @@ Status not_built(const Invocation&) {
 }
 
 constexpr char studio_name[] = "studio";
-constexpr char calibrate_name[] = "calibrate";
-constexpr char factory_name[] = "factory";
-constexpr char selftest_name[] = "selftest";
 
 // Compared exactly and in this order; the first match runs.
 constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
@@ -29,9 +26,9 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"sync", sync_verb},
     {"export", export_verb},
     {"info", info_verb},
-    {"calibrate", not_built<calibrate_name>},
-    {"factory", not_built<factory_name>},
-    {"selftest", not_built<selftest_name>},
+    {"calibrate", calibrate_verb},
+    {"factory", factory_verb},
+    {"selftest", selftest_verb},
     {"init", init_verb},
     {"package", package_verb},
     {"packages", package_verb},

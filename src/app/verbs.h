@@ -36,6 +36,9 @@ Status export_verb(const Invocation& call);
 Status init_verb(const Invocation& call);
 Status deck_verb(const Invocation& call);
 Status package_verb(const Invocation& call);
+Status calibrate_verb(const Invocation& call);
+Status factory_verb(const Invocation& call);
+Status selftest_verb(const Invocation& call);
 
 /// The sync that runs over the serial port when no daemon takes the request.
 [[nodiscard]] Status direct_sync(bool everything);

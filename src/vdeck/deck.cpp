@@ -14,8 +14,15 @@ constexpr std::size_t max_face_width = 160;
 
 }  // namespace
 
+Calibration fallback_calibration_for(int width, int height) {
+  // The multipliers rounded to the nearest: width x 4096 / 812 and height x 4096 / 719.
+  return Calibration{89, static_cast<std::uint16_t>((width * 4096 + 406) / 812), 171,
+                     static_cast<std::uint16_t>((height * 4096 + 359) / 719)};
+}
+
 Deck::Deck(Card& card, DeckLog& log, const DeckIdentity& identity)
-    : card_(card), log_(log), identity_(identity), palette_(default_palette()) {}
+    : card_(card), log_(log), identity_(identity), palette_(default_palette()),
+      touch_model_(fallback_calibration_for(identity.width, identity.height)) {}
 
 void Deck::logf(std::string_view text) { log_.line(text); }
 

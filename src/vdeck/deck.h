@@ -81,6 +81,10 @@ struct Calibration {
   std::uint16_t y_multiplier = 0;
 };
 
+/// The compiled fallback for a panel of that size: what the deck uses until the PC stores a
+/// calibration, and how the virtual panel reads touches unless told otherwise.
+[[nodiscard]] Calibration fallback_calibration_for(int width, int height);
+
 /// The deck. Large (two configuration buffers and the framebuffer): allocate it on the heap.
 /// Not thread-safe; the card and log must outlive it.
 class Deck {
@@ -109,6 +113,17 @@ class Deck {
   void touch_up(std::uint64_t now_ms);
   /// A tap at a screen pixel: reported raw while calibrating, otherwise a tap on the slot there.
   void tap_at(int x, int y, std::uint64_t now_ms);
+
+  /// A RAW TOUCH frame with the caller's payload, as no panel makes it (too short): for trying how the
+  /// PC takes a broken report while it calibrates.
+  void send_raw_touch_report(std::span<const std::uint8_t> payload);
+
+  /// How the panel turns a pixel into raw readings: those a panel would give that this record
+  /// calibrates exactly (the fallback of the panel's size until set).
+  void set_touch_model(const Calibration& model) { touch_model_ = model; }
+
+  /// How many HID TEST frames the deck took; the edge presses a real key for each.
+  [[nodiscard]] std::uint32_t hid_tests() const { return hid_tests_; }
 
   /// A PRESS frame with the caller's payload, as no touch makes it (too short, an action id nothing
   /// registered): for trying how the PC takes reports it does not expect.
@@ -252,6 +267,8 @@ class Deck {
   std::array<Rgb565, 16> accents_{};
   bool calibrating_ = false;
   std::optional<Calibration> calibration_;
+  Calibration touch_model_;
+  std::uint32_t hid_tests_ = 0;
   std::uint64_t now_ms_ = 0;
 };
 

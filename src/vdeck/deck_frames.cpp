@@ -203,6 +203,7 @@ void Deck::on_unit_id(std::span<const std::uint8_t> payload) {
 
 void Deck::on_hid_test(std::uint64_t now_ms) {
   typed_.add(TypedKey{TypedKey::What::test, 0, 0, 0, now_ms});
+  ++hid_tests_;
   answer(true);
 }
 

@@ -12,6 +12,16 @@ using card::ActionCode;
 using card::ActionKind;
 using link::FrameType;
 
+namespace {
+
+// The raw reading of a pixel on a panel that `origin` and `multiplier` calibrate exactly.
+int raw_reading(int pixel, std::int16_t origin, std::uint16_t multiplier) {
+  const int divisor = std::max<int>(multiplier, 1);
+  return origin + (pixel * 4096 + divisor / 2) / divisor;
+}
+
+}  // namespace
+
 std::optional<std::uint8_t> Deck::profile() const {
   if (!config_) return std::nullopt;
   return profile_;
@@ -71,11 +81,9 @@ void Deck::touch_up(std::uint64_t now_ms) {
 }
 
 void Deck::tap_at(int x, int y, std::uint64_t now_ms) {
-  const int width = identity_.width;
-  const int height = identity_.height;
-  // The panel's raw readings, crossed axes: the first value follows y, the second x.
-  const int raw_y = 171 + y * 719 / std::max(height, 1);
-  const int raw_x = 89 + x * 812 / std::max(width, 1);
+  // The panel's raw axes are crossed with the screen's: the first value follows y, the second x.
+  const int raw_y = raw_reading(y, touch_model_.y_origin, touch_model_.y_multiplier);
+  const int raw_x = raw_reading(x, touch_model_.x_origin, touch_model_.x_multiplier);
   if (calibrating_) {
     std::array<std::uint8_t, 4> payload{};
     put_u16(payload, 0, static_cast<std::uint16_t>(raw_y));
@@ -85,8 +93,7 @@ void Deck::tap_at(int x, int y, std::uint64_t now_ms) {
   }
   if (!config_) return;
   // Until the PC stores a calibration the deck uses the compiled fallback for its panel size.
-  const Calibration cal = calibration_.value_or(
-      Calibration{89, static_cast<std::uint16_t>((width * 4096 + 406) / 812), 171, static_cast<std::uint16_t>((height * 4096 + 359) / 719)});
+  const Calibration cal = calibration_.value_or(fallback_calibration_for(identity_.width, identity_.height));
   const int px = (raw_x - cal.x_origin) * cal.x_multiplier / 4096;
   const int py = (raw_y - cal.y_origin) * cal.y_multiplier / 4096;
   for (int slot = 0; slot < static_cast<int>(config_->slots_per_page()); ++slot) {
@@ -207,6 +214,8 @@ void Deck::report_press(int slot, bool hold, std::uint8_t action) {
 }
 
 void Deck::send_press_report(std::span<const std::uint8_t> payload) { send(FrameType::press, payload); }
+
+void Deck::send_raw_touch_report(std::span<const std::uint8_t> payload) { send(FrameType::raw_touch, payload); }
 
 void Deck::go_to(std::size_t profile, std::size_t page) {
   if (!config_ || profile >= config_->profile_count || page >= config_->profiles[profile].page_count) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "ports/virtual_ports.h"
 #include "vdeck/fault_command.h"
 #include "vdeck/number_argument.h"
@@ -24,10 +25,14 @@ options:
   --protocol N           protocol version reported (default 3)
   --baud N               emulate the line rate in both directions (default off)
   --turnaround-ms N      emulate this delay before every answer (default 0)
+  --touch-model XO,XM,YO,YM  the panel reads touches as one that this calibration fits (x origin and
+                         multiplier, y origin and multiplier; default the fallback for its size)
 
 commands:
-  tap N | hold N | release | touch X Y | report BYTE... | screenshot FILE.png | state | log | unplug |
-  replug | ping
+  tap N | hold N | release | touch X Y | touch-model XO XM YO YM | report BYTE... | raw BYTE... |
+  screenshot FILE.png | state | log | unplug | replug | ping
+  (touch: a tap at that pixel, reported raw while calibrating; report: a PRESS frame, raw: a RAW TOUCH
+  frame with those payload bytes)
 )";
 
 constexpr std::string_view usage_faults = R"(
@@ -71,11 +76,30 @@ Status parse_option(std::string_view flag, std::string_view value, Options& opti
   else if (flag == "--baud") return set(parse_number<std::uint32_t>(value, "--baud"), options.baud);
   else if (flag == "--turnaround-ms") return set(parse_number<std::uint32_t>(value, "--turnaround-ms"), options.turnaround_ms);
   else if (flag == "--panel-size") return parse_panel_size(value, identity);
+  else if (flag == "--touch-model") {
+    const auto numbers = split(value, ',');
+    auto model = parse_touch_model(numbers);
+    if (!model) return std::unexpected(model.error());
+    options.touch_model = *model;
+  }
   else return fail("unknown option {}\n{}", flag, usage_text());
   return {};
 }
 
 }  // namespace
+
+Result<Calibration> parse_touch_model(std::span<const std::string_view> numbers) {
+  if (numbers.size() != 4) return fail("a touch model is four numbers: x origin, x multiplier, y origin, y multiplier");
+  auto x_origin = parse_number<std::int16_t>(numbers[0], "the x origin");
+  auto x_multiplier = parse_number<std::uint16_t>(numbers[1], "the x multiplier");
+  auto y_origin = parse_number<std::int16_t>(numbers[2], "the y origin");
+  auto y_multiplier = parse_number<std::uint16_t>(numbers[3], "the y multiplier");
+  if (!x_origin) return std::unexpected(x_origin.error());
+  if (!x_multiplier) return std::unexpected(x_multiplier.error());
+  if (!y_origin) return std::unexpected(y_origin.error());
+  if (!y_multiplier) return std::unexpected(y_multiplier.error());
+  return Calibration{*x_origin, *x_multiplier, *y_origin, *y_multiplier};
+}
 
 std::string usage_text() { return fmt::format("{}  {}{}", usage_head, fault_syntax, usage_faults); }
 

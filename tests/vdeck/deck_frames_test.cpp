@@ -166,8 +166,9 @@ TEST_F(DeckFrames, CalibrationReportsRawTouchesThenStoresValues) {
   boot_with(one_page());
   EXPECT_TRUE(exchange(FrameType::calibrate).empty());
   deck->tap_at(20, 20, now);
-  // First value follows y (171 + 20 * 719 / 240 = 230), the second x (89 + 20 * 812 / 320 = 139).
-  EXPECT_EQ(drain(), (std::vector<Sent>{{0x86, {230, 0, 139, 0}}}));
+  // As a panel that the fallback fits: the first value follows y (171 + 20 x 4096 / 1367 = 231), the
+  // second x (89 + 20 x 4096 / 1614 = 140), each rounded to the nearest.
+  EXPECT_EQ(drain(), (std::vector<Sent>{{0x86, {231, 0, 140, 0}}}));
   EXPECT_TRUE(exchange(FrameType::calibrate, {89, 0, 0x4E, 0x06, 171, 0, 0x57, 0x05}).empty());
   EXPECT_FALSE(deck->calibrating());
   ASSERT_TRUE(deck->calibration().has_value());
@@ -175,6 +176,24 @@ TEST_F(DeckFrames, CalibrationReportsRawTouchesThenStoresValues) {
   deck->tap_at(20, 20, now);  // calibrated: a tap on slot 0
   EXPECT_TRUE(drain().empty());
   EXPECT_EQ(typed(), std::vector<std::string>{"ctrl+c"});
+}
+
+TEST_F(DeckFrames, TouchesFollowTheTouchModelAndTheStoredCalibration) {
+  boot_with(one_page());
+  deck->set_touch_model(Calibration{120, 1365, 200, 1170});
+  EXPECT_TRUE(exchange(FrameType::calibrate).empty());
+  deck->tap_at(299, 219, now);
+  EXPECT_EQ(drain(), (std::vector<Sent>{{0x86, {0xC7, 0x03, 0xF9, 0x03}}}));  // 967 and 1017
+  // Calibrated for another panel, a finger low on the tile lands below the tiles, on the strip.
+  EXPECT_TRUE(exchange(FrameType::calibrate, {89, 0, 0x4E, 0x06, 171, 0, 0x57, 0x05}).empty());
+  deck->tap_at(20, 170, now);
+  EXPECT_TRUE(typed().empty());
+  EXPECT_TRUE(exchange(FrameType::calibrate, {120, 0, 0x55, 0x05, 200, 0, 0x92, 0x04}).empty());
+  deck->tap_at(20, 170, now);
+  EXPECT_EQ(typed(), std::vector<std::string>{"ctrl+c"});
+  EXPECT_EQ(deck->hid_tests(), 0u);
+  EXPECT_EQ(exchange(FrameType::hid_test), std::vector{ack()});
+  EXPECT_EQ(deck->hid_tests(), 1u);
 }
 
 TEST_F(DeckFrames, ResynchronisesPastNoise) {

@@ -22,7 +22,7 @@ TEST(VirtualDeckOptions, DefaultsStandForTheBoard) {
 TEST(VirtualDeckOptions, EveryOptionSetsItsField) {
   auto options = parse({"--name", "bench-1", "--card", "/tmp/card", "--panel-id", "0x1234", "--panel-size", "480x320",
                         "--free-ram", "900", "--firmware", "1.4.2", "--unit-id", "DEADBEEF", "--protocol", "2", "--baud",
-                        "57600", "--turnaround-ms", "3"});
+                        "57600", "--turnaround-ms", "3", "--touch-model", "-40,1365,200,1170"});
   ASSERT_TRUE(options) << options.error().render();
   EXPECT_EQ(options->name, "bench-1");
   EXPECT_EQ(options->card, std::filesystem::path("/tmp/card"));
@@ -36,6 +36,11 @@ TEST(VirtualDeckOptions, EveryOptionSetsItsField) {
   EXPECT_EQ(id.protocol, 2);
   EXPECT_EQ(options->baud, 57600u);
   EXPECT_EQ(options->turnaround_ms, 3u);
+  ASSERT_TRUE(options->touch_model.has_value());
+  EXPECT_EQ(options->touch_model->x_origin, -40);
+  EXPECT_EQ(options->touch_model->x_multiplier, 1365);
+  EXPECT_EQ(options->touch_model->y_origin, 200);
+  EXPECT_EQ(options->touch_model->y_multiplier, 1170);
 }
 
 TEST(VirtualDeckOptions, RefusalsSayWhy) {
@@ -51,6 +56,9 @@ TEST(VirtualDeckOptions, RefusalsSayWhy) {
       {{"--panel-size", "480"}, "--panel-size must be WxH, such as 320x240"},
       {{"--free-ram", "70000"}, "--free-ram must be a number up to 65535, not \"70000\""},
       {{"--name", "../up"}, "../up is not a usable name (letters, digits, - _ .)"},
+      {{"--touch-model", "89,1614,171"}, "a touch model is four numbers: x origin, x multiplier, y origin, y multiplier"},
+      {{"--touch-model", "89,1614,-40000,1367"}, "the y origin must be a number from -32768 to 32767, not \"-40000\""},
+      {{"--touch-model", "89,-1,171,1367"}, "the x multiplier must be a number up to 65535, not \"-1\""},
   };
   for (const auto& [args, reason] : cases) {
     auto options = parse(args);

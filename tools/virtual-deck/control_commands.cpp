@@ -9,6 +9,7 @@
 #include "server.h"
 #include "vdeck/fault_command.h"
 #include "vdeck/number_argument.h"
+#include "vdeck/options.h"
 #include "vdeck/state_json.h"
 
 namespace korrimand::vdeck {
@@ -107,9 +108,9 @@ std::string Server::touch_command(const std::vector<std::string_view>& words, Cl
     deck_->touch_up(now_ms());
     return "ok\n";
   }
-  if (verb == "report") {
+  if (verb == "report" || verb == "raw") {
     if (words.size() < 2 || words.size() - 1 > link::max_payload) {
-      return fmt::format("error: report needs 1 to {} payload bytes\n", link::max_payload);
+      return fmt::format("error: {} needs 1 to {} payload bytes\n", verb, link::max_payload);
     }
     std::vector<std::uint8_t> payload;
     for (const auto word : std::span(words).subspan(1)) {
@@ -117,7 +118,17 @@ std::string Server::touch_command(const std::vector<std::string_view>& words, Cl
       if (!byte) return error_answer(byte.error());
       payload.push_back(*byte);
     }
-    deck_->send_press_report(payload);
+    if (verb == "raw") {
+      deck_->send_raw_touch_report(payload);
+    } else {
+      deck_->send_press_report(payload);
+    }
+    return "ok\n";
+  }
+  if (verb == "touch-model") {
+    auto model = parse_touch_model(std::span(words).subspan(1));
+    if (!model) return error_answer(model.error());
+    deck_->set_touch_model(*model);
     return "ok\n";
   }
   if (verb == "touch") {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/key_input.h"
 #include "ports/virtual_ports.h"
 #include "platform/stop_signals.h"
 #include "platform/wait.h"
@@ -19,6 +20,8 @@ constexpr std::uint16_t sketch_product = 0x8036;
 constexpr std::uint16_t bootloader_product = 0x0036;
 // The longest the loop sleeps with nothing due, so the deck's clock (holds, macros) stays fresh.
 constexpr std::uint64_t idle_wait_us = 10'000;
+// How long the keyboard self-test holds its key: several of the PC's 10 ms looks at the keyboard.
+constexpr std::uint64_t test_key_hold_us = 60'000;
 
 }  // namespace
 
@@ -26,7 +29,9 @@ Server::Server(Options options, std::filesystem::path card_root)
     : options_(std::move(options)), card_(std::move(card_root)), log_(options_.name),
       deck_(std::make_unique<Deck>(card_, log_, options_.identity)),
       bootloader_(std::make_unique<Bootloader>(options_.identity.firmware)),
-      line_(options_.baud, options_.turnaround_ms), start_(Clock::now()) {}
+      line_(options_.baud, options_.turnaround_ms), start_(Clock::now()) {
+  if (options_.touch_model) deck_->set_touch_model(*options_.touch_model);
+}
 
 std::uint64_t Server::now_us() const {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
@@ -152,10 +157,29 @@ void Server::write_output() {
   }
 }
 
+void Server::press_test_key() {
+  const auto send = [this](bool up) {
+    const platform::KeyEvent control{platform::virtual_key::control, 0, up};
+    if (auto sent = platform::send_inputs(std::span(&control, 1), "the keyboard self-test pressed"); !sent) {
+      log_.line(fmt::format("keyboard self-test: {}", sent.error().render()));
+    }
+  };
+  if (test_key_release_us_ && *test_key_release_us_ <= now_us()) {
+    send(true);
+    test_key_release_us_.reset();
+  }
+  if (deck_->hid_tests() != hid_tests_pressed_ && !test_key_release_us_) {
+    hid_tests_pressed_ = deck_->hid_tests();
+    send(false);
+    test_key_release_us_ = now_us() + test_key_hold_us;
+  }
+}
+
 void Server::run_deck() {
   if (mode_ == Mode::sketch) {
     deck_->tick(now_ms());
     queue_answers(now_us());
+    press_test_key();
     if (deck_->unplug_requested()) {
       deck_->clear_unplug_request();
       unplug();
@@ -169,6 +193,7 @@ void Server::run_deck() {
 std::uint64_t Server::next_wait_us() const {
   std::uint64_t wait_us = idle_wait_us;
   const std::uint64_t now = now_us();
+  if (test_key_release_us_) wait_us = std::min(wait_us, *test_key_release_us_ > now ? *test_key_release_us_ - now : 0);
   for (const auto* queue : {&incoming_, &outgoing_}) {
     if (!queue->empty()) wait_us = std::min(wait_us, queue->front().due_us > now ? queue->front().due_us - now : 0);
   }

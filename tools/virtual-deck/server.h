@@ -69,6 +69,9 @@ class Server {
   void run_deck();
   void queue_answers(std::uint64_t since_us);
   void write_output();
+  /// Presses the left Control key on the X display for each HID TEST, as the board's keyboard would,
+  /// and lets it go once it has been held a while.
+  void press_test_key();
 
   // control_commands.cpp
   void serve_clients();
@@ -91,6 +94,8 @@ class Server {
   std::deque<Scheduled> outgoing_;
   std::uint32_t slow_ms_ = 0;
   bool stalled_ = false;  ///< the line takes nothing from the PC (kept across a replug)
+  std::uint32_t hid_tests_pressed_ = 0;
+  std::optional<std::uint64_t> test_key_release_us_;
 };
 
 }  // namespace korrimand::vdeck
