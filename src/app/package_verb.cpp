@@ -1,5 +1,6 @@
 // The `package` verb (also `packages`): the package store from a shell.
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
