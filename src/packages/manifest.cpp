@@ -229,13 +229,13 @@ Status check_dependencies(const Manifest& m) {
 }
 
 Status check_actions(const Manifest& m) {
-  return check_members<PkgAction>(m, m.actions, "action", is_member_id, member_id_shape,
-                                  [&m](const PkgAction& action) -> Status {
-                                    const auto needed = permission_needed(action.kind);
-                                    if (!needed || asks_for(m, *needed)) return {};
-                                    return fail("action {}.{} needs the {} permission and package {} does not ask for it",
-                                                m.id, action.id, permission_name(*needed), m.id);
-                                  });
+  return check_members<PkgAction>(
+      m, m.actions, "action", is_member_id, member_id_shape, [&m](const PkgAction& action) -> Status {
+        const auto needed = permission_needed(action.kind);
+        if (!needed || asks_for(m, *needed)) return {};
+        return fail("action {}.{} needs the {} permission and package {} does not ask for it", m.id, action.id,
+                    permission_name(*needed), m.id);
+      });
 }
 
 Status check_states(const Manifest& m) {

@@ -1,7 +1,7 @@
 // `korrimand package` (and `packages`), run as a user runs it, on a data folder of its own.
 
-#include <gmock/gmock.h>
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,10 +16,9 @@ namespace korrimand {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using nlohmann::json;
 using test::RunResult;
+using ::testing::ElementsAre;
 
 // One user's machine: a data folder provisioned by a first start, and a folder for the files they
 // install from.
@@ -63,9 +62,13 @@ const json lights_package = {
       {{"id", "plain"}, {"type", "text"}, {"source", "com.example.lights.level"}}}},
     {"states", {{{"id", "level"}, {"title", "Level"}, {"unit", "%"}}, {{"id", "room.name"}, {"title", "Room"}}}},
     {"rules",
-     {{{"id", "greet"}, {"when", "application.changed"},
-       {"if", {{"type", "all"}, {"conditions", {{{"type", "app_is"}, {"app", "code.exe"}},
-                                               {{"type", "field"}, {"field", "title"}, {"contains", "draft"}}}}}},
+     {{{"id", "greet"},
+       {"when", "application.changed"},
+       {"if",
+        {{"type", "all"},
+         {"conditions",
+          {{{"type", "app_is"}, {"app", "code.exe"}},
+           {{"type", "field"}, {"field", "title"}, {"contains", "draft"}}}}}},
        {"do", "com.example.lights.wave"}},
       {{"id", "hello"}, {"when", "device.connected"}, {"do", "com.example.lights.on"}}}},
 };
@@ -93,9 +96,10 @@ TEST(PackageVerb, InstallShowsThePromptAndWritesOnlyWhenAccepted) {
   user.offer("lights-download.korrimand", test::package_text("com.example.lights", lights_package));
   const auto refused = user.run({"package", "install", "lights-download.korrimand"});
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_EQ(refused.lines,
-            followed_by(lights_prompt, {"error: com.example.lights asks to start programs and open links, and to act "
-                                        "on its own, without you pressing anything. Re-run with --accept to allow it."}));
+  EXPECT_EQ(
+      refused.lines,
+      followed_by(lights_prompt, {"error: com.example.lights asks to start programs and open links, and to act "
+                                  "on its own, without you pressing anything. Re-run with --accept to allow it."}));
   EXPECT_THAT(user.store_files(), ElementsAre());
 
   const auto installed = user.run({"package", "add", "--accept", "lights-download.korrimand"});
@@ -200,9 +204,9 @@ TEST(PackageVerb, RefusesWhatItCannotDoWithTheUsageLines) {
 
 TEST(PackageVerb, EventsListsTheSixAndTheRulesOfEnabledPackages) {
   PackageUser user;
-  const std::vector<std::string> events{"events a rule may wait on:", "  korrimand.started",  "  device.connected",
-                                        "  device.disconnected",        "  application.changed", "  deck.changed",
-                                        "  button.pressed"};
+  const std::vector<std::string> events{
+      "events a rule may wait on:", "  korrimand.started", "  device.connected", "  device.disconnected",
+      "  application.changed",      "  deck.changed",      "  button.pressed"};
   EXPECT_EQ(user.run({"package", "events"}).lines, followed_by(events, {"no installed package has a rule"}));
   user.install("com.example.lights", lights_package);
   EXPECT_EQ(user.run({"package", "event"}).lines,
@@ -282,12 +286,12 @@ TEST(PackageVerb, DeckImportReportsThePackagesItNeedsThatAreNotHere) {
         {"pages", {{{{"label", "ON"}, {"tap", {{"type", "extension"}, {"action", "com.example.lights.on"}}}}}}}}},
       {"requires", {{{"id", "com.example.lights"}, {"version", "1.2.0"}}}},
   };
-  const std::vector<std::string> not_here{"1 thing(s) it needs are not here:",
-                                          "  com.example.lights is not installed or is switched off",
-                                          "what it does without them still works; the rest says so when pressed"};
-  const std::vector<std::string> too_old{"1 thing(s) it needs are not here:",
-                                         "  com.example.lights is 1.1.0 and 1.2.0 is needed",
-                                         "what it does without them still works; the rest says so when pressed"};
+  const std::vector<std::string> not_here{
+      "1 thing(s) it needs are not here:", "  com.example.lights is not installed or is switched off",
+      "what it does without them still works; the rest says so when pressed"};
+  const std::vector<std::string> too_old{
+      "1 thing(s) it needs are not here:", "  com.example.lights is 1.1.0 and 1.2.0 is needed",
+      "what it does without them still works; the rest says so when pressed"};
   struct Case {
     std::string what;
     std::vector<std::vector<std::string>> before;

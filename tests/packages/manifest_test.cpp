@@ -1,7 +1,7 @@
 #include "packages/manifest.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -22,7 +22,9 @@ using nlohmann::json;
 // A valid manifest that each case changes in one place.
 const json valid_manifest = test::package_json("com.example.lights");
 
-std::string patched_manifest(const json& patch) { return test::package_text("com.example.lights", patch); }
+std::string patched_manifest(const json& patch) {
+  return test::package_text("com.example.lights", patch);
+}
 
 // The message of the first check the text breaks, or "" when it is a valid manifest.
 std::string manifest_verdict(std::string_view text) {
@@ -30,8 +32,12 @@ std::string manifest_verdict(std::string_view text) {
   return manifest ? std::string() : manifest.error().render();
 }
 
-json notify_action(std::string_view id) { return {{"id", id}, {"type", "notify"}, {"body", "hi"}}; }
-json arc_widget(std::string_view id) { return {{"id", id}, {"type", "arc"}, {"source", "com.example.lights.level"}}; }
+json notify_action(std::string_view id) {
+  return {{"id", id}, {"type", "notify"}, {"body", "hi"}};
+}
+json arc_widget(std::string_view id) {
+  return {{"id", id}, {"type", "arc"}, {"source", "com.example.lights.level"}};
+}
 json greet_rule(std::string_view id) {
   return {{"id", id}, {"when", "application.changed"}, {"do", "com.example.lights.wave"}};
 }
@@ -81,10 +87,13 @@ TEST(ManifestChecks, EveryRuleRefusesWithItsOwnWords) {
   const std::string nul_id("com.exa\0mple", 12);
   const json blank_field = {{"type", "field"}, {"field", " "}};
   const ManifestCase cases[] = {
-      {"schema 0", {{"schemaVersion", 0}},
+      {"schema 0",
+       {{"schemaVersion", 0}},
        "manifest schema 0 - this build reads schema 1. The package predates this format."},
-      {"schema 2", {{"schemaVersion", 2}},
-       "manifest schema 2 - this build reads schema 1. The package was written for a newer Korrimand; update this one."},
+      {"schema 2",
+       {{"schemaVersion", 2}},
+       "manifest schema 2 - this build reads schema 1. The package was written for a newer Korrimand; update this "
+       "one."},
 
       {"one part", {{"id", "lights"}}, id_refusal("lights")},
       {"empty part", {{"id", "com..lights"}}, id_refusal("com..lights")},
@@ -100,45 +109,60 @@ TEST(ManifestChecks, EveryRuleRefusesWithItsOwnWords) {
 
       {"blank name", {{"name", " \t"}}, "package com.example.lights has no name"},
       {"no name", {{"name", nullptr}}, "package com.example.lights has no name"},
-      {"blank publisher", {{"publisher", {{"name", "  "}}}},
+      {"blank publisher",
+       {{"publisher", {{"name", "  "}}}},
        "package com.example.lights names no publisher, and the install prompt shows one"},
-      {"no publisher", {{"publisher", nullptr}},
+      {"no publisher",
+       {{"publisher", nullptr}},
        "package com.example.lights names no publisher, and the install prompt shows one"},
 
       {"version of two parts", {{"version", "1.2"}}, "package com.example.lights version 1.2 is not major.minor.patch"},
-      {"version of four parts", {{"version", "1.2.3.4"}},
+      {"version of four parts",
+       {{"version", "1.2.3.4"}},
        "package com.example.lights version 1.2.3.4 is not major.minor.patch"},
-      {"version part above 255", {{"version", "1.256.0"}},
+      {"version part above 255",
+       {{"version", "1.256.0"}},
        "package com.example.lights version 1.256.0 is not major.minor.patch"},
       {"no version", {{"version", nullptr}}, "package com.example.lights version  is not major.minor.patch"},
       {"blanks around a version", {{"version", " 1.2.3\n"}}, ""},
 
       {"minimum equal", {{"korrimand", {{"minimumVersion", "0.2.1"}}}}, ""},
       {"minimum blank", {{"korrimand", {{"minimumVersion", "  "}}}}, ""},
-      {"minimum 0.3.0", {{"korrimand", {{"minimumVersion", "0.3.0"}}}},
+      {"minimum 0.3.0",
+       {{"korrimand", {{"minimumVersion", "0.3.0"}}}},
        "package com.example.lights needs Korrimand 0.3.0 and this is 0.2.1"},
-      {"minimum 1.0.0", {{"korrimand", {{"minimumVersion", "1.0.0"}}}},
+      {"minimum 1.0.0",
+       {{"korrimand", {{"minimumVersion", "1.0.0"}}}},
        "package com.example.lights needs Korrimand 1.0.0 and this is 0.2.1"},
-      {"minimum 0.10.0", {{"korrimand", {{"minimumVersion", "0.10.0"}}}},
+      {"minimum 0.10.0",
+       {{"korrimand", {{"minimumVersion", "0.10.0"}}}},
        "package com.example.lights needs Korrimand 0.10.0 and this is 0.2.1"},
-      {"minimum not a version", {{"korrimand", {{"minimumVersion", "soon"}}}},
+      {"minimum not a version",
+       {{"korrimand", {{"minimumVersion", "soon"}}}},
        "package com.example.lights minimumVersion soon is not a version"},
 
-      {"dependency id", {{"dependsOn", {{{"id", "weather"}}}}},
+      {"dependency id",
+       {{"dependsOn", {{{"id", "weather"}}}}},
        "package com.example.lights depends on weather, which is not a package id"},
-      {"dependency on itself", {{"dependsOn", {{{"id", "com.example.weather"}}, {{"id", "com.example.lights"}}}}},
+      {"dependency on itself",
+       {{"dependsOn", {{{"id", "com.example.weather"}}, {{"id", "com.example.lights"}}}}},
        "package com.example.lights depends on itself"},
-      {"dependency version", {{"dependsOn", {{{"id", "com.example.weather"}, {"version", "2"}}}}},
+      {"dependency version",
+       {{"dependsOn", {{{"id", "com.example.weather"}, {"version", "2"}}}}},
        "package com.example.lights needs com.example.weather 2, which is not major.minor.patch"},
       {"dependency of any version", {{"dependsOn", {{{"id", "com.example.weather"}, {"version", ""}}}}}, ""},
 
-      {"action id upper case", {{"actions", {notify_action("Wave")}}},
+      {"action id upper case",
+       {{"actions", {notify_action("Wave")}}},
        "action id Wave in com.example.lights is not lowercase letters, digits and underscores"},
-      {"action id with a dash", {{"actions", {notify_action("say-hi")}}},
+      {"action id with a dash",
+       {{"actions", {notify_action("say-hi")}}},
        "action id say-hi in com.example.lights is not lowercase letters, digits and underscores"},
-      {"action id empty", {{"actions", {notify_action("")}}},
+      {"action id empty",
+       {{"actions", {notify_action("")}}},
        "action id  in com.example.lights is not lowercase letters, digits and underscores"},
-      {"action ids repeated", {{"actions", {notify_action("say_hi2"), notify_action("say_hi2")}}},
+      {"action ids repeated",
+       {{"actions", {notify_action("say_hi2"), notify_action("say_hi2")}}},
        "package com.example.lights declares two actions called say_hi2"},
       {"repeat before permission",
        {{"actions", {notify_action("open"), {{"id", "open"}, {"type", "url"}, {"url", "https://x.example"}}}}},
@@ -148,10 +172,12 @@ TEST(ManifestChecks, EveryRuleRefusesWithItsOwnWords) {
        {{"permissions", {"network"}}, {"actions", {{{"id", "open"}, {"type", "url"}, {"url", "https://x.example"}}}}},
        "action com.example.lights.open needs the process.launch permission and package com.example.lights does not "
        "ask for it"},
-      {"launch without process.launch", {{"actions", {{{"id", "run"}, {"type", "launch"}, {"path", "notepad.exe"}}}}},
+      {"launch without process.launch",
+       {{"actions", {{{"id", "run"}, {"type", "launch"}, {"path", "notepad.exe"}}}}},
        "action com.example.lights.run needs the process.launch permission and package com.example.lights does not "
        "ask for it"},
-      {"shell without process.launch", {{"actions", {{{"id", "run"}, {"type", "shell"}, {"command", "dir"}}}}},
+      {"shell without process.launch",
+       {{"actions", {{{"id", "run"}, {"type", "shell"}, {"command", "dir"}}}}},
        "action com.example.lights.run needs the process.launch permission and package com.example.lights does not "
        "ask for it"},
       {"http without network",
@@ -160,36 +186,50 @@ TEST(ManifestChecks, EveryRuleRefusesWithItsOwnWords) {
        "action com.example.lights.ping needs the network permission and package com.example.lights does not ask for "
        "it"},
       {"url with process.launch",
-       {{"permissions", {"process.launch"}}, {"actions", {{{"id", "open"}, {"type", "url"}, {"url", "x"}}}}}, ""},
+       {{"permissions", {"process.launch"}}, {"actions", {{{"id", "open"}, {"type", "url"}, {"url", "x"}}}}},
+       ""},
 
       {"state id of dotted parts", {{"states", {{{"id", "room.light_level"}}}}}, ""},
-      {"state id starting with a dot", {{"states", {{{"id", ".level"}}}}},
+      {"state id starting with a dot",
+       {{"states", {{{"id", ".level"}}}}},
        "state id .level in com.example.lights is not a dotted path of lowercase letters, digits and underscores"},
-      {"state id ending with a dot", {{"states", {{{"id", "level."}}}}},
+      {"state id ending with a dot",
+       {{"states", {{{"id", "level."}}}}},
        "state id level. in com.example.lights is not a dotted path of lowercase letters, digits and underscores"},
-      {"state id with two dots", {{"states", {{{"id", "room..level"}}}}},
+      {"state id with two dots",
+       {{"states", {{{"id", "room..level"}}}}},
        "state id room..level in com.example.lights is not a dotted path of lowercase letters, digits and underscores"},
-      {"state id with a dash", {{"states", {{{"id", "room-level"}}}}},
+      {"state id with a dash",
+       {{"states", {{{"id", "room-level"}}}}},
        "state id room-level in com.example.lights is not a dotted path of lowercase letters, digits and underscores"},
-      {"state id empty", {{"states", {{{"id", ""}}}}},
+      {"state id empty",
+       {{"states", {{{"id", ""}}}}},
        "state id  in com.example.lights is not a dotted path of lowercase letters, digits and underscores"},
-      {"state ids repeated", {{"states", {{{"id", "level"}}, {{"id", "level"}, {"unit", "%"}}}}},
+      {"state ids repeated",
+       {{"states", {{{"id", "level"}}, {{"id", "level"}, {"unit", "%"}}}}},
        "package com.example.lights declares two states called level"},
 
-      {"widget id", {{"widgets", {arc_widget("Gauge")}}},
+      {"widget id",
+       {{"widgets", {arc_widget("Gauge")}}},
        "widget id Gauge in com.example.lights is not lowercase letters, digits and underscores"},
-      {"widget ids repeated", {{"widgets", {arc_widget("gauge"), arc_widget("gauge")}}},
+      {"widget ids repeated",
+       {{"widgets", {arc_widget("gauge"), arc_widget("gauge")}}},
        "package com.example.lights declares two widgets called gauge"},
       {"repeat before source",
        {{"widgets", {arc_widget("gauge"), {{"id", "gauge"}, {"type", "text"}, {"source", " "}}}}},
        "package com.example.lights declares two widgets called gauge"},
-      {"blank source", {{"widgets", {{{"id", "gauge"}, {"type", "arc"}, {"source", " \t"}}}}},
+      {"blank source",
+       {{"widgets", {{{"id", "gauge"}, {"type", "arc"}, {"source", " \t"}}}}},
        "widget com.example.lights.gauge names no source to draw"},
-      {"max 0", {{"widgets", {{{"id", "gauge"}, {"type", "arc"}, {"source", "s"}, {"max", 0}}}}},
+      {"max 0",
+       {{"widgets", {{{"id", "gauge"}, {"type", "arc"}, {"source", "s"}, {"max", 0}}}}},
        "widget com.example.lights.gauge fills its meter at 0 - that has to be above zero"},
-      {"max -1", {{"widgets", {{{"id", "gauge"}, {"type", "arc"}, {"source", "s"}, {"max", -1}}}}},
+      {"max -1",
+       {{"widgets", {{{"id", "gauge"}, {"type", "arc"}, {"source", "s"}, {"max", -1}}}}},
        "widget com.example.lights.gauge fills its meter at -1 - that has to be above zero"},
-      {"max a little above 0", {{"widgets", {{{"id", "gauge"}, {"type", "arc"}, {"source", "s"}, {"max", 0.001}}}}}, ""},
+      {"max a little above 0",
+       {{"widgets", {{{"id", "gauge"}, {"type", "arc"}, {"source", "s"}, {"max", 0.001}}}}},
+       ""},
 
       {"rules without automation",
        {{"permissions", {"network"}}, {"rules", {greet_rule("greet"), greet_rule("part")}}},
@@ -198,7 +238,8 @@ TEST(ManifestChecks, EveryRuleRefusesWithItsOwnWords) {
       {"rule id", rule_patch(greet_rule("Greet")),
        "rule id Greet in com.example.lights is not lowercase letters, digits and underscores"},
       {"rule ids repeated",
-       {{"permissions", {"automation"}}, {"rules", {greet_rule("greet"), {{"id", "greet"}, {"when", "x"}, {"do", ""}}}}},
+       {{"permissions", {"automation"}},
+        {"rules", {greet_rule("greet"), {{"id", "greet"}, {"when", "x"}, {"do", ""}}}}},
        "package com.example.lights declares two rules called greet"},
       {"near miss of an event", rule_patch({{"id", "greet"}, {"when", "application.change"}, {"do", "x.y"}}),
        "rule com.example.lights.greet waits on application.change, which nothing raises. The events are: " +
@@ -210,7 +251,9 @@ TEST(ManifestChecks, EveryRuleRefusesWithItsOwnWords) {
       {"do naming nothing installed", rule_patch({{"id", "greet"}, {"when", "deck.changed"}, {"do", "x"}}), ""},
 
       {"depth 4", rule_patch(greet_rule("greet"), nested_condition("all", 3)), ""},
-      {"depth 4 of empty all", rule_patch(greet_rule("greet"), nested_condition("all", 3, {{"type", "all"}, {"conditions", json::array()}})), ""},
+      {"depth 4 of empty all",
+       rule_patch(greet_rule("greet"), nested_condition("all", 3, {{"type", "all"}, {"conditions", json::array()}})),
+       ""},
       {"depth 5", rule_patch(greet_rule("greet"), nested_condition("all", 4)),
        "rule com.example.lights.greet: a condition nested more than 4 deep is not readable"},
       {"not counts as a level", rule_patch(greet_rule("greet"), nested_condition("any", 2, nested_condition("not", 2))),
@@ -224,11 +267,13 @@ TEST(ManifestChecks, EveryRuleRefusesWithItsOwnWords) {
        "rule com.example.lights.greet: a condition nested more than 4 deep is not readable"},
       {"field blank", rule_patch(greet_rule("greet"), blank_field),
        "rule com.example.lights.greet has a condition on no field at all"},
-      {"field blank under any and not", rule_patch(greet_rule("greet"), wide_condition(2, nested_condition("not", 1, blank_field))),
+      {"field blank under any and not",
+       rule_patch(greet_rule("greet"), wide_condition(2, nested_condition("not", 1, blank_field))),
        "rule com.example.lights.greet has a condition on no field at all"},
       {"both is and contains",
-       rule_patch(greet_rule("greet"),
-                  nested_condition("all", 1, {{"type", "field"}, {"field", "process"}, {"is", "a"}, {"contains", "b"}})),
+       rule_patch(
+           greet_rule("greet"),
+           nested_condition("all", 1, {{"type", "field"}, {"field", "process"}, {"is", "a"}, {"contains", "b"}})),
        "rule com.example.lights.greet tests both `is` and `contains`; pick one"},
       {"field with neither", rule_patch(greet_rule("greet"), {{"type", "field"}, {"field", "title"}}), ""},
   };
@@ -291,14 +336,16 @@ TEST(ManifestReader, KeepsThePathAndTheReadersWordsForTextThatIsNoManifest) {
       {R"({"id": "com.a.b", "schemaVersion": 1.0})",
        "invalid type: floating point `1.0`, expected u32 at line 1 column 38"},
       {R"({"id": "com.a.b", "id": "com.a.c", "schemaVersion": 1})", "duplicate field `id` at line 1 column 22"},
-      {"{\"id\": \"com.a.b\", \"schemaVersion\": 1, \"name\": \"\xff\"}", "invalid unicode code point at line 1 column 48"},
+      {"{\"id\": \"com.a.b\", \"schemaVersion\": 1, \"name\": \"\xff\"}",
+       "invalid unicode code point at line 1 column 48"},
       {deep, "recursion limit exceeded at line 1 column 171"},
       {head + R"("permissions": ["admin"]})",
        "unknown variant `admin`, expected one of `network`, `process.launch`, `automation` at line 1 column 105"},
       {head + R"("actions": [{"id": "a", "type": "mail"}]})",
        "unknown variant `mail`, expected one of `url`, `notify`, `launch`, `shell`, `http` at line 1 column 120"},
       {head + R"("actions": [{"id": "a", "type": "url"}]})", "missing field `url` at line 1 column 120"},
-      {head + R"("actions": [{"id": "a", "type": "launch", "args": []}]})", "missing field `path` at line 1 column 135"},
+      {head + R"("actions": [{"id": "a", "type": "launch", "args": []}]})",
+       "missing field `path` at line 1 column 135"},
       {head + R"("actions": [{"id": "a", "type": "notify", "body": "x", "body": "y"}]})",
        "duplicate field `body` at line 1 column 143"},
       {head + R"("widgets": [{"id": "w", "type": "dial", "source": "s"}]})",
@@ -308,7 +355,8 @@ TEST(ManifestReader, KeepsThePathAndTheReadersWordsForTextThatIsNoManifest) {
        "unknown variant `always`, expected one of `high`, `low`, `never` at line 1 column 152"},
       {head + R"("widgets": [{"id": "w", "type": "arc", "source": "s", "max": "100"}]})",
        "invalid type: string \"100\", expected f64 at line 1 column 148"},
-      {head + R"("widgets": [{"id": "w", "type": "arc", "source": "s", "max": 1e999}]})", "number out of range at line 1 column 148"},
+      {head + R"("widgets": [{"id": "w", "type": "arc", "source": "s", "max": 1e999}]})",
+       "number out of range at line 1 column 148"},
       {head + R"("rules": [{"id": "r", "when": "deck.changed"}]})", "missing field `do` at line 1 column 127"},
       {head + R"("rules": [{"id": "r", "when": "deck.changed", "do": "a.b", "if": {"type": "sometimes"}}]})",
        "unknown variant `sometimes`, expected one of `meeting_within`, `title_contains`, `app_is`, `state`, "
@@ -352,8 +400,7 @@ TEST(ManifestReader, IgnoresUnknownKeysAndGivesTheDefaults) {
                                                     .source = "com.example.lights.level",
                                                     .format = "{value}",
                                                     .max = 100}}));
-  EXPECT_EQ(read->rules,
-            (std::vector<Rule>{{"greet", "korrimand.started", std::nullopt, "com.example.lights.wave"}}));
+  EXPECT_EQ(read->rules, (std::vector<Rule>{{"greet", "korrimand.started", std::nullopt, "com.example.lights.wave"}}));
 
   // Keys the reader does not know may even repeat.
   EXPECT_EQ(manifest_verdict(R"({"x": 1, "x": 2, "id": "com.a.b", "schemaVersion": 1, "name": "A", "version": "1.0.0",

@@ -11,11 +11,7 @@ namespace korrimand::test {
 
 [[nodiscard]] inline nlohmann::json package_json(std::string_view id, const nlohmann::json& patch = nullptr) {
   nlohmann::json manifest = {
-      {"id", id},
-      {"schemaVersion", 1},
-      {"name", "Lights"},
-      {"version", "1.2.0"},
-      {"publisher", {{"name", "Example"}}},
+      {"id", id}, {"schemaVersion", 1}, {"name", "Lights"}, {"version", "1.2.0"}, {"publisher", {{"name", "Example"}}},
   };
   if (!patch.is_null()) manifest.merge_patch(patch);
   return manifest;

@@ -1,7 +1,7 @@
 #include "packages/store.h"
 
-#include <gmock/gmock.h>
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,8 +23,8 @@ namespace korrimand {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
 using nlohmann::json;
+using ::testing::ElementsAre;
 
 // A data folder of the test's own, and a folder beside it for the files a user installs from.
 class PackageStoreTest : public ::testing::Test {
@@ -224,15 +224,15 @@ TEST_F(PackageStoreTest, ListsByIdAndSkipsWhatIsNoPackageOfItsName) {
   EXPECT_THAT(listed_ids(list_packages()), ElementsAre("com.a.lights", "com.a.lights-2 off", "com.b.lights"));
   auto lines = logged();
   std::ranges::sort(lines);  // the folder gives its names in an order of its own
-  EXPECT_THAT(lines,
-              ElementsAre(fmt::format("ignoring broken.korrimand: {} is not a Korrimand manifest: EOF while parsing an "
-                                      "object at line 1 column 1",
-                                      utf8_of(store() / "broken.korrimand")),
-                          "ignoring com.d.new.korrimand.off: manifest schema 2 - this build reads schema 1. The package "
-                          "was written for a newer Korrimand; update this one.",
-                          "ignoring com.f.folder.korrimand: it is not a plain file",
-                          "ignoring download (1).korrimand: it holds package com.e.lights, which belongs in a file of "
-                          "that name"));
+  EXPECT_THAT(
+      lines, ElementsAre(fmt::format("ignoring broken.korrimand: {} is not a Korrimand manifest: EOF while parsing an "
+                                     "object at line 1 column 1",
+                                     utf8_of(store() / "broken.korrimand")),
+                         "ignoring com.d.new.korrimand.off: manifest schema 2 - this build reads schema 1. The package "
+                         "was written for a newer Korrimand; update this one.",
+                         "ignoring com.f.folder.korrimand: it is not a plain file",
+                         "ignoring download (1).korrimand: it holds package com.e.lights, which belongs in a file of "
+                         "that name"));
 }
 
 TEST_F(PackageStoreTest, ListingAndInstallNeverGoThroughALink) {
@@ -241,15 +241,17 @@ TEST_F(PackageStoreTest, ListingAndInstallNeverGoThroughALink) {
   const auto outside = scratch_.path() / "victim.txt";
   fs::create_directories(store());
   scratch_.write("elsewhere/com.example.linked.korrimand", test::package_text("com.example.linked"));
-  if (!make_store_link(scratch_.path() / "elsewhere/com.example.linked.korrimand", store() / "com.example.linked.korrimand") ||
+  if (!make_store_link(scratch_.path() / "elsewhere/com.example.linked.korrimand",
+                       store() / "com.example.linked.korrimand") ||
       !make_store_link(outside, store() / "com.example.lights.korrimand")) {
     GTEST_SKIP() << "this account cannot make links";
   }
   EXPECT_THAT(listed_ids(list_packages()), ElementsAre());
   auto lines = logged();
   std::ranges::sort(lines);
-  EXPECT_THAT(lines, ElementsAre("ignoring com.example.lights.korrimand: it is a link, and the store keeps only plain files",
-                                 "ignoring com.example.linked.korrimand: it is a link, and the store keeps only plain files"));
+  EXPECT_THAT(lines,
+              ElementsAre("ignoring com.example.lights.korrimand: it is a link, and the store keeps only plain files",
+                          "ignoring com.example.linked.korrimand: it is a link, and the store keeps only plain files"));
 
   const auto file = offer("lights.korrimand", test::package_text("com.example.lights"));
   const auto destination = store() / "com.example.lights.korrimand";
@@ -337,8 +339,8 @@ TEST_F(PackageStoreTest, DependenciesAreCheckedAgainstTheStore) {
   EXPECT_FALSE(installed[1].enabled);
 
   const std::vector<Dependency> needed{
-      {"com.example.lights", ""},       {"com.example.lights", "1.4.0"}, {"com.example.lights", "1.5.0"},
-      {"com.example.off", std::nullopt}, {"com.example.off", "1.0.0"},   {"com.example.none", std::nullopt},
+      {"com.example.lights", ""},        {"com.example.lights", "1.4.0"}, {"com.example.lights", "1.5.0"},
+      {"com.example.off", std::nullopt}, {"com.example.off", "1.0.0"},    {"com.example.none", std::nullopt},
   };
   EXPECT_THAT(missing_report(missing_dependencies(needed, installed)),
               ElementsAre("4 thing(s) it needs are not here:", "  com.example.lights is  1.4.0  and 1.5.0 is needed",
