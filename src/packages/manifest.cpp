@@ -167,14 +167,19 @@ bool is_dotted_path(std::string_view id) {
          made_of(id, "._");
 }
 
-// Runs `check` over the ids of `items`, then refuses the first id given twice.
+constexpr std::string_view member_id_shape = "lowercase letters, digits and underscores";
+
+// Each member's id first, then that it does not repeat an earlier one, then the rest of it:
+// "{noun} id {} in {} is not {shape}", "package {} declares two {noun}s called {}".
 template <typename Item>
-Status check_ids(const std::vector<Item>& items, const std::function<Status(const Item&)>& check,
-                 const std::function<Error(const std::string&)>& repeated) {
+Status check_members(const Manifest& m, const std::vector<Item>& items, std::string_view noun,
+                     bool (*id_ok)(std::string_view), std::string_view shape,
+                     const std::function<Status(const Item&)>& check_rest) {
   std::set<std::string, std::less<>> seen;
   for (const Item& item : items) {
-    if (auto checked = check(item); !checked) return checked;
-    if (!seen.insert(item.id).second) return fail(repeated(item.id));
+    if (!id_ok(item.id)) return fail("{} id {} in {} is not {}", noun, item.id, m.id, shape);
+    if (!seen.insert(item.id).second) return fail("package {} declares two {}s called {}", m.id, noun, item.id);
+    if (auto checked = check_rest(item); !checked) return checked;
   }
   return {};
 }
@@ -224,47 +229,30 @@ Status check_dependencies(const Manifest& m) {
 }
 
 Status check_actions(const Manifest& m) {
-  return check_ids<PkgAction>(
-      m.actions,
-      [&m](const PkgAction& action) -> Status {
-        if (!is_member_id(action.id)) {
-          return fail("action id {} in {} is not lowercase letters, digits and underscores", action.id, m.id);
-        }
+  return check_members<PkgAction>(
+      m, m.actions, "action", is_member_id, member_id_shape, [&m](const PkgAction& action) -> Status {
         const auto needed = permission_needed(action.kind);
-        if (needed && !asks_for(m, *needed)) {
-          return fail("action {}.{} needs the {} permission and package {} does not ask for it", m.id, action.id,
-                      permission_name(*needed), m.id);
-        }
-        return {};
-      },
-      [&m](const std::string& id) { return make_error("package {} declares two actions called {}", m.id, id); });
+        if (!needed || asks_for(m, *needed)) return {};
+        return fail("action {}.{} needs the {} permission and package {} does not ask for it", m.id, action.id,
+                    permission_name(*needed), m.id);
+      });
 }
 
 Status check_states(const Manifest& m) {
-  return check_ids<StateDef>(
-      m.states,
-      [&m](const StateDef& state) -> Status {
-        if (is_dotted_path(state.id)) return {};
-        return fail("state id {} in {} is not a dotted path of lowercase letters, digits and underscores", state.id,
-                    m.id);
-      },
-      [&m](const std::string& id) { return make_error("package {} declares two states called {}", m.id, id); });
+  return check_members<StateDef>(m, m.states, "state", is_dotted_path,
+                                 "a dotted path of lowercase letters, digits and underscores",
+                                 [](const StateDef&) -> Status { return {}; });
 }
 
 Status check_widgets(const Manifest& m) {
-  return check_ids<WidgetDef>(
-      m.widgets,
-      [&m](const WidgetDef& widget) -> Status {
-        if (!is_member_id(widget.id)) {
-          return fail("widget id {} in {} is not lowercase letters, digits and underscores", widget.id, m.id);
-        }
+  return check_members<WidgetDef>(
+      m, m.widgets, "widget", is_member_id, member_id_shape, [&m](const WidgetDef& widget) -> Status {
         if (trim(widget.source).empty()) return fail("widget {}.{} names no source to draw", m.id, widget.id);
         if (!(widget.max > 0)) {
           return fail("widget {}.{} fills its meter at {} - that has to be above zero", m.id, widget.id, widget.max);
         }
         return {};
-      },
-      [&m](const std::string& id) { return make_error("package {} declares two widgets called {}", m.id, id); });
+      });
 }
 
 // The `field` conditions of a rule, through `all`, `any` and `not`.
@@ -282,10 +270,8 @@ Status check_fields(const Cond& cond, const Manifest& m, const Rule& rule) {
   return {};
 }
 
+// A rule past its id: the event, the capability, the condition.
 Status check_rule(const Manifest& m, const Rule& rule) {
-  if (!is_member_id(rule.id)) {
-    return fail("rule id {} in {} is not lowercase letters, digits and underscores", rule.id, m.id);
-  }
   if (std::ranges::find(package_event_names, rule.when) == package_event_names.end()) {
     return fail("rule {}.{} waits on {}, which nothing raises. The events are: {}", m.id, rule.id, rule.when,
                 fmt::join(package_event_names, ", "));
@@ -305,9 +291,8 @@ Status check_rules(const Manifest& m) {
         "with nobody pressing anything",
         m.id, m.rules.size());
   }
-  return check_ids<Rule>(
-      m.rules, [&m](const Rule& rule) { return check_rule(m, rule); },
-      [&m](const std::string& id) { return make_error("package {} declares two rules called {}", m.id, id); });
+  return check_members<Rule>(m, m.rules, "rule", is_member_id, member_id_shape,
+                             [&m](const Rule& rule) { return check_rule(m, rule); });
 }
 
 Status validate(const Manifest& m) {
