@@ -109,7 +109,7 @@ TEST(PackageVerb, InstallShowsThePromptAndWritesOnlyWhenAccepted) {
                                                          "  com.example.hub is not installed or is switched off",
                                                          "what it does without them still works; the rest says so when "
                                                          "pressed"}));
-  EXPECT_THAT(user.store_files(), ElementsAre("com.example.lights.korrimand"));
+  EXPECT_THAT(user.store_files(), ElementsAre("com.example.lights.grants", "com.example.lights.korrimand"));
 
   // A package asking for nothing needs no --accept.
   user.offer("plain.korrimand", test::package_text("com.example.plain"));

@@ -95,8 +95,9 @@ TEST_F(PackageStoreTest, InstallsUnderTheIdWhateverTheFileIsCalled) {
   const auto installed = install_package(file, false);
   ASSERT_TRUE(installed) << installed.error().render();
   EXPECT_EQ(installed->id, "com.example.lights");
-  EXPECT_THAT(store_files(), ElementsAre("com.example.lights.korrimand"));
+  EXPECT_THAT(store_files(), ElementsAre("com.example.lights.grants", "com.example.lights.korrimand"));
   EXPECT_EQ(stored_text("com.example.lights.korrimand"), text);
+  EXPECT_EQ(stored_text("com.example.lights.grants"), "") << "it asked for nothing";
   EXPECT_TRUE(fs::exists(file)) << "the source stays where it was";
   EXPECT_THAT(listed_ids(list_packages()), ElementsAre("com.example.lights"));
 }
@@ -117,7 +118,12 @@ TEST_F(PackageStoreTest, RefusesWithoutAcceptanceAndWritesNothing) {
     EXPECT_THAT(store_files(), ElementsAre());
   }
   ASSERT_TRUE(install_package(source("asks.korrimand"), true));
-  EXPECT_THAT(store_files(), ElementsAre("com.example.asks.korrimand"));
+  EXPECT_THAT(store_files(), ElementsAre("com.example.asks.grants", "com.example.asks.korrimand"));
+  EXPECT_EQ(stored_text("com.example.asks.grants"), "automation\nnetwork\nautomation\n");
+  EXPECT_THAT(granted_permissions("com.example.asks"),
+              ElementsAre(Permission::automation, Permission::network, Permission::automation));
+  ASSERT_TRUE(remove_package("com.example.asks"));
+  EXPECT_THAT(store_files(), ElementsAre()) << "the grant goes with the package";
 }
 
 // Text that is no valid manifest never reaches the store, whatever is wrong with it.
@@ -151,7 +157,7 @@ TEST_F(PackageStoreTest, ReinstallingASwitchedOffPackageKeepsItOff) {
   const std::string newer = test::package_text("com.example.lights", {{"version", "1.3.0"}});
   const auto again = install_package(offer("b.korrimand", newer), false);
   ASSERT_TRUE(again) << again.error().render();
-  EXPECT_THAT(store_files(), ElementsAre("com.example.lights.korrimand.off"));
+  EXPECT_THAT(store_files(), ElementsAre("com.example.lights.grants", "com.example.lights.korrimand.off"));
   EXPECT_EQ(stored_text("com.example.lights.korrimand.off"), newer);
   EXPECT_THAT(listed_ids(list_packages()), ElementsAre("com.example.lights off"));
 }
@@ -277,6 +283,7 @@ TEST_F(PackageStoreTest, TheRegistryHoldsTheEnabledPackagesInOrder) {
       {"rules", {{{"id", "greet"}, {"when", "device.connected"}, {"do", "com.b.lights.wave"}}}},
   };
   stored("com.b.lights.korrimand", test::package_text("com.b.lights", lights));
+  stored("com.b.lights.grants", "process.launch\nautomation\n");
   stored("com.a.weather.korrimand",
          test::package_text("com.a.weather", {{"name", "Weather"}, {"states", {{{"id", "sky"}}}}}));
   stored("com.c.off.korrimand.off", test::package_text("com.c.off", lights));
@@ -308,6 +315,17 @@ TEST_F(PackageStoreTest, TheRegistryHoldsTheEnabledPackagesInOrder) {
   EXPECT_EQ(registry.rules[0].package_id, "com.b.lights");
   EXPECT_EQ(registry.rules[0].rule.id, "greet");
   EXPECT_EQ(registry_counts(registry), "packages: 2 action(s), 1 widget(s), 2 state(s), 1 rule(s)");
+
+  // The same file put into the store by hand, with nothing granted: its launch holds no permission
+  // and its rule does not run; a grant edited to ask for more than the manifest gains nothing.
+  for (const std::string grants : {"", "network\nprocess.launch\n"}) {
+    stored("com.b.lights.grants", grants);
+    const auto ungranted = build_registry();
+    ASSERT_EQ(ungranted.capabilities.size(), 2u);
+    EXPECT_EQ(ungranted.capabilities[0].granted, grants.empty() ? std::vector<Permission>{}
+                                                                : std::vector<Permission>{Permission::process_launch});
+    EXPECT_TRUE(ungranted.rules.empty()) << "a rule runs only with automation granted";
+  }
   EXPECT_NE(find_capability(registry, "com.b.lights.on"), nullptr);
   EXPECT_EQ(find_capability(registry, "com.c.off.on"), nullptr) << "a switched-off package provides nothing";
   EXPECT_EQ(find_widget(registry, "com.c.off.gauge"), nullptr);
