@@ -9,6 +9,7 @@
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
+#include "daemon/oracle.h"
 #include "daemon/now_playing.h"
 #include "daemon/press.h"
 #include "daemon/strip_accent.h"
@@ -151,7 +152,7 @@ void tick_step(DaemonState& state) {
   sample_readings(state);
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
-  state.foreground_process = front ? front->process : std::string();
+  application_step(state, front);
   read_application_colour(state, front);
   follow_foreground(state, front);
   strip_accent_step(state);
@@ -162,6 +163,7 @@ void tick_step(DaemonState& state) {
   app_icon_step(state, front);
   dial_step(state);
   now_playing_step(state);
+  oracle_step(state);
   // Events join here.
   publish_state(state);
   alternates_step(state);

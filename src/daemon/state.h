@@ -32,6 +32,7 @@
 #include "render/raw.h"
 #include "render/screen.h"
 #include "snapshot/compiled_profiles.h"
+#include "usage/oracle.h"
 
 namespace korrimand::daemon {
 
@@ -63,6 +64,7 @@ struct DaemonState {
 
   // What the deck shows.
   std::optional<std::size_t> current_profile;
+  std::optional<std::size_t> announced_profile;  ///< the profile the last profile change was made known for
   int current_page = 0;
   std::optional<Clock::time_point> page_wait;
   bool just_synced = false;
@@ -93,6 +95,9 @@ struct DaemonState {
   std::optional<Resolution> resolution;  ///< the last tick's; none: resolved afresh at the next tick
   std::vector<TileSpec> resolved_tiles;  ///< the tiles as the deck shows them: presses are answered from them
   std::vector<std::optional<PendingFace>> pending_faces;  ///< per slot: a face waiting for the budget
+
+  // The oracle's answer for the profile shown: asked after every press and at every profile change.
+  std::optional<usage::Suggestion> suggestion;
 
   // Notices on the strip.
   std::deque<handoff::Notice> notices;  ///< waiting, folded and fitted
