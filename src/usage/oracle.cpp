@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "base/text.h"
 #include "platform/files.h"
@@ -46,7 +47,7 @@ UsageModel build_model(std::span<const Tap> taps, std::int64_t now) {
     const auto key = key_of(tap.place);
     model.popularity[key] += weight;
     model.total += weight;
-    if (previous && tap.time - previous->time <= transition_window_seconds) {
+    if (previous && std::abs(tap.time - previous->time) <= transition_window_seconds) {
       const auto from = key_of(previous->place);
       model.transitions[transition_key(from, key)] += weight;
       model.outgoing[from] += weight;
