@@ -57,11 +57,8 @@ class DaemonOracle : public test::DaemonProcess {
   void SetUp() override {
     DaemonProcess::SetUp();
     if (HasFatalFailure()) return;
-    const auto profiles = data() / "profiles";
-    for (const auto& entry : std::filesystem::directory_iterator(profiles)) {
-      if (entry.path().extension() == ".json") std::filesystem::remove(entry.path());
-    }
-    ASSERT_TRUE(platform::replace_file(profiles / "default.json", profile_json(profile()).dump(2) + "\n"));
+    use_only_profile(profile_json(profile()).dump(2) + "\n");
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(platform::replace_file(data() / "deck-usage.txt", "1"));
     ASSERT_TRUE(platform::replace_file(data() / "deck-usage.tsv", habit()));
     start_deck();
