@@ -63,3 +63,12 @@ if(KORRIMAND_PLATFORM STREQUAL "posix")
   add_executable(korrimand-make-backdrop ${PROJECT_SOURCE_DIR}/tools/backdrop/make_backdrop.cpp)
   target_compile_options(korrimand-make-backdrop PRIVATE ${korrimand_warnings})
 endif()
+
+# The sample packages ship beside the program, in "packages", where `package list` points a user
+# who has none installed.
+file(GLOB korrimand_sample_packages CONFIGURE_DEPENDS ${korrimand_asset_dir}/packages/*.korrimand)
+foreach(package ${korrimand_sample_packages})
+  get_filename_component(package_name ${package} NAME)
+  korrimand_check_json(${package} "assets/packages/${package_name}")
+  configure_file(${package} ${PROJECT_BINARY_DIR}/packages/${package_name} COPYONLY)
+endforeach()

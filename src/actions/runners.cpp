@@ -67,6 +67,12 @@ Status run_pc_action(const ActionSpec& action) {
   }
 }
 
+Status run_program(std::string_view path, std::span<const std::string> args) {
+  std::vector<std::string> argv{std::string(path)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return start_program(argv);
+}
+
 Status open_link(std::string_view link) {
   if (auto checked = check_link(link); !checked) return checked;
   if (auto opened = platform::open_with_desktop(link); !opened) {

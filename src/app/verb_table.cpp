@@ -21,7 +21,6 @@ constexpr char studio_name[] = "studio";
 constexpr char calibrate_name[] = "calibrate";
 constexpr char factory_name[] = "factory";
 constexpr char selftest_name[] = "selftest";
-constexpr char package_name[] = "package";
 
 // Compared exactly and in this order; the first match runs.
 constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
@@ -34,8 +33,8 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"factory", not_built<factory_name>},
     {"selftest", not_built<selftest_name>},
     {"init", init_verb},
-    {"package", not_built<package_name>},
-    {"packages", not_built<package_name>},
+    {"package", package_verb},
+    {"packages", package_verb},
     {"deck", deck_verb},
     {"profile", deck_verb},
     {"studio", not_built<studio_name>},

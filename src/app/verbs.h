@@ -35,6 +35,7 @@ Status sync_verb(const Invocation& call);
 Status export_verb(const Invocation& call);
 Status init_verb(const Invocation& call);
 Status deck_verb(const Invocation& call);
+Status package_verb(const Invocation& call);
 
 /// The sync that runs over the serial port when no daemon takes the request.
 [[nodiscard]] Status direct_sync(bool everything);

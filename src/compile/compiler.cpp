@@ -6,6 +6,7 @@
 #include "base/little_endian.h"
 #include "compile/action_encoding.h"
 #include "compile/tile_rules.h"
+#include "profile/cond_shape.h"
 #include "profile/grid.h"
 #include "render/raw.h"
 #include "render/screen.h"

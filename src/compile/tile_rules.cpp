@@ -6,23 +6,6 @@
 namespace korrimand {
 namespace {
 
-constexpr int max_condition_depth = 4;
-constexpr int max_condition_parts = 32;
-
-int condition_depth(const Cond& cond) {
-  int deepest = 0;
-  for (const auto& part : cond.conditions) deepest = std::max(deepest, condition_depth(part));
-  if (cond.type == CondType::not_) deepest = std::max(deepest, condition_depth(*cond.condition));
-  return deepest + 1;
-}
-
-int condition_parts(const Cond& cond) {
-  int parts = 1;
-  for (const auto& part : cond.conditions) parts += condition_parts(part);
-  if (cond.type == CondType::not_) parts += condition_parts(*cond.condition);
-  return parts;
-}
-
 std::vector<const ActionSpec*> tile_actions_of_type(const TileSpec& tile, ActionType type) {
   std::vector<const ActionSpec*> found;
   for_each_tile_action(tile, [&](const ActionSpec& action) {
@@ -54,16 +37,6 @@ void for_each_tile_action(const TileSpec& tile, const std::function<void(const A
   for (const auto& variant : tile.when) {
     if (variant.tap) for_each_nested_action(*variant.tap, visit);
   }
-}
-
-Status check_condition_shape(const Cond& cond) {
-  if (condition_depth(cond) > max_condition_depth) {
-    return fail("a condition nested more than {} deep is not readable", max_condition_depth);
-  }
-  if (condition_parts(cond) > max_condition_parts) {
-    return fail("a condition of more than {} parts is not readable", max_condition_parts);
-  }
-  return {};
 }
 
 Status check_toggles(const TileSpec& tile, const std::string& profile, std::set<std::string>& states) {

@@ -19,10 +19,6 @@ void for_each_tile_action(const TileSpec& tile, const std::function<void(const A
 /// The same walk over one action and what it contains.
 void for_each_nested_action(const ActionSpec& action, const std::function<void(const ActionSpec&)>& visit);
 
-/// "a condition nested more than 4 deep is not readable", "a condition of more than 32 parts is not
-/// readable", or nothing.
-[[nodiscard]] Status check_condition_shape(const Cond& cond);
-
 /// Toggle names must start with "toggle." and toggles may not nest; valid names are collected.
 [[nodiscard]] Status check_toggles(const TileSpec& tile, const std::string& profile, std::set<std::string>& states);
 

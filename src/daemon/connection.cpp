@@ -6,6 +6,7 @@
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
+#include "daemon/package_events.h"
 #include "daemon/user_side.h"
 #include "home/data_dir.h"
 #include "home/device_record.h"
@@ -90,6 +91,12 @@ void link_state_step(DaemonState& state) {
   state.last_connected = connected(state);
   update_tray_icon(state);
   refresh_tray_menu(state);
+  if (state.last_connected) {
+    const auto& device = state.link->device;
+    raise_event(state, connected_event(device ? link::firmware_text(*device) : std::string()), true);
+  } else {
+    raise_event(state, disconnected_event(), false);
+  }
   if (!state.last_connected) {
     state.update_noticed = false;
     remove_device_record(data_dir());

@@ -6,6 +6,7 @@
 #include "daemon/deck_work.h"
 #include "daemon/meeting.h"
 #include "daemon/notices.h"
+#include "daemon/package_events.h"
 #include "daemon/session.h"
 #include "daemon/user_side.h"
 #include "home/data_dir.h"
@@ -144,12 +145,15 @@ Status run_daemon() {
   if (!compiled) return std::unexpected(compiled.error());
   log_line(fmt::format("deck daemon: {} profile(s), {} icon(s)", compiled->profiles.size(),
                        compiled->config.icons.size()));
+  auto packages = build_registry();
+  if (!registry_empty(packages)) log_line(registry_counts(packages));
   if (auto caught = platform::catch_stop_signals(); !caught) return caught;
   auto outside = open_outside();
   if (!outside) return std::unexpected(outside.error());
 
   DaemonState state;
   state.compiled = std::move(*compiled);
+  state.packages = std::move(packages);
   state.tray = outside->tray.get();
   state.reading_sources = platform::open_readings();
   state.media_sessions = platform::open_media_sessions();
@@ -157,6 +161,7 @@ Status run_daemon() {
   start_calendar(state);
   update_tray_icon(state);
   refresh_tray_menu(state);
+  raise_event(state, started_event(), false);
   while (!state.quit && !platform::stop_requested()) pass(state, *outside);
   quit(state);
   return {};

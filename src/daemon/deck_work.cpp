@@ -12,6 +12,7 @@
 #include "home/data_dir.h"
 #include "home/log.h"
 #include "home/one_value_settings.h"
+#include "packages/registry.h"
 #include "link/sync.h"
 #include "platform/files.h"
 
@@ -66,6 +67,7 @@ void sync_step(DaemonState& state) {
     return;
   }
   state.compiled = std::move(*compiled);
+  state.packages = build_registry();
   auto pushed = push(state, state.requests.full_sync);
   state.page_wait = Clock::now() + std::chrono::seconds(3);
   state.just_synced = true;

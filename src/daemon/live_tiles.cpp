@@ -27,7 +27,43 @@ TimerView timer_view(const DaemonState& state, const TileSpec& tile) {
           timer.started != 0};
 }
 
-// Package widgets come with later work and show their idle form until then.
+WidgetType widget_type(PkgWidgetType type) {
+  switch (type) {
+    case PkgWidgetType::arc: return WidgetType::arc;
+    case PkgWidgetType::spark: return WidgetType::spark;
+    case PkgWidgetType::metric: return WidgetType::metric;
+    case PkgWidgetType::text: return WidgetType::text;
+    case PkgWidgetType::progress: return WidgetType::progress;
+    case PkgWidgetType::status: return WidgetType::status;
+  }
+  return WidgetType::text;
+}
+
+WidgetWarn widget_warn(PkgWidgetWarn warn) {
+  switch (warn) {
+    case PkgWidgetWarn::high: return WidgetWarn::high;
+    case PkgWidgetWarn::low: return WidgetWarn::low;
+    case PkgWidgetWarn::never: return WidgetWarn::never;
+  }
+  return WidgetWarn::high;
+}
+
+// The widget as the registry and the state store give it; none when no enabled package offers it.
+std::optional<WidgetView> widget_view(const DaemonState& state, const std::string& key) {
+  const auto* registered = find_widget(state.packages, key);
+  if (registered == nullptr) return std::nullopt;
+  const WidgetDef& widget = registered->widget;
+  WidgetView view{widget_type(widget.type), widget_warn(widget.warn), widget.max, widget.format, std::nullopt, {}, {}};
+  if (const auto value = state.store.find(widget.source); value != state.store.end()) {
+    view.value = value->second;
+    view.shown = display_value(value->second);
+  }
+  if (const auto history = state.histories.find(widget.source); history != state.histories.end()) {
+    view.history = history_values(history->second);
+  }
+  return view;
+}
+
 LiveFacePicture draw_face(const DaemonState& state, const TileSpec& tile, const LiveTile& base) {
   switch (tile.live->kind) {
     case LiveKind::media: return draw_media_face(base, state.now_playing);
@@ -40,7 +76,7 @@ LiveFacePicture draw_face(const DaemonState& state, const TileSpec& tile, const 
       return draw_meeting_face(base, meeting_view(state, static_cast<std::int64_t>(actions::unix_seconds_now())));
     case LiveKind::oracle:
       return draw_oracle_face(base, state.suggestion ? std::optional(state.suggestion->label) : std::nullopt);
-    case LiveKind::widget: return draw_widget_face(base, std::nullopt);
+    case LiveKind::widget: return draw_widget_face(base, widget_view(state, tile.live->widget));
   }
   return draw_idle_face(base);
 }

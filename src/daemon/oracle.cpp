@@ -37,19 +37,8 @@ void refresh_suggestion(DaemonState& state, std::optional<usage::TilePlace> last
   state.suggestion = profile ? usage::suggest_from_file(data_dir(), *profile, last, now_seconds()) : std::nullopt;
 }
 
-void application_step(DaemonState& state, const std::optional<Foreground>& front) {
-  const std::string process = front ? front->process : std::string();
-  if (process == state.foreground_process) return;
-  state.foreground_process = process;
-  // Package rules hear "application.changed" here once they exist. The title stays out of the log.
-  if (!process.empty()) usage::record_usage(data_dir(), usage::app_record(now_seconds(), process));
-}
-
-void oracle_step(DaemonState& state) {
-  if (state.current_profile == state.announced_profile) return;
-  refresh_suggestion(state, std::nullopt);
-  // Package rules hear "deck.changed" here once they exist.
-  if (shown_profile(state)) state.announced_profile = state.current_profile;
+void record_application(std::string_view process) {
+  usage::record_usage(data_dir(), usage::app_record(now_seconds(), process));
 }
 
 void run_oracle(const DaemonState& state, const std::optional<usage::Suggestion>& suggestion) {

@@ -4,8 +4,8 @@
 // change, and an "oracle" tap replays the suggested tile's own tap.
 
 #include <optional>
+#include <string_view>
 
-#include "context/foreground.h"
 #include "daemon/state.h"
 #include "usage/usage_log.h"
 
@@ -19,12 +19,8 @@ usage::TilePlace record_press(const DaemonState& state, int slot, bool hold);
 /// been shown) and holds its answer.
 void refresh_suggestion(DaemonState& state, std::optional<usage::TilePlace> last);
 
-/// The tick's look at the program in front: a new, known process name is recorded. The name is
-/// remembered even when empty, so coming back to a program counts again.
-void application_step(DaemonState& state, const std::optional<Foreground>& front);
-
-/// The tick's part after a profile switch: the suggestion for the new profile, with no press yet.
-void oracle_step(DaemonState& state);
+/// Records the program that came to the front, by its process name alone: never its window's title.
+void record_application(std::string_view process);
 
 /// An "oracle" tap: runs the own tap of the suggested tile (`suggestion`, as its tile showed it) when
 /// it is still in the profile shown.

@@ -4,6 +4,7 @@
 #include "actions/timers.h"
 #include "context/foreground.h"
 #include "daemon/oracle.h"
+#include "daemon/package_events.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
 
@@ -19,6 +20,12 @@ const SlotTap* slot_entry(const DaemonState& state, int slot) {
                     static_cast<std::size_t>(state.current_page);
   const auto entry = page * static_cast<std::size_t>(config.cols * config.rows) + static_cast<std::size_t>(slot);
   return entry < config.slot_taps.size() ? &config.slot_taps[entry] : nullptr;
+}
+
+std::string shown_profile_name(const DaemonState& state) {
+  const auto& profiles = state.compiled.profiles;
+  if (!state.current_profile || *state.current_profile >= profiles.size()) return {};
+  return profiles[*state.current_profile].name;
 }
 
 void log_failure(std::string_view what, const Status& result) {
@@ -44,11 +51,7 @@ void run(DaemonState& state, const ActionSpec& action, const std::optional<usage
     case ActionType::toggle: log_failure("toggle failed", actions::run_pc_action(action)); break;
     case ActionType::oracle: run_oracle(state, suggestion); break;
     case ActionType::join_meeting: join_meeting(state); break;
-    // No package is installed yet, so no capability answers.
-    case ActionType::extension:
-      log_line(fmt::format("extension action failed: no capability {}: its package may be uninstalled or switched off",
-                           action.action));
-      break;
+    case ActionType::extension: log_failure("extension action failed", run_capability(state, action.action, true)); break;
     case ActionType::media:
     case ActionType::launch:
     case ActionType::shell:
@@ -76,7 +79,7 @@ void handle_press(DaemonState& state, std::span<const std::uint8_t> payload) {
   const int slot = payload[1];
   const bool hold = payload[2] != 0;
   const std::uint8_t action_id = payload[3];
-  // Package rules hear "button.pressed" here once they exist.
+  raise_event(state, button_pressed_event(shown_profile_name(state), state.current_page, slot, hold), true);
   const auto pressed = record_press(state, slot, hold);
   const auto shown_suggestion = std::move(state.suggestion);
   refresh_suggestion(state, pressed);

@@ -11,6 +11,7 @@
 #include "daemon/notices.h"
 #include "daemon/oracle.h"
 #include "daemon/now_playing.h"
+#include "daemon/package_events.h"
 #include "daemon/press.h"
 #include "daemon/strip_accent.h"
 #include "daemon/user_side.h"
@@ -55,6 +56,8 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   refresh_tray_menu(state);
 }
 
+// Rules hear of another program in front once per change; a moment with no window in front (or an
+// unreadable process) counts as a change too, so coming back raises the event again.
 void sample_readings(DaemonState& state) {
   if (!state.reading_sources) return;
   const auto now = ReadingClock::now();
@@ -101,6 +104,22 @@ bool send_status(DaemonState& state) {
 }
 
 }  // namespace
+
+void announce_application(DaemonState& state) {
+  if (state.foreground_process == state.last_process_seen) return;
+  state.last_process_seen = state.foreground_process;
+  if (state.foreground_process.empty()) return;
+  raise_event(state, application_changed_event(state.foreground_process, state.foreground_title), true);
+  record_application(state.foreground_process);
+}
+
+void announce_profile(DaemonState& state) {
+  if (state.current_profile == state.announced_profile) return;
+  refresh_suggestion(state, std::nullopt);  // no press yet in the profile now shown
+  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return;
+  state.announced_profile = state.current_profile;
+  raise_event(state, deck_changed_event(state.compiled.profiles[*state.current_profile].name), true);
+}
 
 std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional<ReadingValues>& readings,
                                        const platform::LocalTime& now, bool pinned, std::string_view title) {
@@ -152,7 +171,8 @@ void tick_step(DaemonState& state) {
   sample_readings(state);
   const auto front = read_foreground();
   state.foreground_title = front ? front->title : std::string();
-  application_step(state, front);
+  state.foreground_process = front ? front->process : std::string();
+  announce_application(state);
   read_application_colour(state, front);
   follow_foreground(state, front);
   strip_accent_step(state);
@@ -163,8 +183,7 @@ void tick_step(DaemonState& state) {
   app_icon_step(state, front);
   dial_step(state);
   now_playing_step(state);
-  oracle_step(state);
-  // Events join here.
+  announce_profile(state);
   publish_state(state);
   alternates_step(state);
   live_tiles_step(state);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "link/discovery.h"
 #include "link/link.h"
 #include "link/region_upload.h"
+#include "packages/registry.h"
 #include "platform/now_playing.h"
 #include "platform/readings.h"
 #include "platform/system.h"
@@ -40,6 +42,9 @@ using Clock = std::chrono::steady_clock;
 
 /// Finding the deck; the loop's own is `link::discover`, tests hand in their own.
 using DeckFinder = std::function<std::expected<link::Link, link::DiscoveryFailure>()>;
+
+/// When each package rule last ran, by "package.id.rule".
+using RuleFirings = std::map<std::string, Clock::time_point, std::less<>>;
 
 /// A tile's new face that waits for the drawing budget, with the tile it shows: the slot's tap
 /// changes when the face has reached the deck, so a press always runs what the tile shows.
@@ -64,7 +69,6 @@ struct DaemonState {
 
   // What the deck shows.
   std::optional<std::size_t> current_profile;
-  std::optional<std::size_t> announced_profile;  ///< the profile the last profile change was made known for
   int current_page = 0;
   std::optional<Clock::time_point> page_wait;
   bool just_synced = false;
@@ -124,6 +128,13 @@ struct DaemonState {
   // "join_meeting" and conditions read it), and the receiving end of that thread's channel.
   calendar::MeetingState meeting;
   std::optional<Receiver<calendar::MeetingState>> calendar_updates;
+
+  // Packages: what the enabled ones provide (rebuilt at each sync), when each rule last ran, and
+  // what their events were last raised for.
+  PackageRegistry packages;
+  RuleFirings rule_firings;
+  std::string last_process_seen;  ///< empty for no window in front
+  std::optional<std::size_t> announced_profile;
 
   // Requests and the user's side.
   EventQueue events;

@@ -81,6 +81,10 @@ void close_log_file(LogFile& log) {
   if (log.state == LogFile::State::open) log.state = LogFile::State::failed;
 }
 
+void console_line(std::string_view text) {
+  if (console_flag()) platform::write_console(fmt::format("{}\n", text));
+}
+
 void log_line(std::string_view message) {
   const auto now = platform::local_time_now();
   const auto line = format_log_line(now.hour, now.minute, now.second, message);

@@ -15,6 +15,10 @@ inline constexpr std::uint64_t log_rotation_limit = 262'144;
 /// Writes one line to the console and to deck.log. Never fails; callable from any thread.
 void log_line(std::string_view message);
 
+/// Writes the text and a line break to the console alone (when there is one), for output that
+/// quotes the log itself and must not be written into it again.
+void console_line(std::string_view text);
+
 /// The console flag: set when standard output is usable. log_line echoes only when it is set.
 void set_console_flag(bool usable);
 [[nodiscard]] bool console_flag();

@@ -5,10 +5,17 @@
 #include <fmt/format.h>
 
 #include "home/log.h"
+#include "packages/store.h"
 
 namespace korrimand {
 
-std::vector<InstalledPackage> installed_packages() { return {}; }
+std::vector<InstalledPackage> installed_packages() {
+  std::vector<InstalledPackage> installed;
+  for (const StoredPackage& package : list_packages()) {
+    installed.push_back({package.manifest.id, package.manifest.version, package.enabled});
+  }
+  return installed;
+}
 
 std::vector<MissingDependency> missing_dependencies(std::span<const Dependency> needed,
                                                     std::span<const InstalledPackage> installed) {

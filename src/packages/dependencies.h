@@ -22,7 +22,6 @@ struct InstalledPackage {
 };
 
 /// The packages installed on this machine, sorted by id.
-// The package store is not built yet: until it is, nothing is installed. It will answer here.
 [[nodiscard]] std::vector<InstalledPackage> installed_packages();
 
 /// A dependency that the installed packages do not meet.

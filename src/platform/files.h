@@ -19,6 +19,9 @@ namespace korrimand::platform {
 /// error is the reason alone; callers name the file.
 [[nodiscard]] Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+/// Renames `from` to `to`, replacing a file already called `to`. The error is the reason alone.
+[[nodiscard]] Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
 /// Lets the file's owner alone read and write it: mode 0600 on Linux, on Windows an access list of
 /// its own (not inherited from the folder) that names the current user alone. The error is the
 /// reason alone; callers name the file.

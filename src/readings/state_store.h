@@ -25,6 +25,12 @@ using StateStore = std::map<std::string, StateValue, std::less<>>;
 /// The prefix of the built-in readings' keys, as in "com.korrimand.system.cpu.usage".
 inline constexpr std::string_view system_key_prefix = "com.korrimand.system.";
 
+/// The built-in readings' names after the prefix, in their listed order.
+inline constexpr std::array<std::string_view, 17> system_reading_names = {
+    "cpu.usage",  "memory.usage", "memory.used", "memory.total", "net.down",        "net.up",
+    "disk.busy",  "disk.read",    "disk.write",  "disk.free",    "disk.total",      "disk.used",
+    "gpu.usage",  "temperature",  "battery.percent", "battery.status", "uptime.hours"};
+
 /// The last 64 values of one key, oldest first once read with `history_values`.
 struct History {
   static constexpr std::size_t capacity = 64;

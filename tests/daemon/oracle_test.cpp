@@ -7,6 +7,7 @@
 
 #include "daemon/alternates.h"
 #include "daemon/press.h"
+#include "daemon/session.h"
 #include "home/data_dir.h"
 #include "link/fake_serial_port.h"
 #include "platform/files.h"
@@ -67,21 +68,26 @@ class DaemonUsage : public testing::Test {
 };
 
 TEST_F(DaemonUsage, TheProgramInFrontIsRecordedWhenItChangesAndItsTitleNever) {
-  const Foreground code{"code.exe", "/opt/code/code.exe", "secret plans.txt - Code"};
-  application_step(state, code);
-  application_step(state, code);
-  application_step(state, Foreground{"code.exe", "/opt/code/code.exe", "another title"});
-  application_step(state, std::nullopt);  // no window in front: remembered, not recorded
-  application_step(state, code);
-  application_step(state, Foreground{"", "", "a window whose process could not be read"});
-  application_step(state, Foreground{"chrome.exe", "", "inbox - mail"});
+  const auto in_front = [&](std::string process, std::string title) {
+    state.foreground_process = std::move(process);
+    state.foreground_title = std::move(title);
+    announce_application(state);
+  };
+  in_front("code.exe", "secret plans.txt - Code");
+  in_front("code.exe", "secret plans.txt - Code");
+  in_front("code.exe", "another title");
+  in_front("", "");  // no window in front: remembered, not recorded
+  in_front("code.exe", "secret plans.txt - Code");
+  in_front("", "a window whose process could not be read");
+  in_front("chrome.exe", "inbox - mail");
   EXPECT_EQ(records(), (std::vector<std::string>{"app\tcode.exe", "app\tcode.exe", "app\tchrome.exe"}));
   for (const char* title : {"secret", "title", "inbox", "read"}) EXPECT_EQ(log().find(title), std::string::npos) << title;
 }
 
 TEST_F(DaemonUsage, NothingIsRecordedWhileTheSwitchIsOff) {
   ASSERT_TRUE(platform::replace_file(data_dir() / "deck-usage.txt", "0"));
-  application_step(state, Foreground{"code.exe", "", "x"});
+  state.foreground_process = "code.exe";
+  announce_application(state);
   press(build);
   EXPECT_FALSE(std::filesystem::exists(log_file()));
 }
@@ -115,7 +121,7 @@ TEST_F(DaemonUsage, PressesAreRecordedAndAnOracleTapCountsAsTheTileItRuns) {
 
   // A profile change asks afresh, with no press yet: nothing is supported.
   state.suggestion = usage::Suggestion{{0, test_slot}, "TEST"};
-  oracle_step(state);
+  announce_profile(state);
   EXPECT_EQ(state.suggestion, std::nullopt);
   EXPECT_EQ(state.announced_profile, 0u);
 }

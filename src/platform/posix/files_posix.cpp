@@ -90,6 +90,11 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
   return written;
 }
 
+Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error(errno));
+  return {};
+}
+
 std::FILE* open_for_append(const std::filesystem::path& path) { return std::fopen(path.c_str(), "ab"); }
 
 Status keep_private(const std::filesystem::path& path) {

@@ -143,6 +143,11 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
   return written;
 }
 
+Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return std::unexpected(windows_error(GetLastError()));
+  return {};
+}
+
 std::FILE* open_for_append(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"ab"); }
 
 Status keep_private(const std::filesystem::path& path) {

@@ -1,0 +1,118 @@
+#include "daemon/package_events.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "actions/runners.h"
+#include "daemon/alternates.h"
+#include "daemon/notices.h"
+#include "home/log.h"
+
+namespace korrimand::daemon {
+namespace {
+
+PackageEvent plain_event(PackageEventKind kind) { return {kind, {}, std::string(event_name(kind))}; }
+
+ActionSpec profile_action(const PkgAction& action) {
+  ActionSpec spec;
+  spec.command = action.command;
+  spec.url = action.url;
+  spec.method = action.method;
+  spec.body = action.body;
+  spec.type = action.kind == PkgActionKind::shell ? ActionType::shell : ActionType::http;
+  return spec;
+}
+
+Status run_kind(DaemonState& state, const Capability& capability, bool connected) {
+  const PkgAction& action = capability.action;
+  switch (action.kind) {
+    case PkgActionKind::url: return actions::open_link(action.url);
+    case PkgActionKind::notify:
+      notify(state, connected, action.from.empty() ? capability.package_name : action.from, action.body);
+      return {};
+    // The arguments stay as the manifest lists them: one may hold a space.
+    case PkgActionKind::launch: return actions::run_program(action.path, action.args);
+    case PkgActionKind::shell:
+    case PkgActionKind::http: return actions::run_action(profile_action(action));
+  }
+  return {};
+}
+
+bool rule_holds(const DaemonState& state, const Rule& rule, const PackageEvent& event) {
+  if (!rule.condition) return true;
+  auto context = cond_context(state);
+  context.event = &event.fields;
+  return eval_cond(*rule.condition, context);
+}
+
+}  // namespace
+
+std::string_view event_name(PackageEventKind kind) { return package_event_names[static_cast<std::size_t>(kind)]; }
+
+PackageEvent started_event() { return plain_event(PackageEventKind::started); }
+
+PackageEvent connected_event(std::string_view firmware) {
+  auto event = plain_event(PackageEventKind::connected);
+  event.fields["firmware"] = firmware;
+  return event;
+}
+
+PackageEvent disconnected_event() { return plain_event(PackageEventKind::disconnected); }
+
+PackageEvent application_changed_event(std::string_view process, std::string_view title) {
+  auto event = plain_event(PackageEventKind::application_changed);
+  event.fields["process"] = process;
+  event.fields["title"] = title;
+  event.description = fmt::format("{} {}", event_name(event.kind), process);
+  return event;
+}
+
+PackageEvent deck_changed_event(std::string_view profile) {
+  auto event = plain_event(PackageEventKind::deck_changed);
+  event.fields["profile"] = profile;
+  event.description = fmt::format("{} {}", event_name(event.kind), profile);
+  return event;
+}
+
+PackageEvent button_pressed_event(std::string_view profile, int page, int tile, bool hold) {
+  auto event = plain_event(PackageEventKind::button_pressed);
+  event.fields = {{"profile", std::string(profile)},
+                  {"page", std::to_string(page)},
+                  {"tile", std::to_string(tile)},
+                  {"hold", hold ? "true" : "false"}};
+  const auto page_part = page == 0 ? std::string() : fmt::format(" page {}", page + 1);
+  event.description = fmt::format("{} tile {}{} {}", event_name(event.kind), tile + 1, page_part, hold ? "hold" : "tap");
+  return event;
+}
+
+bool take_rule_turn(RuleFirings& firings, const std::string& rule_key, Clock::time_point now) {
+  const auto last = firings.find(rule_key);
+  if (last != firings.end() && (now < last->second || now - last->second < rule_interval)) return false;
+  firings.insert_or_assign(rule_key, now);
+  return true;
+}
+
+Status run_capability(DaemonState& state, std::string_view key, bool connected) {
+  const auto* capability = find_capability(state.packages, key);
+  if (capability == nullptr) return fail("no capability {}: its package may be uninstalled or switched off", key);
+  if (capability->needs && std::ranges::find(capability->granted, *capability->needs) == capability->granted.end()) {
+    return fail("{} needs the {} permission and its package does not have it", key, permission_name(*capability->needs));
+  }
+  log_line(fmt::format("[{}] {}", capability->package_id, capability->title));
+  return run_kind(state, *capability, connected);
+}
+
+void raise_event(DaemonState& state, const PackageEvent& event, bool connected, Clock::time_point now) {
+  const auto name = event_name(event.kind);
+  for (const auto& [package_id, rule] : state.packages.rules) {
+    if (rule.when != name || !rule_holds(state, rule, event)) continue;
+    if (!take_rule_turn(state.rule_firings, fmt::format("{}.{}", package_id, rule.id), now)) continue;
+    log_line(fmt::format("[{}] {} -> {}", package_id, event.description, rule.run));
+    if (auto ran = run_capability(state, rule.run, connected); !ran) {
+      log_line(fmt::format("[{}] rule {} failed: {}", package_id, rule.id, ran.error()));
+    }
+  }
+}
+
+}  // namespace korrimand::daemon

@@ -1,0 +1,67 @@
+#pragma once
+// The package registry: what the enabled packages provide, copied out of their manifests into four
+// lists (capabilities, widgets, states, rules) keyed "package.id.member", in package order.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "packages/manifest.h"
+#include "packages/store.h"
+
+namespace korrimand {
+
+struct Capability {
+  std::string key{};
+  std::string package_id{};
+  std::string package_name{};
+  std::string title{};
+  std::optional<Permission> needs{};
+  std::vector<Permission> granted{};  ///< what the package asks for and was granted at install
+  PkgAction action{};
+};
+
+struct RegisteredWidget {
+  std::string key;
+  std::string package_name;
+  WidgetDef widget;
+};
+
+struct RegisteredState {
+  std::string key;
+  std::string title;
+  std::string unit;
+  std::string package_name;
+};
+
+struct RegisteredRule {
+  std::string package_id;
+  Rule rule;
+};
+
+struct PackageRegistry {
+  std::vector<Capability> capabilities;
+  std::vector<RegisteredWidget> widgets;
+  std::vector<RegisteredState> states;
+  std::vector<RegisteredRule> rules;
+};
+
+/// The registry of the enabled packages among `packages`; disabled ones contribute nothing.
+[[nodiscard]] PackageRegistry build_registry(std::span<const StoredPackage> packages);
+
+/// The registry of the store as it is now.
+[[nodiscard]] PackageRegistry build_registry();
+
+[[nodiscard]] bool registry_empty(const PackageRegistry& registry);
+
+/// "packages: {} action(s), {} widget(s), {} state(s), {} rule(s)".
+[[nodiscard]] std::string registry_counts(const PackageRegistry& registry);
+
+/// "2 action(s), 1 rule(s)", or "nothing this build understands".
+[[nodiscard]] std::string provides_summary(const Manifest& manifest);
+
+[[nodiscard]] const Capability* find_capability(const PackageRegistry& registry, std::string_view key);
+[[nodiscard]] const RegisteredWidget* find_widget(const PackageRegistry& registry, std::string_view key);
+
+}  // namespace korrimand
