@@ -16,9 +16,9 @@
 namespace korrimand::daemon {
 namespace {
 
-enum Slot : int { build, test_slot, oracle_slot };
+enum WorkSlot : int { build, test_slot, oracle_slot };
 
-TileSpec tile(std::string label, ActionSpec tap) { return {.label = std::move(label), .tap = std::move(tap)}; }
+TileSpec work_tile(std::string label, ActionSpec tap) { return {.label = std::move(label), .tap = std::move(tap)}; }
 
 // The profile "work" of one 4x3 page shown, the usage log switched on and empty. A press reports the
 // slot's number as its action id: BUILD and TEST stand for deck-side actions, ORACLE for the oracle.
@@ -30,7 +30,7 @@ class DaemonUsage : public testing::Test {
     ASSERT_TRUE(platform::replace_file(data_dir() / "deck-usage.txt", "1"));
     std::filesystem::remove(log_file());
     const ActionSpec nothing{.type = ActionType::shell, .command = "true"};
-    Page page{tile("BUILD", nothing), tile("TEST", nothing), tile("ORACLE", {.type = ActionType::oracle})};
+    Page page{work_tile("BUILD", nothing), work_tile("TEST", nothing), work_tile("ORACLE", {.type = ActionType::oracle})};
     page.resize(12);
     state.compiled.profiles = {Profile{.name = "work", .pages = {page}}};
     auto& config = state.compiled.config;

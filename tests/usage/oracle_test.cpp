@@ -12,10 +12,11 @@
 namespace korrimand::usage {
 namespace {
 
+constexpr std::int64_t now = test::fixture_now;
+
 using test::day_seconds;
 using test::press_line;
 
-constexpr std::int64_t now = 1741593600;
 
 ActionSpec shell(std::string command) { return {.type = ActionType::shell, .command = std::move(command)}; }
 ActionSpec of_type(ActionType type) { return {.type = type}; }
@@ -25,7 +26,7 @@ ActionSpec toggle(ActionSpec on, ActionSpec off) {
 ActionSpec sequence(std::vector<ActionSpec> steps) { return {.type = ActionType::sequence, .steps = std::move(steps)}; }
 TileSpec tile(std::string label, ActionSpec tap) { return {.label = std::move(label), .tap = std::move(tap)}; }
 
-enum Slot : int { build, test_slot, deploy, oracle_slot };
+enum DevSlot : int { build, test_slot, deploy, oracle_slot };
 
 // One page: BUILD, TEST, DEPLOY, ORACLE, then the tile the replay cases put in slot 4.
 Profile dev(TileSpec slot4 = tile("SPARE", shell("true"))) {

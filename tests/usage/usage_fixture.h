@@ -11,6 +11,8 @@
 namespace korrimand::test {
 
 inline constexpr std::int64_t day_seconds = 86400;
+/// The time the unit tests take for now: Monday 2025-03-10 08:00 UTC.
+inline constexpr std::int64_t fixture_now = 1741593600;
 
 // Page 1: BUILD, TEST, DEPLOY, an unlabelled key, LOGS (a hold only ever), an empty tile. Page 2: DOCS.
 inline const std::string dev_profile_json = R"({

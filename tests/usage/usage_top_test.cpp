@@ -12,18 +12,17 @@
 namespace korrimand::usage {
 namespace {
 
-constexpr std::int64_t now = 1741593600;
 
 std::string joined(const std::vector<std::string>& lines) { return fmt::format("{}\n", fmt::join(lines, "\n")); }
 
 TEST(UsageTop, ReportsTheEvidenceTheLikelyTilesWhatFollowsAndWhatNeverWasPressed) {
   const auto profile = profile_from_json(test::dev_profile_json);
   ASSERT_TRUE(profile) << profile.error().render();
-  EXPECT_EQ(joined(usage_top("dev", &*profile, test::dev_usage_log(now), now)), test::dev_report);
+  EXPECT_EQ(joined(usage_top("dev", &*profile, test::dev_usage_log(test::fixture_now), test::fixture_now)), test::dev_report);
 }
 
 TEST(UsageTop, WithoutTheProfileTilesAreNamedByPosition) {
-  EXPECT_EQ(joined(usage_top("dev", nullptr, test::dev_usage_log(now), now)),
+  EXPECT_EQ(joined(usage_top("dev", nullptr, test::dev_usage_log(test::fixture_now), test::fixture_now)),
             "dev: 31 presses of evidence\n"
             "   41.1%  p1t2\n"
             "   41.1%  p1t1\n"
@@ -40,10 +39,10 @@ TEST(UsageTop, WithoutTheProfileTilesAreNamedByPosition) {
 TEST(UsageTop, SaysWhenNothingWasRecorded) {
   const auto profile = profile_from_json(test::dev_profile_json);
   ASSERT_TRUE(profile);
-  EXPECT_EQ(usage_top("dev", &*profile, "", now), std::vector<std::string>{"nothing recorded for dev yet"});
-  EXPECT_EQ(usage_top("ghost", nullptr, test::dev_usage_log(now), now),
+  EXPECT_EQ(usage_top("dev", &*profile, "", test::fixture_now), std::vector<std::string>{"nothing recorded for dev yet"});
+  EXPECT_EQ(usage_top("ghost", nullptr, test::dev_usage_log(test::fixture_now), test::fixture_now),
             std::vector<std::string>{"nothing recorded for ghost yet"});
-  EXPECT_EQ(usage_top("dev", &*profile, test::press_line(now, "dev", 0, 4, "hold"), now),
+  EXPECT_EQ(usage_top("dev", &*profile, test::press_line(test::fixture_now, "dev", 0, 4, "hold"), test::fixture_now),
             std::vector<std::string>{"nothing recorded for dev yet"})
       << "holds are not learned from";
 }
