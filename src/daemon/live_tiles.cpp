@@ -64,8 +64,6 @@ std::optional<WidgetView> widget_view(const DaemonState& state, const std::strin
   return view;
 }
 
-// Faces whose sources come with later work (the oracle, packages) show their idle form
-// until then.
 LiveFacePicture draw_face(const DaemonState& state, const TileSpec& tile, const LiveTile& base) {
   switch (tile.live->kind) {
     case LiveKind::media: return draw_media_face(base, state.now_playing);
@@ -76,7 +74,8 @@ LiveFacePicture draw_face(const DaemonState& state, const TileSpec& tile, const 
     }
     case LiveKind::meeting:
       return draw_meeting_face(base, meeting_view(state, static_cast<std::int64_t>(actions::unix_seconds_now())));
-    case LiveKind::oracle: return draw_oracle_face(base, std::nullopt);
+    case LiveKind::oracle:
+      return draw_oracle_face(base, state.suggestion ? std::optional(state.suggestion->label) : std::nullopt);
     case LiveKind::widget: return draw_widget_face(base, widget_view(state, tile.live->widget));
   }
   return draw_idle_face(base);

@@ -3,6 +3,7 @@
 #include "actions/runners.h"
 #include "actions/timers.h"
 #include "context/foreground.h"
+#include "daemon/oracle.h"
 #include "daemon/package_events.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
@@ -39,7 +40,8 @@ void join_meeting(const DaemonState& state) {
   log_failure("join failed", actions::open_link(state.meeting->link));
 }
 
-void run(DaemonState& state, const ActionSpec& action) {
+// `suggestion` is the oracle's answer as the tiles showed it when the press came.
+void run(DaemonState& state, const ActionSpec& action, const std::optional<usage::Suggestion>& suggestion) {
   switch (action.type) {
     case ActionType::pin_toggle:
       toggle_pin(state.pinned);
@@ -47,8 +49,7 @@ void run(DaemonState& state, const ActionSpec& action) {
       break;
     case ActionType::timer: actions::timer_press(action.action, action.name, action.secs); break;
     case ActionType::toggle: log_failure("toggle failed", actions::run_pc_action(action)); break;
-    // The oracle learns from the usage log, which is not kept yet: it never has a suggestion.
-    case ActionType::oracle: log_line("oracle has nothing to run yet"); break;
+    case ActionType::oracle: run_oracle(state, suggestion); break;
     case ActionType::join_meeting: join_meeting(state); break;
     case ActionType::extension: log_failure("extension action failed", run_capability(state, action.action, true)); break;
     case ActionType::media:
@@ -79,13 +80,15 @@ void handle_press(DaemonState& state, std::span<const std::uint8_t> payload) {
   const bool hold = payload[2] != 0;
   const std::uint8_t action_id = payload[3];
   raise_event(state, button_pressed_event(shown_profile_name(state), state.current_page, slot, hold), true);
-  // The usage log and the oracle record the press here, once they exist.
+  const auto pressed = record_press(state, slot, hold);
+  const auto shown_suggestion = std::move(state.suggestion);
+  refresh_suggestion(state, pressed);
   const auto* action = action_for_press(state, slot, action_id);
   if (action == nullptr) {
     log_line(fmt::format("press reported action id {}, which no profile registered", action_id));
     return;
   }
-  run(state, *action);
+  run(state, *action, shown_suggestion);
 }
 
 }  // namespace korrimand::daemon

@@ -9,6 +9,7 @@
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
 #include "daemon/notices.h"
+#include "daemon/oracle.h"
 #include "daemon/now_playing.h"
 #include "daemon/package_events.h"
 #include "daemon/press.h"
@@ -57,20 +58,6 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
 
 // Rules hear of another program in front once per change; a moment with no window in front (or an
 // unreadable process) counts as a change too, so coming back raises the event again.
-void announce_application(DaemonState& state) {
-  if (state.foreground_process == state.last_process_seen) return;
-  state.last_process_seen = state.foreground_process;
-  if (state.foreground_process.empty()) return;
-  raise_event(state, application_changed_event(state.foreground_process, state.foreground_title), true);
-}
-
-void announce_profile(DaemonState& state) {
-  if (state.current_profile == state.announced_profile) return;
-  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return;
-  state.announced_profile = state.current_profile;
-  raise_event(state, deck_changed_event(state.compiled.profiles[*state.current_profile].name), true);
-}
-
 void sample_readings(DaemonState& state) {
   if (!state.reading_sources) return;
   const auto now = ReadingClock::now();
@@ -117,6 +104,22 @@ bool send_status(DaemonState& state) {
 }
 
 }  // namespace
+
+void announce_application(DaemonState& state) {
+  if (state.foreground_process == state.last_process_seen) return;
+  state.last_process_seen = state.foreground_process;
+  if (state.foreground_process.empty()) return;
+  raise_event(state, application_changed_event(state.foreground_process, state.foreground_title), true);
+  record_application(state.foreground_process);
+}
+
+void announce_profile(DaemonState& state) {
+  if (state.current_profile == state.announced_profile) return;
+  refresh_suggestion(state, std::nullopt);  // no press yet in the profile now shown
+  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return;
+  state.announced_profile = state.current_profile;
+  raise_event(state, deck_changed_event(state.compiled.profiles[*state.current_profile].name), true);
+}
 
 std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional<ReadingValues>& readings,
                                        const platform::LocalTime& now, bool pinned, std::string_view title) {

@@ -24,6 +24,15 @@ void reading_step(DaemonState& state);
 /// Once a second: the profile for the window in front, then the strip's status frame.
 void tick_step(DaemonState& state);
 
+/// The tick's look at the program in front: when its process name changed and is not empty,
+/// "application.changed" is raised and the usage log records the name (never the title). An empty
+/// name is remembered too, so coming back to a program counts again.
+void announce_application(DaemonState& state);
+
+/// The tick's part after a profile change: the oracle asked afresh with no press yet, and
+/// "deck.changed" raised once the profile shown is a real one.
+void announce_profile(DaemonState& state);
+
 /// Builds the status frame of now, remembers it as the last one built and sends it.
 [[nodiscard]] Status send_fresh_status(DaemonState& state);
 

@@ -34,6 +34,7 @@
 #include "render/raw.h"
 #include "render/screen.h"
 #include "snapshot/compiled_profiles.h"
+#include "usage/oracle.h"
 
 namespace korrimand::daemon {
 
@@ -98,6 +99,9 @@ struct DaemonState {
   std::optional<Resolution> resolution;  ///< the last tick's; none: resolved afresh at the next tick
   std::vector<TileSpec> resolved_tiles;  ///< the tiles as the deck shows them: presses are answered from them
   std::vector<std::optional<PendingFace>> pending_faces;  ///< per slot: a face waiting for the budget
+
+  // The oracle's answer for the profile shown: asked after every press and at every profile change.
+  std::optional<usage::Suggestion> suggestion;
 
   // Notices on the strip.
   std::deque<handoff::Notice> notices;  ///< waiting, folded and fitted

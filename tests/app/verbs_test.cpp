@@ -4,9 +4,11 @@
 
 #include <fmt/ranges.h>
 
+#include <chrono>
 #include <regex>
 
 #include "support/process.h"
+#include "usage/usage_fixture.h"
 
 namespace korrimand {
 namespace {
@@ -149,6 +151,32 @@ TEST_F(VerbsTest, UsageSwitchesAndShowsItsState) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(without_stamps(refused.out),
             "error: writing " + data("deck-usage.txt").string() + ": Is a directory\n");
+}
+
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+TEST_F(VerbsTest, UsageTopReportsOnTheLogItIsGiven) {
+  std::filesystem::remove(data("profiles") / "default.json");
+  spit(data("profiles") / "dev.json", test::dev_profile_json);
+  const auto own = dir_.path() / "kept.tsv";
+  spit(own, test::dev_usage_log(unix_now()));
+  const auto report = run({"usage", "top", "dev", own.string()});
+  EXPECT_EQ(report.exit_code, 0) << report.err;
+  EXPECT_EQ(without_stamps(report.out), "reading the usage log at " + own.string() + "\n" + test::dev_report);
+
+  // The data folder's log by default; none there is the verb's error.
+  const auto tsv = data("deck-usage.tsv").string();
+  const auto missing = run({"usage", "top", "dev"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(without_stamps(missing.out), "reading the usage log at " + tsv + "\nerror: reading the usage log at " + tsv +
+                                              ": No such file or directory\n");
+  spit(data("deck-usage.tsv"), test::press_line(unix_now(), "dev", 0, 1));
+  EXPECT_EQ(without_stamps(run({"usage", "top", "dev"}).out),
+            "reading the usage log at " + tsv + "\ndev: 1 presses of evidence\n  100.0%  TEST (p1t2)\n"
+            "what tends to follow what:\n  after TEST (p1t2) -> no clear next\n"
+            "never pressed: BUILD (p1t1), DEPLOY (p1t3), p1t4, LOGS (p1t5), DOCS (p2t1)\n");
 }
 
 TEST_F(VerbsTest, AnUnopenableLogStillEchoesToTheConsole) {

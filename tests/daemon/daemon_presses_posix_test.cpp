@@ -66,11 +66,8 @@ class DaemonPresses : public test::DaemonProcess {
   void SetUp() override {
     DaemonProcess::SetUp();
     if (HasFatalFailure()) return;
-    const auto profiles = data() / "profiles";
-    for (const auto& entry : std::filesystem::directory_iterator(profiles)) {
-      if (entry.path().extension() == ".json") std::filesystem::remove(entry.path());
-    }
-    ASSERT_TRUE(platform::replace_file(profiles / "default.json", profile().dump(2) + "\n"));
+    use_only_profile(profile().dump(2) + "\n");
+    if (HasFatalFailure()) return;
     std::filesystem::create_directories(scratch.path() / "out");
     std::filesystem::create_directories(bin());
     std::filesystem::create_symlink("/usr/bin/curl", bin() / "curl");

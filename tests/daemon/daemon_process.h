@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "picture/image.h"
+#include "platform/files.h"
 #include "profile/grid.h"
 #include "render/canvas.h"
 #include "support/process.h"
@@ -42,6 +43,15 @@ class DaemonProcess : public testing::Test {
   std::filesystem::path daemon_output() const { return scratch.path() / "daemon.out"; }
 
   void SetUp() override { ASSERT_EQ(korrimand({"version"}).exit_code, 0); }  // the starter profiles
+
+  // `json` alone in the profiles folder, as default.json: the profile followed for any window.
+  void use_only_profile(const std::string& json) const {
+    const auto profiles = data() / "profiles";
+    for (const auto& entry : std::filesystem::directory_iterator(profiles)) {
+      if (entry.path().extension() == ".json") std::filesystem::remove(entry.path());
+    }
+    ASSERT_TRUE(platform::replace_file(profiles / "default.json", json));
+  }
 
   void start_deck(const std::vector<std::string>& options = {}) {
     auto started = start_virtual_deck(deck_name, scratch.path() / "card", options, scratch.path() / "deck.out");
