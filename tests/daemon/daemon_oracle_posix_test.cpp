@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
 
-enum Slot : int { write_slot, step_slot, oracle_slot, watch_slot };
+enum OracleSlot : int { oracle_write, oracle_step, oracle_tile, oracle_watch };
 
 class DaemonOracle : public test::DaemonProcess {
  protected:
@@ -48,8 +48,8 @@ class DaemonOracle : public test::DaemonProcess {
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
     std::string log;
     for (int k = 12; k >= 0; --k) {
-      log += test::press_line(now - 3600 - 600 * k, "default", 0, step_slot);
-      log += test::press_line(now - 3570 - 600 * k, "default", 0, write_slot);
+      log += test::press_line(now - 3600 - 600 * k, "default", 0, oracle_step);
+      log += test::press_line(now - 3570 - 600 * k, "default", 0, oracle_write);
     }
     return log;
   }
@@ -68,13 +68,13 @@ class DaemonOracle : public test::DaemonProcess {
     ASSERT_TRUE(wait_for_line("profile -> default (unidentified window)", 20s)) << output();
     // The tick that first paints the live tiles has made the profile change known and asked the
     // oracle; the stopwatch's "00:00" (the card shows "--" in its place) tells that it ran.
-    ASSERT_TRUE(shows(watch_slot, [](const LiveTile& base) { return draw_timer_face(base, TimerView{}); }, "watch"))
+    ASSERT_TRUE(shows(oracle_watch, [](const LiveTile& base) { return draw_timer_face(base, TimerView{}); }, "watch"))
         << output();
   }
 
   // True once the slot shows the live face that `draw` paints on its base, as the panel shows it
   // inside the 2-pixel gutter where the deck draws its marks and the tile's light.
-  bool shows(Slot slot, const std::function<LiveFacePicture(const LiveTile&)>& draw, const std::string& shot) const {
+  bool shows(OracleSlot slot, const std::function<LiveFacePicture(const LiveTile&)>& draw, const std::string& shot) const {
     const auto rect = slot_rect(slot);
     const auto base = live_tile(profile().pages[0][static_cast<std::size_t>(slot)], std::nullopt, rect.width,
                                 rect.height, read_hold_mark(std::nullopt));
@@ -86,16 +86,16 @@ class DaemonOracle : public test::DaemonProcess {
   }
 
   bool oracle_shows(const std::optional<std::string>& suggestion, const std::string& shot) const {
-    return shows(oracle_slot, [&](const LiveTile& base) { return draw_oracle_face(base, suggestion); }, shot);
+    return shows(oracle_tile, [&](const LiveTile& base) { return draw_oracle_face(base, suggestion); }, shot);
   }
 
   // The oracle tile's light along its bottom edge: green while it has a suggestion.
   bool oracle_lit(const std::string& shot) const {
-    const auto rect = slot_rect(oracle_slot);
+    const auto rect = slot_rect(oracle_tile);
     return near(pixel_at(screenshot(shot), rect.x + rect.width / 2, rect.y + rect.height - 1), Rgb{0x00, 0xF4, 0xB0});
   }
 
-  void tap(Slot slot) const { ASSERT_EQ(ctl({"tap", std::to_string(slot)}).exit_code, 0); }
+  void tap(OracleSlot slot) const { ASSERT_EQ(ctl({"tap", std::to_string(slot)}).exit_code, 0); }
 
   bool written_becomes(const std::string& text) const {
     return eventually([&] { return test::read_text(written()) == text; }, 20s);
@@ -118,15 +118,15 @@ class DaemonOracle : public test::DaemonProcess {
 TEST_F(DaemonOracle, TheOracleTileShowsTheLikelyNextTileAndRunsIt) {
   // Just shown, the profile has no press to follow: the oracle shows "--" and has nothing to run.
   ASSERT_TRUE(oracle_shows(std::nullopt, "idle")) << output();
-  tap(oracle_slot);
+  tap(oracle_tile);
   ASSERT_TRUE(wait_for_line("oracle has nothing to run yet")) << output();
 
-  tap(step_slot);
+  tap(oracle_step);
   ASSERT_TRUE(written_becomes("step\n")) << output();
   ASSERT_TRUE(oracle_shows("WRITE", "oracle")) << output();
   EXPECT_TRUE(eventually([&] { return oracle_lit("oracle-lit"); })) << output();
 
-  tap(oracle_slot);
+  tap(oracle_tile);
   EXPECT_TRUE(written_becomes("step\nwrite\n")) << output();
   // The oracle's tap counts as a press of WRITE: nothing follows WRITE, so the face goes idle again.
   EXPECT_EQ(last_records(3), (std::vector<std::string>{"press\tdefault\t0\t2\ttap", "press\tdefault\t0\t1\ttap",
