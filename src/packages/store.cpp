@@ -125,7 +125,8 @@ Result<Manifest> install_package(const fs::path& source, bool accepted) {
   std::error_code error;
   const auto& destination = fs::exists(fs::symlink_status(paths.disabled, error)) ? paths.disabled : paths.enabled;
   if (auto written = write_store_file(destination, *text); !written) return fail(std::move(written.error()));
-  // Written after the manifest: a crash in between leaves the older, smaller grant.
+  // Written after the manifest: a crash in between leaves the older grant, and a capability holds
+  // only what the manifest asks for and the grant allows, both.
   if (auto written = write_store_file(paths.grants, grant_text(*manifest)); !written) return fail(std::move(written.error()));
   return manifest;
 }
