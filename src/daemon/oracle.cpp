@@ -10,11 +10,6 @@ namespace {
 
 std::int64_t now_seconds() { return static_cast<std::int64_t>(actions::unix_seconds_now()); }
 
-const Profile* shown_profile(const DaemonState& state) {
-  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return nullptr;
-  return &state.compiled.profiles[*state.current_profile];
-}
-
 bool oracle_tap(const DaemonState& state, int slot, bool hold) {
   const auto& shown = state.resolved_tiles;
   return !hold && static_cast<std::size_t>(slot) < shown.size() &&

@@ -23,9 +23,8 @@ const SlotTap* slot_entry(const DaemonState& state, int slot) {
 }
 
 std::string shown_profile_name(const DaemonState& state) {
-  const auto& profiles = state.compiled.profiles;
-  if (!state.current_profile || *state.current_profile >= profiles.size()) return {};
-  return profiles[*state.current_profile].name;
+  const auto* profile = shown_profile(state);
+  return profile ? profile->name : std::string();
 }
 
 void log_failure(std::string_view what, const Status& result) {

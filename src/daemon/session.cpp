@@ -116,9 +116,10 @@ void announce_application(DaemonState& state) {
 void announce_profile(DaemonState& state) {
   if (state.current_profile == state.announced_profile) return;
   refresh_suggestion(state, std::nullopt);  // no press yet in the profile now shown
-  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return;
+  const auto* profile = shown_profile(state);
+  if (profile == nullptr) return;
   state.announced_profile = state.current_profile;
-  raise_event(state, deck_changed_event(state.compiled.profiles[*state.current_profile].name), true);
+  raise_event(state, deck_changed_event(profile->name), true);
 }
 
 std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional<ReadingValues>& readings,

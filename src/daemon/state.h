@@ -150,11 +150,18 @@ struct DaemonState {
 /// True while a deck is connected.
 [[nodiscard]] inline bool connected(const DaemonState& state) { return state.link.has_value(); }
 
+/// The profile the deck shows; nothing before one is chosen (or when the index is stale).
+[[nodiscard]] inline const Profile* shown_profile(const DaemonState& state) {
+  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return nullptr;
+  return &state.compiled.profiles[*state.current_profile];
+}
+
 /// The tiles of the page the deck shows, as the profile gives them (alternates join here once they
 /// apply); nothing without a profile shown or for a page it does not have.
 [[nodiscard]] inline const Page* shown_page(const DaemonState& state) {
-  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return nullptr;
-  const auto& pages = state.compiled.profiles[*state.current_profile].pages;
+  const auto* profile = shown_profile(state);
+  if (profile == nullptr) return nullptr;
+  const auto& pages = profile->pages;
   if (state.current_page < 0 || static_cast<std::size_t>(state.current_page) >= pages.size()) return nullptr;
   return &pages[static_cast<std::size_t>(state.current_page)];
 }

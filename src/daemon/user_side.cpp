@@ -15,8 +15,8 @@ namespace {
 
 std::string status_line(const DaemonState& state) {
   if (!connected(state)) return "No deck connected";
-  if (!state.current_profile || *state.current_profile >= state.compiled.profiles.size()) return "Connected";
-  return fmt::format("Connected - profile: {}", state.compiled.profiles[*state.current_profile].name);
+  const auto* profile = shown_profile(state);
+  return profile ? fmt::format("Connected - profile: {}", profile->name) : std::string("Connected");
 }
 
 platform::TrayMenuItem firmware_item(const DaemonState& state) {
