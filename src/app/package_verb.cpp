@@ -28,12 +28,6 @@ void tell_daemon() {
   if (request_sync(false)) log_line("asked the running deck daemon to pick it up");
 }
 
-std::vector<InstalledPackage> installed_of(const std::vector<StoredPackage>& packages) {
-  std::vector<InstalledPackage> installed;
-  for (const auto& p : packages) installed.push_back({p.manifest.id, p.manifest.version, p.enabled});
-  return installed;
-}
-
 std::string permission_names(const Manifest& m) {
   if (m.permissions.empty()) return "nothing";
   std::vector<std::string_view> names;
@@ -88,7 +82,7 @@ Status install_verb(const std::string& file, bool accepted) {
   auto installed = install_package(source, accepted);
   if (!installed) return fail(std::move(installed.error()));
   log_line("installed");
-  report_missing(missing_dependencies(installed->depends_on, installed_of(list_packages())));
+  report_missing(missing_dependencies(installed->depends_on, installed_packages()));
   tell_daemon();
   return {};
 }

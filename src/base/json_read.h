@@ -157,4 +157,11 @@ class JsonFields {
   Status status_{};
 };
 
+/// The record read by `fields`, or the first failure of its chain: the end of a record reader.
+template <typename T>
+[[nodiscard]] Result<T> done(const JsonFields& fields, T record) {
+  if (!fields.status()) return fail(fields.status().error());
+  return record;
+}
+
 }  // namespace korrimand

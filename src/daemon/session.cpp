@@ -56,8 +56,6 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   refresh_tray_menu(state);
 }
 
-// Rules hear of another program in front once per change; a moment with no window in front (or an
-// unreadable process) counts as a change too, so coming back raises the event again.
 void sample_readings(DaemonState& state) {
   if (!state.reading_sources) return;
   const auto now = ReadingClock::now();
@@ -105,6 +103,8 @@ bool send_status(DaemonState& state) {
 
 }  // namespace
 
+// Rules hear of another program in front once per change; a moment with no window in front (or an
+// unreadable process) counts as a change too, so coming back raises the event again.
 void announce_application(DaemonState& state) {
   if (state.foreground_process == state.last_process_seen) return;
   state.last_process_seen = state.foreground_process;

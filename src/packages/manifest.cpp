@@ -41,12 +41,6 @@ auto name_reader(const std::array<std::string_view, N>& names) {
   return [&names](const JsonValue& value) { return read_name<Enum>(value, names); };
 }
 
-template <typename T>
-Result<T> done(const JsonFields& fields, T record) {
-  if (!fields.status()) return fail(fields.status().error());
-  return record;
-}
-
 Result<std::string> read_publisher(const JsonValue& value) {
   auto object = JsonObject::open(value, "a publisher");
   if (!object) return fail(std::move(object.error()));

@@ -51,8 +51,7 @@ Result<Entry> read_library_entry(const JsonValue& value) {
   fields.required("name", entry.name, json_string)
       .required("group", entry.group, read_library_group)
       .required("tile", entry.tile, read_tile);
-  if (!fields.status()) return fail(fields.status().error());
-  return entry;
+  return done(fields, std::move(entry));
 }
 
 Result<std::vector<Entry>> library_from_json(std::string_view text) {

@@ -34,12 +34,6 @@ Result<Enum> read_tag(const JsonObject& object, const std::array<Enum, N>& all,
   return fail(unknown_variant((*tag)->end, *name, std::span<const std::string_view>(names)));
 }
 
-template <typename T>
-Result<T> done(const JsonFields& fields, T record) {
-  if (!fields.status()) return fail(fields.status().error());
-  return record;
-}
-
 // How a field of a tagged record is read and written: `required` fields are read as required and
 // always written; `optional` ones may be left out but are always written; `when_set` ones are
 // written only when they hold something.
