@@ -21,7 +21,7 @@ const std::map<std::string, int> layer_of{
     {"picture", 3},  {"profile", 4},  {"packages", 5}, {"render", 5},   {"context", 5},   {"usage", 5},
     {"compile", 6},  {"firmware", 6}, {"readings", 6}, {"calendar", 6}, {"link", 7},       {"actions", 7},
     {"conditions", 7}, {"deck", 8},   {"vdeck", 8},
-    {"snapshot", 8}, {"calib", 8},    {"daemon", 9},   {"selftest", 9}, {"app", 10},
+    {"snapshot", 8}, {"calib", 8},    {"daemon", 9},   {"selftest", 9}, {"studio", 10}, {"app", 11},
 };
 
 // Headers only an OS backend may include.

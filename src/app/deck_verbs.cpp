@@ -1,7 +1,7 @@
 // The verbs that write profiles into the profiles folder: `init` and `deck` (also `profile`).
 
 #include "app/command_line.h"
-#include "app/daemon_requests.h"
+#include "home/daemon_requests.h"
 #include "app/verbs.h"
 #include "base/utf8_path.h"
 #include "home/data_dir.h"

@@ -1,7 +1,7 @@
 // `flash`: through the running daemon when there is one, else straight through the bootloader.
 
 #include "app/command_line.h"
-#include "app/daemon_requests.h"
+#include "home/daemon_requests.h"
 #include "app/verbs.h"
 #include "base/utf8_path.h"
 #include "home/data_dir.h"

@@ -1,5 +1,5 @@
 #include "app/command_line.h"
-#include "app/daemon_requests.h"
+#include "home/daemon_requests.h"
 #include "app/verbs.h"
 #include "base/text.h"
 

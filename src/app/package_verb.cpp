@@ -8,7 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "app/command_line.h"
-#include "app/daemon_requests.h"
+#include "home/daemon_requests.h"
 #include "app/verbs.h"
 #include "base/text.h"
 #include "base/utf8_path.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/daemon_requests.h"
+#include "home/daemon_requests.h"
 #include "app/verbs.h"
 #include "base/text.h"
 #include "base/utf8_path.h"

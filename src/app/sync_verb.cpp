@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "app/command_line.h"
-#include "app/daemon_requests.h"
+#include "home/daemon_requests.h"
 #include "app/verbs.h"
 #include "base/utf8_path.h"
 #include "compile/config_format.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/daemon_requests.h"
+#include "home/daemon_requests.h"
 #include "platform/wait.h"
 
 namespace korrimand::platform {

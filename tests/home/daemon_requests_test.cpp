@@ -1,4 +1,4 @@
-#include "app/daemon_requests.h"
+#include "home/daemon_requests.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,150 @@
+#include "studio/deck_jobs.h"
+
+#include <fmt/format.h>
+
+#include "compile/compiler.h"
+#include "home/daemon_requests.h"
+#include "home/device_record.h"
+#include "link/discovery.h"
+#include "link/sync.h"
+#include "profile/profiles_folder.h"
+#include "snapshot/compile_options.h"
+#include "studio/session.h"
+
+namespace korrimand::studio {
+namespace {
+
+constexpr std::chrono::seconds device_record_interval{1};
+constexpr std::chrono::seconds probe_interval{30};
+
+Version firmware_of(const link::DeviceInfo& device) {
+  return Version{device.firmware_major, device.firmware_minor, device.firmware_patch};
+}
+
+JobMessage status_report(StatusKind kind, std::string text) {
+  return JobMessage{StatusMessage{kind, std::move(text), Clock::now()}, std::nullopt, false};
+}
+
+JobMessage finished_report(StatusKind kind, std::string text) {
+  auto report = status_report(kind, std::move(text));
+  report.finished = true;
+  return report;
+}
+
+DeckSeen probe_deck() {
+  auto found = link::discover();
+  if (found) {
+    if (!found->device) return DeckSeen{};
+    return DeckSeen{firmware_of(*found->device), {}};
+  }
+  if (!found.error().refused) return DeckSeen{};
+  return DeckSeen{firmware_of(*found.error().refused), found.error().error.render()};
+}
+
+JobMessage push_to_deck(const CompiledConfig& config, int lift, bool everything, const std::filesystem::path& data_folder,
+                        Sender<JobMessage>& reports) {
+  auto deck = link::discover();
+  if (!deck) return finished_report(StatusKind::error, fmt::format("sync failed: {}", deck.error().error));
+  const auto progress = [&](std::size_t number, std::size_t total, std::string_view path) {
+    reports.send(status_report(StatusKind::info, fmt::format("syncing... [{}/{}] {}", number, total, path)));
+  };
+  auto pushed = link::push_config(*deck, config, lift, everything, data_folder, progress);
+  if (!pushed) return finished_report(StatusKind::error, fmt::format("sync failed: {}", pushed.error()));
+  if (*pushed == 0) return finished_report(StatusKind::ok, "already up to date on the deck");
+  return finished_report(StatusKind::ok, fmt::format("synced {} changed icon(s) to the deck", *pushed));
+}
+
+template <typename Work>
+void start_job(StudioApp& app, JobKind kind, bool holds_deck, Work work) {
+  // A probe may still be running when a sync starts: it ends first (the handshake is short).
+  app.job.reset();
+  auto [sender, receiver] = make_channel<JobMessage>();
+  app.job.emplace(BackgroundJob{kind, holds_deck, std::move(receiver), {}});
+  app.job->thread = std::jthread([reports = std::move(sender), work = std::move(work)]() mutable {
+    auto last = work(reports);
+    last.finished = true;
+    reports.send(std::move(last));
+  });
+}
+
+void start_probe(StudioApp& app) {
+  start_job(app, JobKind::probe, false, [](Sender<JobMessage>&) {
+    return JobMessage{std::nullopt, probe_deck(), true};
+  });
+}
+
+void start_sync_job(StudioApp& app, CompiledConfig config, int lift, bool everything) {
+  set_status(app, StatusKind::info, "syncing...");
+  start_job(app, JobKind::sync, true,
+            [config = std::move(config), lift, everything, folder = app.data_folder](Sender<JobMessage>& reports) {
+              return push_to_deck(config, lift, everything, folder, reports);
+            });
+}
+
+Result<CompiledConfig> compile_document(const StudioApp& app, const CompileOptions& options) {
+  // The card counts profiles in profile order, as a sync from the saved files would.
+  auto profiles = app.profiles;
+  sort_profiles(profiles);
+  return compile(profiles, app.profiles_folder, app.grid.cols, app.grid.rows, options);
+}
+
+}  // namespace
+
+std::pair<StatusKind, std::string> deck_status_text(const DeckSeen& seen, std::optional<Version> carried) {
+  if (!seen.firmware) return {StatusKind::info, "no deck connected"};
+  const auto version = format_version(*seen.firmware);
+  if (!seen.incompatible.empty()) return {StatusKind::warning, fmt::format("deck {} - incompatible", version)};
+  if (firmware_update_offered(seen, carried)) {
+    return {StatusKind::warning, fmt::format("deck {} - {} available", version, format_version(*carried))};
+  }
+  return {StatusKind::ok, fmt::format("deck {}", version)};
+}
+
+bool firmware_update_offered(const DeckSeen& seen, std::optional<Version> carried) {
+  return seen.firmware && carried && *seen.firmware != *carried;
+}
+
+void refresh_deck_status(StudioApp& app, Clock::time_point now) {
+  auto& deck = app.deck;
+  if (deck.last_read && now - *deck.last_read < device_record_interval) return;
+  deck.last_read = now;
+  if (daemon_running()) {
+    const auto record = read_device_record(app.data_folder);
+    deck.seen = record ? DeckSeen{record->firmware, record->unusable_because} : DeckSeen{};
+    return;
+  }
+  if (app.job || (deck.last_probe && now - *deck.last_probe < probe_interval)) return;
+  deck.last_probe = now;
+  start_probe(app);
+}
+
+void drain_job(StudioApp& app) {
+  if (!app.job) return;
+  bool finished = false;
+  for (auto& report : app.job->messages.take_all()) {
+    if (report.status) app.status = std::move(*report.status);
+    if (report.deck) app.deck.seen = std::move(*report.deck);
+    finished = finished || report.finished;
+  }
+  if (finished) app.job.reset();
+}
+
+void sync(StudioApp& app, bool everything) {
+  save(app);
+  if (app.status.kind == StatusKind::error) return;
+  const auto options = current_compile_options();
+  auto config = compile_document(app, options);
+  if (!config) {
+    set_status(app, StatusKind::error, fmt::format("compile failed: {}", config.error()));
+    return;
+  }
+  if (daemon_running() && request_sync(everything)) {
+    set_status(app, StatusKind::ok,
+               fmt::format("asked the running deck daemon to sync{} - watch its tray balloon",
+                           everything ? " everything" : ""));
+    return;
+  }
+  start_sync_job(app, std::move(*config), options.render.lift, everything);
+}
+
+}  // namespace korrimand::studio
