@@ -1,0 +1,163 @@
+#include <fmt/format.h>
+
+#include "profile/builtin_library.h"
+#include "profile/grid.h"
+#include "render/raw.h"
+#include "studio/gui_probe.h"
+#include "studio/rail_edits.h"
+#include "studio/session.h"
+#include "studio/studio_view.h"
+
+namespace korrimand::studio {
+namespace {
+
+constexpr float rail_margin = 10;
+constexpr float min_profiles_height = 200;
+constexpr float entry_face_width = 40;
+constexpr float entry_face_height = 32;
+
+void draw_profile_menu(StudioApp& app, std::size_t index) {
+  if (!ImGui::BeginPopupContextItem()) return;
+  if (ImGui::MenuItem("Duplicate", nullptr, false, app.profiles.size() < max_profiles)) duplicate_profile(app, index);
+  note_item("Duplicate");
+  hover_text("same tiles, new name, follows nothing");
+  const bool can_delete = app.profiles.size() > 1;
+  if (ImGui::MenuItem("Delete", nullptr, false, can_delete)) delete_profile(app, index);
+  note_item("Delete");
+  hover_text(can_delete ? "Ctrl+Z takes it back" : "the deck needs at least one profile");
+  ImGui::EndPopup();
+}
+
+void draw_profile_rows(StudioApp& app) {
+  for (std::size_t index = 0; index < app.profiles.size(); ++index) {
+    ImGui::PushID(static_cast<int>(index));
+    const auto note = profile_note(app, index);
+    const auto& name = app.profiles[index].name;
+    const auto cursor = ImGui::GetCursorPos();
+    const float row_height = ImGui::GetTextLineHeight() * 2 + 6;
+    if (ImGui::Selectable("##profile", index == app.selection.profile, 0, ImVec2(0, row_height))) {
+      commit_text_edit(app);
+      select_profile(app, index);
+    }
+    note_item(fmt::format("profile {}", name));
+    draw_profile_menu(app, index);
+    ImGui::SetCursorPos(ImVec2(cursor.x + 4, cursor.y + 2));
+    ImGui::TextUnformatted(name.c_str());
+    ImGui::SetCursorPosX(cursor.x + 4);
+    ImGui::TextDisabled("%s", note.c_str());
+    ImGui::SetCursorPos(ImVec2(cursor.x, cursor.y + row_height + 2));
+    ImGui::PopID();
+  }
+}
+
+void draw_profiles(StudioApp& app, StudioView& view) {
+  ImGui::BeginChild("profiles", ImVec2(0, view.profiles_height), false);
+  ImGui::Dummy(ImVec2(0, rail_margin));
+  ImGui::Indent(rail_margin);
+  ImGui::TextUnformatted("Profiles");
+  ImGui::SameLine();
+  ImGui::TextDisabled("%zu/%zu", app.profiles.size(), max_profiles);
+  ImGui::SameLine();
+  if (ImGui::SmallButton("+ profile")) add_profile(app);
+  note_item("+ profile");
+  if (app.profiles.size() >= max_profiles) {
+    hover_text(fmt::format("the deck holds {} profiles - delete one to add another", max_profiles).c_str());
+  }
+  ImGui::Unindent(rail_margin);
+  ImGui::Spacing();
+  draw_profile_rows(app);
+  ImGui::EndChild();
+
+  ImGui::InvisibleButton("profiles splitter", ImVec2(-1, 6));
+  if (ImGui::IsItemActive()) {
+    view.profiles_height = std::max(min_profiles_height, view.profiles_height + ImGui::GetIO().MouseDelta.y);
+  }
+  if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+}
+
+// A library entry's face at a 4x3 tile's size, drawn once and kept.
+const CachedFace& entry_face(StudioView& view, const StudioApp& app, const Entry& entry) {
+  auto& face = view.library_faces[&entry];
+  // Keyed by address, which a grown user library reuses: the tile copy tells a stale face.
+  if (face.drawn && face.tile == entry.tile) return face;
+  if (face.texture) view.faces.maker.destroy(face.texture);
+  face = CachedFace{};
+  face.tile = entry.tile;
+  face.drawn = true;
+  const auto rect = tile_rect(4, 3, 0);
+  auto raw = render_face(entry.tile, app.profiles_folder, std::nullopt, rect.width, rect.height, view.faces.options);
+  if (!raw) return face;
+  auto canvas = raw_to_canvas(*raw, rect.width, rect.height);
+  if (!canvas) return face;
+  face.width = canvas->width;
+  face.height = canvas->height;
+  face.texture = view.faces.maker.create(face.width, face.height, canvas_rgba(*canvas));
+  return face;
+}
+
+void draw_entry(StudioApp& app, StudioView& view, const ShownEntry& shown) {
+  const auto& entry = *shown.entry;
+  ImGui::PushID(shown.entry);
+  const auto cursor = ImGui::GetCursorScreenPos();
+  ImGui::InvisibleButton("##entry", ImVec2(ImGui::GetContentRegionAvail().x, entry_face_height + 4));
+  note_item(fmt::format("library {}", entry.name));
+  if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
+      std::holds_alternative<std::monostate>(app.drag)) {
+    app.drag = LibraryDrag{entry.name, entry.tile};
+  }
+  if (ImGui::IsItemVisible()) {
+    auto* draw = ImGui::GetWindowDrawList();
+    const ImVec2 face_min(cursor.x, cursor.y + 2);
+    const ImVec2 face_max(face_min.x + entry_face_width, face_min.y + entry_face_height);
+    if (const auto& face = entry_face(view, app, entry); face.texture) {
+      draw->AddImage(face.texture, face_min, face_max);
+    } else {
+      draw->AddRectFilled(face_min, face_max, IM_COL32(0x1c, 0x1f, 0x28, 0xff));
+    }
+    const float text_y = cursor.y + (entry_face_height + 4 - ImGui::GetTextLineHeight()) / 2;
+    draw->AddText(ImVec2(face_max.x + 8, text_y), ImGui::GetColorU32(ImGuiCol_Text), entry.name.c_str());
+  }
+  if (shown.user_index && ImGui::BeginPopupContextItem()) {
+    if (ImGui::MenuItem("Remove from library")) remove_library_entry(app, *shown.user_index);
+    note_item("Remove from library");
+    ImGui::EndPopup();
+  }
+  ImGui::PopID();
+}
+
+void draw_library_filter(StudioApp& app) {
+  ImGui::TextUnformatted("Library");
+  std::array<char, 256> buffer{};
+  app.library_filter.copy(buffer.data(), buffer.size() - 1);
+  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 30);
+  if (ImGui::InputTextWithHint("##filter", "filter", buffer.data(), buffer.size())) app.library_filter = buffer.data();
+  note_item("filter");
+  ImGui::SameLine();
+  ImGui::BeginDisabled(app.library_filter.empty());
+  if (ImGui::SmallButton("\xc3\x97")) app.library_filter.clear();
+  ImGui::EndDisabled();
+  note_item("clear filter");
+  ImGui::TextDisabled("drag one onto a page");
+}
+
+void draw_library(StudioApp& app, StudioView& view) {
+  ImGui::BeginChild("library", ImVec2(0, 0), false);
+  ImGui::Indent(rail_margin);
+  draw_library_filter(app);
+  for (const auto& group : library_groups(app, builtin_library())) {
+    const auto header = fmt::format("{}  ({})###{}", group.title, group.entries.size(), group.title);
+    if (!ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) continue;
+    for (const auto& shown : group.entries) draw_entry(app, view, shown);
+  }
+  ImGui::Unindent(rail_margin);
+  ImGui::EndChild();
+}
+
+}  // namespace
+
+void draw_rail(StudioApp& app, StudioView& view) {
+  draw_profiles(app, view);
+  draw_library(app, view);
+}
+
+}  // namespace korrimand::studio

@@ -1,0 +1,169 @@
+#include <fmt/format.h>
+
+#include "profile/grid.h"
+#include "profile/reflow.h"
+#include "studio/gui_probe.h"
+#include "studio/strip_preview.h"
+#include "studio/studio_view.h"
+
+namespace korrimand::studio {
+namespace {
+
+constexpr float stage_margin = 16;
+constexpr float max_magnification = 3;
+constexpr float min_magnification = 1;
+
+float magnification() {
+  const float room = ImGui::GetContentRegionAvail().x - 2 * stage_margin;
+  return std::clamp(room / static_cast<float>(tile_area_width), min_magnification, max_magnification);
+}
+
+void refresh_strip_texture(const StudioApp& app, StudioView& view) {
+  const auto& screen = app.profiles[app.selection.profile].screen;
+  if (view.strip_drawn && view.strip_screen == screen) return;
+  if (view.strip_texture) view.faces.maker.destroy(view.strip_texture);
+  const auto backdrop = build_backdrop(screen, app.profiles_folder, app.grid.cols, app.grid.rows);
+  const Backdrop* drawn_over = backdrop && *backdrop ? &**backdrop : nullptr;
+  const auto pixels = strip_preview_rgba(app.settings, drawn_over);
+  view.strip_texture = view.faces.maker.create(strip_width, strip_height, pixels);
+  view.strip_screen = screen;
+  view.strip_drawn = true;
+}
+
+void draw_page_dots(const StudioApp& app, ImVec2 strip_max, float scale) {
+  const auto pages = app.profiles[app.selection.profile].pages.size();
+  auto* draw = ImGui::GetWindowDrawList();
+  const float step = 8 * scale / 2;
+  float x = strip_max.x - step * static_cast<float>(pages) - 4 * scale;
+  for (std::size_t page = 0; page < pages; ++page, x += step) {
+    const bool selected = page == app.selection.page;
+    draw->AddCircleFilled(ImVec2(x, strip_max.y - 4 * scale), scale * (selected ? 1.5F : 1.0F),
+                          selected ? colour::accent : colour::quiet);
+  }
+}
+
+void draw_strip_preview(const StudioApp& app, StudioView& view, float scale) {
+  refresh_strip_texture(app, view);
+  ImGui::SetCursorPosX(stage_margin);
+  const ImVec2 size(strip_width * scale, strip_height * scale);
+  ImGui::Image(view.strip_texture, size);
+  note_item("strip preview");
+  view.strip_rect = std::pair(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("the strip the device draws under every page, in its own 5x7 - the readings are a sample, the "
+                      "pixels are not. Drop an image here to set this profile's backdrop.\n%dx%d at %.1fx - the "
+                      "panel's own pixels",
+                      strip_width, strip_height, static_cast<double>(scale));
+  }
+  draw_page_dots(app, ImGui::GetItemRectMax(), scale);
+}
+
+ImU32 drag_tint(const StudioApp& app) {
+  if (std::holds_alternative<LibraryDrag>(app.drag)) return colour::place;
+  return ImGui::GetIO().KeyCtrl ? colour::warning : colour::accent;
+}
+
+void draw_cell_menu(StudioApp& app, TileSlot slot) {
+  if (!ImGui::BeginPopupContextItem()) return;
+  ImGui::TextDisabled("page %zu tile %zu", slot.page + 1, slot.tile + 1);
+  ImGui::Separator();
+  const auto* tile = tile_at(app, slot);
+  const bool filled = tile && !is_empty_tile(*tile);
+  if (ImGui::MenuItem("Cut", nullptr, false, filled)) cut_tile(app, slot);
+  note_item("Cut");
+  if (ImGui::MenuItem("Copy", nullptr, false, filled)) copy_tile(app, slot);
+  note_item("Copy");
+  if (ImGui::MenuItem("Paste", nullptr, false, app.clipboard.has_value())) paste_tile(app, slot);
+  note_item("Paste");
+  if (ImGui::MenuItem("Save to library", nullptr, false, filled)) save_tile_to_library(app, slot);
+  note_item("Save to library");
+  hover_text("keep a copy under Other, to drag onto any page later");
+  if (ImGui::MenuItem("Clear", nullptr, false, filled)) clear_tile(app, slot);
+  note_item("Clear");
+  ImGui::EndPopup();
+}
+
+void draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, float scale) {
+  const auto rect = tile_rect(app.grid.cols, app.grid.rows, static_cast<int>(slot.tile));
+  const ImVec2 min(origin.x + static_cast<float>(rect.x) * scale, origin.y + static_cast<float>(rect.y) * scale);
+  const ImVec2 max(min.x + static_cast<float>(rect.width) * scale, min.y + static_cast<float>(rect.height) * scale);
+  ImGui::SetCursorScreenPos(min);
+  const auto label = fmt::format("page {} tile {}", slot.page + 1, slot.tile + 1);
+  ImGui::InvisibleButton(label.c_str(), ImVec2(max.x - min.x, max.y - min.y));
+  note_item(label);
+  view.cells.push_back(CellOnScreen{slot, min, max});
+
+  auto* draw = ImGui::GetWindowDrawList();
+  const auto& face = face_for(view.faces, app, app.selection.profile, slot.page, slot.tile);
+  if (face.texture) {
+    draw->AddImage(face.texture, min, max);
+  } else {
+    draw->AddRectFilled(min, max, IM_COL32(0x1c, 0x1f, 0x28, 0xff));
+    draw->AddRect(min, max, IM_COL32(0x30, 0x34, 0x40, 0xff));
+  }
+  if (!face.error.empty()) draw->AddText(ImVec2(min.x + 4, min.y + 4), colour::error, "!");
+  const bool selected = slot.page == app.selection.page && slot.tile == app.selection.tile;
+  if (selected) draw->AddRect(min, max, colour::accent, 0, 0, 2);
+  const bool dragging = !std::holds_alternative<std::monostate>(app.drag);
+  if (dragging && ImGui::IsMouseHoveringRect(min, max)) draw->AddRect(min, max, drag_tint(app), 0, 0, 3);
+
+  if (ImGui::IsItemClicked(ImGuiMouseButton_Left) || ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+    select_tile(app, slot);
+  }
+  if (!dragging && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) start_tile_drag(app, slot);
+  if (!dragging && ImGui::IsItemHovered()) {
+    const auto& hover = !face.error.empty() ? face.error
+                                            : std::string("drag a tile to move it, Ctrl-drag to copy; right-click for "
+                                                          "cut, copy, paste, save to library and clear");
+    ImGui::SetTooltip("%s", hover.c_str());
+  }
+  draw_cell_menu(app, slot);
+}
+
+void draw_page_header(StudioApp& app, std::size_t page, std::size_t pages) {
+  ImGui::SetCursorPosX(stage_margin);
+  const auto header = fmt::format("page {}", page + 1);
+  if (page == app.selection.page) {
+    ImGui::TextUnformatted(header.c_str());
+  } else {
+    ImGui::TextDisabled("%s", header.c_str());
+  }
+  ImGui::SameLine(0, 8);
+  ImGui::BeginDisabled(pages <= 1);
+  const auto button = fmt::format("\xe2\x88\x92##page {}", page + 1);
+  const bool clicked = ImGui::SmallButton(button.c_str());
+  ImGui::EndDisabled();
+  note_item(fmt::format("delete page {}", page + 1));
+  hover_text(pages <= 1 ? "a profile needs at least one page" : "delete this page and the tiles on it");
+  if (clicked) delete_page(app, page);
+}
+
+void draw_pages(StudioApp& app, StudioView& view, float scale) {
+  const auto pages = app.profiles[app.selection.profile].pages.size();
+  for (std::size_t page = 0; page < pages && page < app.profiles[app.selection.profile].pages.size(); ++page) {
+    ImGui::Dummy(ImVec2(0, 10));
+    draw_page_header(app, page, pages);
+    ImGui::Dummy(ImVec2(0, 4));
+    const ImVec2 origin(ImGui::GetCursorScreenPos().x + stage_margin, ImGui::GetCursorScreenPos().y);
+    const auto cells = static_cast<std::size_t>(app.grid.cols * app.grid.rows);
+    for (std::size_t tile = 0; tile < cells; ++tile) draw_cell(app, view, TileSlot{page, tile}, origin, scale);
+    ImGui::SetCursorScreenPos(ImVec2(origin.x - stage_margin, origin.y + tile_area_height * scale));
+  }
+}
+
+}  // namespace
+
+void draw_stage(StudioApp& app, StudioView& view) {
+  if (app.selection.profile >= app.profiles.size()) return;
+  const float scale = magnification();
+  ImGui::Dummy(ImVec2(0, stage_margin));
+  draw_strip_preview(app, view, scale);
+  draw_pages(app, view, scale);
+  ImGui::Dummy(ImVec2(0, 10));
+  ImGui::SetCursorPosX(stage_margin);
+  if (ImGui::Button("+ page")) add_page(app);
+  note_item("+ page");
+  ImGui::Dummy(ImVec2(0, stage_margin));
+}
+
+}  // namespace korrimand::studio

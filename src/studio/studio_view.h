@@ -1,0 +1,71 @@
+#pragma once
+// Studio's window as ImGui describes it every frame: the bars, the rail, the stage and the
+// inspector, the modal dialogs and the close. The same frame runs in the real window and under the
+// tests' driver; only the textures differ.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "platform/gui_window.h"
+#include "studio/face_cache.h"
+#include "studio/stage_edits.h"
+#include "studio/studio_app.h"
+
+namespace korrimand::studio {
+
+/// A tile cell as drawn this frame, for drops and the end of a drag.
+struct CellOnScreen {
+  TileSlot slot{};
+  ImVec2 min{};
+  ImVec2 max{};
+};
+
+/// The window's own state beside the document: textures, panel sizes, this frame's drop targets.
+struct StudioView {
+  FaceCache faces{};
+  std::map<const Entry*, CachedFace> library_faces{};
+  void* strip_texture = nullptr;
+  std::optional<ScreenSpec> strip_screen{};
+  bool strip_drawn = false;
+  float inspector_width = 360;
+  float profiles_height = 200;
+  std::vector<CellOnScreen> cells{};
+  std::optional<std::pair<ImVec2, ImVec2>> strip_rect{};
+};
+
+/// Colours of the dark style.
+namespace colour {
+inline constexpr ImU32 panel = IM_COL32(0x14, 0x16, 0x1d, 0xff);
+inline constexpr ImU32 bar = IM_COL32(0x28, 0x2c, 0x38, 0xff);
+inline constexpr ImU32 accent = IM_COL32(0x00, 0xf4, 0xb0, 0xff);
+inline constexpr ImU32 quiet = IM_COL32(0x9a, 0xa0, 0xb0, 0xff);
+inline constexpr ImU32 warning = IM_COL32(0xf8, 0xa4, 0x00, 0xff);
+inline constexpr ImU32 error = IM_COL32(0xdc, 0x50, 0x50, 0xff);
+inline constexpr ImU32 place = IM_COL32(0x00, 0x9f, 0xff, 0xff);
+}  // namespace colour
+
+/// The glyph and colour of a status kind.
+[[nodiscard]] const char* status_glyph(StatusKind kind);
+[[nodiscard]] ImU32 status_colour(StatusKind kind);
+
+/// Style and fonts, before the first frame: the dark theme and a fallback font for other scripts.
+void setup_studio_style();
+
+/// One frame of the whole window.
+[[nodiscard]] platform::GuiFrameAnswer studio_frame(StudioApp& app, StudioView& view, const platform::GuiEvents& events);
+
+// The regions, each drawn inside the frame's full-window ImGui window.
+void draw_top_bar(StudioApp& app);
+void draw_bottom_bar(StudioApp& app);
+void draw_rail(StudioApp& app, StudioView& view);
+void draw_stage(StudioApp& app, StudioView& view);
+void draw_inspector(StudioApp& app, StudioView& view);
+
+/// A hover text for the last item, shown also while it is disabled.
+void hover_text(const char* text);
+
+}  // namespace korrimand::studio

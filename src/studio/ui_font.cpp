@@ -1,0 +1,53 @@
+#include "studio/ui_font.h"
+
+#include <fstream>
+
+
+namespace korrimand::studio {
+namespace {
+
+constexpr std::size_t signature_length = 12;
+
+std::uint32_t big_endian_at(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t index = 0; index < 4; ++index) value = value << 8 | static_cast<unsigned char>(bytes[at + index]);
+  return value;
+}
+
+std::string file_head(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string head(signature_length, '\0');
+  if (!file.read(head.data(), static_cast<std::streamsize>(head.size()))) return {};
+  return head;
+}
+
+}  // namespace
+
+bool has_font_signature(std::string_view head) {
+  if (head.size() < signature_length) return false;
+  const auto tag = head.substr(0, 4);
+  if (tag == "ttcf") return big_endian_at(head, 8) >= 1;
+  return tag == "OTTO" || big_endian_at(head, 0) == 0x00010000;
+}
+
+std::optional<std::filesystem::path> pick_fallback_font(const std::vector<std::filesystem::path>& candidates) {
+  for (const auto& candidate : candidates) {
+    if (has_font_signature(file_head(candidate))) return candidate;
+  }
+  return std::nullopt;
+}
+
+const ImWchar* studio_glyph_ranges() {
+  static const ImVector<ImWchar> ranges = [] {
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesJapanese());
+    // The status glyphs, the delete button's minus, arrows and the ellipsis.
+    builder.AddText("\xe2\x96\xab\xe2\x96\xaa\xc3\x97\xe2\x88\x92\xe2\x80\x94\xe2\x80\xa6\xe2\x86\x90\xe2\x86\x92");
+    ImVector<ImWchar> built;
+    builder.BuildRanges(&built);
+    return built;
+  }();
+  return ranges.Data;
+}
+
+}  // namespace korrimand::studio
