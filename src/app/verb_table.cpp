@@ -6,22 +6,14 @@
 #include "base/version.h"
 #include "daemon/daemon.h"
 #include "firmware/carried_firmware.h"
+#include "studio/studio_window.h"
 
 namespace korrimand {
 namespace {
 
-// Verbs whose work lives in subsystems this build does not have yet; they say so instead of
-// pretending to succeed.
-template <const char* Name>
-Status not_built(const Invocation&) {
-  return fail("{} is not built into this version of Korrimand yet", Name);
-}
-
-constexpr char studio_name[] = "studio";
-
 // Compared exactly and in this order; the first match runs.
 constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
-    {"", not_built<studio_name>},
+    {"", studio_verb},
     {"run", run_verb},
     {"sync", sync_verb},
     {"export", export_verb},
@@ -34,7 +26,7 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
     {"packages", package_verb},
     {"deck", deck_verb},
     {"profile", deck_verb},
-    {"studio", not_built<studio_name>},
+    {"studio", studio_verb},
     {"brightness", brightness_verb},
     {"usage", usage_verb},
     {"notify", notify_verb},
@@ -47,6 +39,8 @@ constexpr std::array<std::pair<std::string_view, VerbFunction>, 21> verb_table{{
 }  // namespace
 
 Status run_verb(const Invocation&) { return daemon::run_daemon(); }
+
+Status studio_verb(const Invocation&) { return studio::run_studio(); }
 
 std::optional<VerbFunction> find_verb(std::string_view name) {
   for (const auto& [verb, function] : verb_table) {

@@ -26,6 +26,7 @@ using VerbFunction = Status (*)(const Invocation&);
 
 Status version_verb(const Invocation& call);
 Status run_verb(const Invocation& call);
+Status studio_verb(const Invocation& call);
 Status brightness_verb(const Invocation& call);
 Status usage_verb(const Invocation& call);
 Status notify_verb(const Invocation& call);

@@ -1,0 +1,197 @@
+// Studio's real frame driven by injected input: widgets found by their labels, results read from
+// the document, the files and the status line.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "picture/image.h"
+#include "profile/profiles_folder.h"
+#include "studio/session.h"
+#include "studio/studio_start.h"
+#include "studio/studio_window.h"
+#include "support/scratch_dir.h"
+#include "studio/gui_driver.h"
+
+namespace korrimand::studio {
+namespace {
+
+using test::GuiDriver;
+using test::ScratchDir;
+
+Profile gui_profile(std::string name, std::size_t pages) {
+  Profile profile;
+  profile.name = std::move(name);
+  for (std::size_t page = 0; page < pages; ++page) {
+    profile.pages.emplace_back(12);
+    for (std::size_t tile = 0; tile < 12; ++tile) {
+      profile.pages.back()[tile].label = fmt::format("P{}T{}", page + 1, tile + 1);
+    }
+  }
+  return profile;
+}
+
+// Stand-in textures: distinct handles, never drawn.
+TextureMaker counting_textures(int& alive) {
+  return TextureMaker{[&alive](int, int, std::span<const std::uint8_t>) -> void* {
+                        ++alive;
+                        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(alive));
+                      },
+                      [&alive](void*) { --alive; }};
+}
+
+class StudioGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(save_profiles(profiles(), {gui_profile("default", 2), gui_profile("code", 1)}));
+    app_ = open_studio(scratch_.path(), profiles());
+    view_ = make_studio_view(counting_textures(textures_));
+    driver_.emplace([this](const platform::GuiEvents& events) { return studio_frame(app_, view_, events); });
+    driver_->run_frames(2);
+  }
+  std::filesystem::path profiles() const { return scratch_.path() / "profiles"; }
+  GuiDriver& gui() { return *driver_; }
+  const TileSpec& tile(std::size_t page, std::size_t index) const { return app_.profiles[0].pages[page][index]; }
+  std::string status() const { return app_.status.text; }
+
+  ScratchDir scratch_;
+  int textures_ = 0;
+  StudioApp app_;
+  StudioView view_;
+  std::optional<GuiDriver> driver_;
+};
+
+TEST_F(StudioGui, DraggingATileSwapsItAndCtrlDragCopiesIt) {
+  ASSERT_TRUE(gui().drag_item("page 1 tile 3", "page 1 tile 7"));
+  EXPECT_EQ(tile(0, 6).label, "P1T3");
+  EXPECT_EQ(tile(0, 2).label, "P1T7");
+  EXPECT_EQ(status(), "moved tile 3 to tile 7");
+  EXPECT_EQ(app_.selection, (Selection{0, 0, 6}));
+
+  ASSERT_TRUE(gui().drag_item("page 1 tile 1", "page 2 tile 5", true));
+  EXPECT_EQ(tile(1, 4).label, "P1T1");
+  EXPECT_EQ(tile(0, 0).label, "P1T1");
+  EXPECT_EQ(status(), "copied tile 1 from page 1 to tile 5");
+
+  gui().press("Ctrl+Z");
+  EXPECT_EQ(tile(1, 4).label, "P2T5");
+  EXPECT_EQ(status(), "undid: copied tile 1 from page 1 to tile 5");
+}
+
+TEST_F(StudioGui, DroppingAPictureOnATileStoresItBesideTheProfiles) {
+  Image red{2, 2, std::vector<std::uint8_t>(16, 0xff)};
+  const auto png = encode_png(red);
+  ASSERT_TRUE(png);
+  scratch_.write("elsewhere/red.png", *png);
+  const auto cell = gui().item("page 1 tile 2");
+  ASSERT_TRUE(cell);
+  gui().drop_files({scratch_.path() / "elsewhere" / "red.png"}, cell->centre());
+  EXPECT_EQ(status(), "tile 2 <- red.png");
+  EXPECT_EQ(tile(0, 1).icon, "red.png");
+  EXPECT_TRUE(std::filesystem::exists(profiles() / "red.png"));
+
+  scratch_.write("elsewhere/notes.txt", "not a picture");
+  gui().drop_files({scratch_.path() / "elsewhere" / "notes.txt"}, cell->centre());
+  EXPECT_EQ(status(), "drop failed: notes.txt: not an image this renderer decodes");
+  EXPECT_EQ(app_.status.kind, StatusKind::error);
+}
+
+TEST_F(StudioGui, TheTileMenuCutsAndPastes) {
+  ASSERT_TRUE(gui().right_click_item("page 1 tile 1"));
+  ASSERT_TRUE(gui().click_item("Cut"));
+  EXPECT_EQ(status(), "cut tile 1");
+  EXPECT_EQ(tile(0, 0).label, "");
+  ASSERT_TRUE(gui().right_click_item("page 1 tile 4"));
+  ASSERT_TRUE(gui().click_item("Paste"));
+  EXPECT_EQ(status(), "pasted into tile 4");
+  EXPECT_EQ(tile(0, 3).label, "P1T1");
+}
+
+TEST_F(StudioGui, PagesAreAddedAndDeleted) {
+  ASSERT_TRUE(gui().click_item("+ page"));
+  EXPECT_EQ(status(), "added page 3");
+  EXPECT_EQ(app_.profiles[0].pages.size(), 3u);
+  ASSERT_TRUE(gui().click_item("delete page 2"));
+  EXPECT_EQ(status(), "deleted page 2 of 3");
+  EXPECT_EQ(app_.profiles[0].pages[1][0].label, "") << "the new empty page moved up";
+
+  ASSERT_TRUE(gui().click_item("profile code"));
+  const auto only = gui().item("delete page 1");
+  ASSERT_TRUE(only);
+  EXPECT_FALSE(only->enabled) << "a profile keeps one page";
+}
+
+TEST_F(StudioGui, RenamingAProfileCommitsWhenTheFieldLosesTheKeyboard) {
+  ASSERT_TRUE(gui().click_item("profile code"));
+  EXPECT_EQ(app_.inspector, InspectorView::profile);
+  ASSERT_TRUE(gui().click_item("Name"));
+  gui().press("Ctrl+A");
+  gui().type("editor");
+  EXPECT_EQ(app_.profiles[1].name, "code") << "typing is kept aside";
+  gui().press("Ctrl+Z");
+  EXPECT_TRUE(app_.undo_stack.empty()) << "Ctrl+Z in a field is the field's";
+  ASSERT_TRUE(gui().click_item("page 1 tile 1"));
+  EXPECT_EQ(app_.profiles[1].name, "editor");
+  EXPECT_EQ(status(), "renamed code to editor");
+
+  gui().press("Ctrl+S");
+  EXPECT_EQ(status(), "saved 2 profile(s), removed 1 renamed file(s)");
+  EXPECT_TRUE(std::filesystem::exists(profile_file(profiles(), "editor")));
+  EXPECT_FALSE(std::filesystem::exists(profile_file(profiles(), "code")));
+}
+
+TEST_F(StudioGui, ClosingWithUnsavedChangesAsksFirst) {
+  ASSERT_TRUE(gui().click_item("+ page"));
+  gui().request_close();
+  gui().run_frames(2);
+  EXPECT_FALSE(gui().last_answer().close);
+  ASSERT_TRUE(gui().click_item("Keep editing"));
+  EXPECT_FALSE(gui().last_answer().close);
+  EXPECT_FALSE(gui().item("Keep editing")) << "the dialog is gone";
+
+  gui().request_close();
+  gui().run_frames(2);
+  ASSERT_TRUE(gui().click_item("Save and close"));
+  EXPECT_TRUE(gui().last_answer().close);
+  EXPECT_EQ(load_profiles(profiles())->at(0).pages.size(), 3u);
+}
+
+TEST_F(StudioGui, DiscardClosesWithoutSaving) {
+  ASSERT_TRUE(gui().click_item("+ page"));
+  gui().request_close();
+  gui().run_frames(2);
+  ASSERT_TRUE(gui().click_item("Discard"));
+  EXPECT_TRUE(gui().last_answer().close);
+  EXPECT_EQ(load_profiles(profiles())->at(0).pages.size(), 2u);
+}
+
+TEST_F(StudioGui, SaveAndCloseStaysOpenWhileTheDeckIsBusy) {
+  ASSERT_TRUE(gui().click_item("+ page"));
+  auto [sender, receiver] = make_channel<JobMessage>();
+  app_.job.emplace(BackgroundJob{JobKind::sync, true, std::move(receiver), {}});
+  gui().request_close();
+  gui().run_frames(2);
+  ASSERT_TRUE(gui().click_item("Save and close"));
+  EXPECT_FALSE(gui().last_answer().close);
+  EXPECT_EQ(status(), "the deck is still busy with the last request");
+  app_.job.reset();
+}
+
+TEST_F(StudioGui, WithoutChangesTheWindowClosesAtOnce) {
+  gui().request_close();
+  gui().run_frames(1);
+  EXPECT_TRUE(gui().last_answer().close);
+}
+
+TEST_F(StudioGui, AddingAProfileFromTheRail) {
+  ASSERT_TRUE(gui().click_item("+ profile"));
+  EXPECT_EQ(status(), "added profile new1");
+  ASSERT_EQ(app_.profiles.size(), 3u);
+  EXPECT_TRUE(gui().item("profile new1"));
+  ASSERT_TRUE(gui().right_click_item("profile new1"));
+  ASSERT_TRUE(gui().click_item("Delete"));
+  EXPECT_EQ(status(), "deleted profile new1");
+}
+
+}  // namespace
+}  // namespace korrimand::studio
