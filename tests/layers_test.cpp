@@ -21,11 +21,13 @@ const std::map<std::string, int> layer_of{
     {"picture", 3},  {"profile", 4},  {"packages", 5}, {"render", 5},   {"context", 5},   {"usage", 5},
     {"compile", 6},  {"firmware", 6}, {"readings", 6}, {"calendar", 6}, {"link", 7},       {"actions", 7},
     {"conditions", 7}, {"deck", 8},   {"vdeck", 8},
-    {"snapshot", 8}, {"calib", 8},    {"daemon", 9},   {"selftest", 9}, {"app", 10},
+    {"snapshot", 8}, {"calib", 8},    {"daemon", 9},   {"selftest", 9}, {"studio", 9},   {"app", 10},
 };
 
 // Headers only an OS backend may include.
-const std::regex os_header(R"(#include <(sys/.*|unistd\.h|fcntl\.h|termios\.h|poll\.h|dlfcn\.h|signal\.h|pwd\.h|windows\.h|winsock2\.h|libserialport\.h|xcb/.*|xkbcommon/.*|systemd/.*)>)");
+const std::regex os_header(R"(#include <(sys/.*|unistd\.h|fcntl\.h|termios\.h|poll\.h|dlfcn\.h|signal\.h|pwd\.h|windows\.h|winsock2\.h|libserialport\.h|xcb/.*|xkbcommon/.*|systemd/.*|GL/.*|GLFW/.*|fontconfig/.*)>)");
+// Dear ImGui is Studio's: its window backends and Studio's own code include it, nothing else.
+const std::regex imgui_header(R"(#include <(imgui|backends/imgui)[a-z_]*\.h>)");
 const std::regex project_header(R"re(#include "([a-z_]+)/)re");
 
 struct Include {
@@ -67,6 +69,9 @@ TEST(Layers, EveryFolderIncludesOnlyItsOwnAndLowerLayers) {
       }
       if (!is_os_backend(file)) {
         EXPECT_FALSE(std::regex_search(line, os_header)) << file << ": " << line;
+      }
+      if (!is_os_backend(file) && folder != "studio") {
+        EXPECT_FALSE(std::regex_search(line, imgui_header)) << file << ": " << line;
       }
     }
   }
