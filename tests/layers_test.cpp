@@ -25,7 +25,9 @@ const std::map<std::string, int> layer_of{
 };
 
 // Headers only an OS backend may include.
-const std::regex os_header(R"(#include <(sys/.*|unistd\.h|fcntl\.h|termios\.h|poll\.h|dlfcn\.h|signal\.h|pwd\.h|windows\.h|winsock2\.h|libserialport\.h|xcb/.*|xkbcommon/.*|systemd/.*)>)");
+const std::regex os_header(R"(#include <(sys/.*|unistd\.h|fcntl\.h|termios\.h|poll\.h|dlfcn\.h|signal\.h|pwd\.h|windows\.h|winsock2\.h|libserialport\.h|xcb/.*|xkbcommon/.*|systemd/.*|GL/.*|GLFW/.*|fontconfig/.*)>)");
+// Dear ImGui is Studio's: its window backends and Studio's own code include it, nothing else.
+const std::regex imgui_header(R"(#include <(imgui|backends/imgui)[a-z_]*\.h>)");
 const std::regex project_header(R"re(#include "([a-z_]+)/)re");
 
 struct Include {
@@ -67,6 +69,9 @@ TEST(Layers, EveryFolderIncludesOnlyItsOwnAndLowerLayers) {
       }
       if (!is_os_backend(file)) {
         EXPECT_FALSE(std::regex_search(line, os_header)) << file << ": " << line;
+      }
+      if (!is_os_backend(file) && folder != "studio") {
+        EXPECT_FALSE(std::regex_search(line, imgui_header)) << file << ": " << line;
       }
     }
   }

@@ -24,9 +24,9 @@ endif()
 # The tests of what one Wine session holds once (the hand-off's KorrimandTray window, found by any
 # process; the virtual deck's COM port, which one opener holds; the daemon's mutex, the Run value, the
 # window in front and the keyboard focus, and the "TaskbarCreated" broadcast that reaches every tray window) run in a process
-# of their own, never beside the shards.
+# of their own, never beside the shards; so does Studio's window, which comes to the front when it opens.
 set(korrimand_windows_session_tests
-  "DaemonChannelWindow.*:VirtualDeckPort.*:SingleInstanceMutex.*:RunValue.*:ForegroundWindow.*:VisibleWindows.*:TrayWindow.*:NotificationArea.*:KeyInputWindow.*:WindowIcon.*")
+  "DaemonChannelWindow.*:VirtualDeckPort.*:SingleInstanceMutex.*:RunValue.*:ForegroundWindow.*:VisibleWindows.*:TrayWindow.*:NotificationArea.*:KeyInputWindow.*:WindowIcon.*:GuiWindowWin32.*")
 set(korrimand_windows_shards 2)
 math(EXPR last_shard "${korrimand_windows_shards} - 1")
 foreach(shard RANGE ${last_shard})

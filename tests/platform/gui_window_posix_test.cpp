@@ -1,0 +1,391 @@
+// Studio's window on Linux, on an Xvfb of the test's own with Mesa's software OpenGL: a texture and
+// text drawn and captured, the close button handed to the frame, files dropped through the XDND
+// protocol (the test plays the program they come from), the size limit and the icon as the window
+// manager reads them, the failures when there is no display or no OpenGL 3, and the fallback fonts.
+
+#include "platform/gui_window.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/utf8_path.h"
+#include "support/gui_scene.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_dir.h"
+#include "support/x_display_posix.h"
+
+namespace korrimand::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* x_window_title = "Korrimand window test 日本";
+
+// The test's own connection to the display, which finds the window by its title and speaks to it
+// as a window manager or another program would.
+class XPeer {
+ public:
+  explicit XPeer(const std::string& display) {
+    connection_ = xcb_connect(display.c_str(), nullptr);
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  }
+  ~XPeer() { xcb_disconnect(connection_); }
+  XPeer(const XPeer&) = delete;
+  XPeer& operator=(const XPeer&) = delete;
+
+  [[nodiscard]] xcb_connection_t* connection() const { return connection_; }
+  [[nodiscard]] xcb_window_t root() const { return root_; }
+
+  [[nodiscard]] xcb_atom_t atom(const char* name) const {
+    auto* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+  }
+
+  /// The property's bytes (any type), empty when it is not set.
+  [[nodiscard]] std::string property(xcb_window_t window, xcb_atom_t name) const {
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+    std::string bytes;
+    if (reply != nullptr) {
+      const auto* data = static_cast<const char*>(xcb_get_property_value(reply));
+      bytes.assign(data, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    }
+    std::free(reply);
+    return bytes;
+  }
+
+  [[nodiscard]] std::vector<std::uint32_t> numbers(xcb_window_t window, const char* name) const {
+    const std::string bytes = property(window, atom(name));
+    std::vector<std::uint32_t> values(bytes.size() / 4);
+    std::memcpy(values.data(), bytes.data(), values.size() * 4);
+    return values;
+  }
+
+  /// The top-level window titled `title` (no window manager reparents it), or none.
+  [[nodiscard]] xcb_window_t find(const std::string& title) const {
+    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    xcb_window_t found = XCB_WINDOW_NONE;
+    if (tree != nullptr) {
+      const xcb_window_t* children = xcb_query_tree_children(tree);
+      for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
+        if (property(children[i], atom("_NET_WM_NAME")) == title) found = children[i];
+      }
+    }
+    std::free(tree);
+    return found;
+  }
+
+  /// Sends a 32-bit client message to `window` (to the client that made it, no event mask).
+  void send(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) const {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::memcpy(event.data.data32, data.data(), sizeof event.data.data32);
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+  }
+
+  /// What a window manager sends for the close button.
+  void ask_to_close(xcb_window_t window) const {
+    send(window, atom("WM_PROTOCOLS"), {atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME, 0, 0, 0});
+  }
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+};
+
+class GuiWindowPosix : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
+    screen = std::make_unique<test::VirtualDisplay>();
+    ASSERT_FALSE(screen->name().empty()) << "Xvfb did not start";
+    display = std::make_unique<test::ScopedVariable>("DISPLAY", screen->name());
+    peer = std::make_unique<XPeer>(screen->name());
+  }
+
+  [[nodiscard]] GuiWindowSpec spec() const {
+    return {.title = x_window_title, .width = 400, .height = 300, .min_width = 320, .min_height = 200, .icon = {}};
+  }
+
+  std::unique_ptr<test::VirtualDisplay> screen;
+  std::unique_ptr<test::ScopedVariable> display;
+  std::unique_ptr<XPeer> peer;
+  test::ScratchDir scratch;
+};
+
+TEST_F(GuiWindowPosix, DrawsATextureAndTextAndCapturesWhatItDrew) {
+  const auto capture = scratch.path() / "scene.png";
+  const auto picture = test::quadrant_picture();
+  void* texture = nullptr;
+  int frames = 0;
+  auto ran = run_gui_window(
+      spec(), [&] { texture = create_gui_texture(picture.width, picture.height, picture.rgba); },
+      [&](const GuiEvents&) {
+        test::draw_scene(texture);
+        ++frames;
+        // The third frame, once ImGui has laid the window out.
+        GuiFrameAnswer answer;
+        if (frames == 3) {
+          answer.capture = capture;
+          answer.close = true;
+        }
+        answer.redraw_after = 1ms;
+        return answer;
+      });
+  ASSERT_TRUE(ran) << ran.error().render();
+  EXPECT_NE(texture, nullptr);
+  EXPECT_EQ(frames, 3);
+  EXPECT_TRUE(test::captured_scene_is_right(capture, 400, 300));
+}
+
+TEST_F(GuiWindowPosix, TexturesAreOnlyMadeWhileTheWindowRuns) {
+  const auto picture = test::quadrant_picture();
+  EXPECT_EQ(create_gui_texture(picture.width, picture.height, picture.rgba), nullptr);
+  auto ran = run_gui_window(spec(), [] {}, [&](const GuiEvents&) {
+    void* made = create_gui_texture(picture.width, picture.height, picture.rgba);
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(create_gui_texture(picture.width, picture.height + 1, picture.rgba), nullptr) << "too few pixels";
+    destroy_gui_texture(made);
+    return GuiFrameAnswer{.close = true};
+  });
+  ASSERT_TRUE(ran) << ran.error().render();
+}
+
+// The close button only asks: the frame sees the request and the loop goes on until a frame
+// answers close. The loop sleeps for the frame's whole hour between requests, so it is the request
+// that wakes it, at once (else the test runs into its time limit); and it sleeps rather than spins,
+// so few frames pass while a second request is on its way.
+TEST_F(GuiWindowPosix, TheCloseButtonAsksTheFrameWhichEndsTheLoop) {
+  xcb_window_t window = XCB_WINDOW_NONE;
+  int frames = 0;
+  int requests = 0;
+  int frames_between_requests = 0;
+  std::thread second_request;
+  auto ran = run_gui_window(spec(), [] {}, [&](const GuiEvents& events) {
+    ++frames;
+    if (window == XCB_WINDOW_NONE) {
+      window = peer->find(x_window_title);
+      if (window != XCB_WINDOW_NONE) peer->ask_to_close(window);
+    }
+    if (requests == 1) ++frames_between_requests;
+    if (events.close_requested && ++requests == 1) {
+      second_request = std::thread([&, target = window] {
+        std::this_thread::sleep_for(300ms);
+        XPeer other(std::getenv("DISPLAY"));
+        other.ask_to_close(target);
+      });
+    }
+    return GuiFrameAnswer{.redraw_after = 1h, .close = requests == 2};
+  });
+  if (second_request.joinable()) second_request.join();
+  ASSERT_TRUE(ran) << ran.error().render();
+  ASSERT_NE(window, XCB_WINDOW_NONE) << "no window titled " << x_window_title;
+  EXPECT_EQ(requests, 2);
+  EXPECT_GE(frames_between_requests, 1);
+  EXPECT_LE(frames_between_requests, 3) << "the loop drew without input while it waited";
+  EXPECT_EQ(peer->find(x_window_title), XCB_WINDOW_NONE) << "the window is gone with the loop";
+}
+
+TEST_F(GuiWindowPosix, TheWindowManagerReadsTheSmallestSizeAndTheIcon) {
+  GuiWindowSpec with_icon = spec();
+  with_icon.icon = test::quadrant_picture();
+  std::vector<std::uint32_t> hints;
+  std::vector<std::uint32_t> icon;
+  auto ran = run_gui_window(with_icon, [] {}, [&](const GuiEvents&) {
+    const xcb_window_t window = peer->find(x_window_title);
+    hints = peer->numbers(window, "WM_NORMAL_HINTS");
+    icon = peer->numbers(window, "_NET_WM_ICON");
+    return GuiFrameAnswer{.close = true};
+  });
+  ASSERT_TRUE(ran) << ran.error().render();
+  // WM_SIZE_HINTS: flags, four unused fields, then the smallest width and height (PMinSize, 1 << 4).
+  ASSERT_GE(hints.size(), 7u);
+  EXPECT_NE(hints[0] & (1u << 4), 0u);
+  EXPECT_EQ(hints[5], 320u);
+  EXPECT_EQ(hints[6], 200u);
+  // _NET_WM_ICON: width, height, then ARGB pixels row by row.
+  ASSERT_EQ(icon.size(), 2u + 64 * 64);
+  EXPECT_EQ(icon[0], 64u);
+  EXPECT_EQ(icon[1], 64u);
+  EXPECT_EQ(icon[2], 0xFFFF0000u) << "red at the top left";
+  EXPECT_EQ(icon[2 + 63 * 64 + 63], 0xFFFFFFFFu) << "white at the bottom right";
+}
+
+// Files dropped from another program: XDND, with the test as the program the files come from. It
+// owns the selection, offers text/uri-list, moves over the window and drops; the window asks for the
+// list, which the test hands over with its names percent-encoded as file URIs are.
+class XdndSource {
+ public:
+  XdndSource(const std::string& display, std::string uri_list) : peer_(display), uri_list_(std::move(uri_list)) {
+    xcb_connection_t* c = peer_.connection();
+    window_ = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, peer_.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, window_, peer_.atom("XdndSelection"), XCB_CURRENT_TIME);
+    xcb_flush(c);
+  }
+
+  /// Drops the list on `target` at (x, y) of its drawing area; what went wrong, or an empty text.
+  std::string drop(xcb_window_t target, int x, int y) {
+    xcb_connection_t* c = peer_.connection();
+    if (peer_.numbers(target, "XdndAware").empty()) return "the window is not XdndAware";
+    auto* origin = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, target, peer_.root(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+        nullptr);
+    if (origin == nullptr) return "the window has no place on the screen";
+    const auto at = (static_cast<std::uint32_t>(origin->dst_x) << 16) | static_cast<std::uint16_t>(origin->dst_y);
+    std::free(origin);
+    peer_.send(target, peer_.atom("XdndEnter"), {window_, 5u << 24, peer_.atom("text/uri-list"), 0, 0});
+    peer_.send(target, peer_.atom("XdndPosition"), {window_, 0, at, XCB_CURRENT_TIME, peer_.atom("XdndActionCopy")});
+    if (!wait_for_client_message("XdndStatus")) return "no XdndStatus";
+    peer_.send(target, peer_.atom("XdndDrop"), {window_, 0, XCB_CURRENT_TIME, 0, 0});
+    if (!serve_selection_request()) return "no request for the dropped list";
+    if (!wait_for_client_message("XdndFinished")) return "no XdndFinished";
+    return {};
+  }
+
+ private:
+  bool wait_for_client_message(const char* name) {
+    const xcb_atom_t wanted = peer_.atom(name);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(peer_.connection())) {
+      const bool found = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                         reinterpret_cast<xcb_client_message_event_t*>(event)->type == wanted;
+      std::free(event);
+      if (found) return true;
+    }
+    return false;
+  }
+
+  bool serve_selection_request() {
+    xcb_connection_t* c = peer_.connection();
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+      if ((event->response_type & 0x7F) != XCB_SELECTION_REQUEST) {
+        std::free(event);
+        continue;
+      }
+      const auto request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+      std::free(event);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, request.target, 8,
+                          static_cast<std::uint32_t>(uri_list_.size()), uri_list_.data());
+      xcb_selection_notify_event_t notify{};
+      notify.response_type = XCB_SELECTION_NOTIFY;
+      notify.time = request.time;
+      notify.requestor = request.requestor;
+      notify.selection = request.selection;
+      notify.target = request.target;
+      notify.property = request.property;
+      xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+      xcb_flush(c);
+      return true;
+    }
+    return false;
+  }
+
+  XPeer peer_;
+  std::string uri_list_;
+  xcb_window_t window_ = XCB_WINDOW_NONE;
+};
+
+TEST_F(GuiWindowPosix, FilesDroppedFromAnotherProgramReachTheFrameWithTheMouseWhereTheyFell) {
+  const std::vector<std::filesystem::path> files{path_from_utf8("/tmp/pictures/日本 deck.png"),
+                                                 path_from_utf8("/tmp/pictures/b%.png")};
+  const std::string uri_list = "file:///tmp/pictures/%E6%97%A5%E6%9C%AC%20deck.png\r\nfile:///tmp/pictures/b%25.png\r\n";
+  std::string dropped;
+  std::thread source;
+  GuiEvents seen;
+  ImVec2 mouse_at_drop{-1, -1};
+  int frames = 0;
+  auto ran = run_gui_window(spec(), [] {}, [&](const GuiEvents& events) {
+    if (++frames == 1) {
+      const xcb_window_t window = peer->find(x_window_title);
+      source = std::thread([&, window, display = screen->name()] {
+        XdndSource from(display, uri_list);
+        dropped = from.drop(window, 120, 90);
+      });
+    }
+    if (!events.dropped_files.empty()) {
+      seen = events;
+      mouse_at_drop = ImGui::GetIO().MousePos;
+    }
+    // The source's thread ends once the window has answered it.
+    return GuiFrameAnswer{.redraw_after = 50ms, .close = !seen.dropped_files.empty()};
+  });
+  if (source.joinable()) source.join();
+  ASSERT_TRUE(ran) << ran.error().render();
+  EXPECT_EQ(dropped, "");
+  EXPECT_EQ(seen.dropped_files, files);
+  EXPECT_EQ(mouse_at_drop.x, 120);
+  EXPECT_EQ(mouse_at_drop.y, 90);
+}
+
+TEST_F(GuiWindowPosix, NoDisplayOrNoOpenGl3IsAnErrorThatSaysWhy) {
+  struct Case {
+    const char* display;
+    const char* gl_version;
+    std::string error;
+  };
+  const std::string prefix = std::string("cannot open the window \"") + x_window_title + "\": ";
+  const Case cases[] = {
+      {nullptr, nullptr, prefix + "cannot reach the window system: X11: The DISPLAY environment variable is missing"},
+      {":4095", nullptr, prefix + "cannot reach the window system: X11: Failed to open display :4095"},
+      // Mesa offers what it is told to: 2.1 is no OpenGL 3.
+      {"", "2.1", prefix + "no OpenGL 3 window: GLX: Failed to create context: GLXBadFBConfig"},
+  };
+  for (const Case& c : cases) {
+    test::ScopedVariable display_variable(
+        "DISPLAY", c.display == nullptr ? std::nullopt : std::optional<std::string>(*c.display ? c.display : screen->name()));
+    test::ScopedVariable gl_version("MESA_GL_VERSION_OVERRIDE",
+                                    c.gl_version ? std::optional<std::string>(c.gl_version) : std::nullopt);
+    bool frame_ran = false;
+    auto ran = run_gui_window(spec(), [] {}, [&](const GuiEvents&) {
+      frame_ran = true;
+      return GuiFrameAnswer{.close = true};
+    });
+    ASSERT_FALSE(ran) << c.error;
+    EXPECT_EQ(ran.error().render(), c.error);
+    EXPECT_FALSE(frame_ran);
+  }
+}
+
+TEST(GuiFallbackFonts, FontconfigsJapaneseSansComesFirstAndDejaVuSansAfter) {
+  const auto candidates = fallback_font_candidates();
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0].filename(), "NotoSansCJK-Regular.ttc");
+  EXPECT_EQ(candidates[1].filename(), "DejaVuSans.ttf");
+  // ImGui takes the first as a fallback font and finds kanji and kana in it.
+  ImGuiContext* context = ImGui::CreateContext();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  atlas.AddFontDefault();
+  ImFontConfig merge;
+  merge.MergeMode = true;
+  ImFont* font = atlas.AddFontFromFileTTF(utf8_of(candidates[0]).c_str(), 13.0f, &merge,
+                                          atlas.GetGlyphRangesJapanese());
+  ASSERT_NE(font, nullptr);
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+  for (const ImWchar character : {ImWchar{0x65E5}, ImWchar{0x672C}, ImWchar{0x3051}, ImWchar{0x30C7}}) {  // 日本けデ
+    EXPECT_NE(font->FindGlyphNoFallback(character), nullptr) << character;
+  }
+  ImGui::DestroyContext(context);
+}
+
+}  // namespace
+}  // namespace korrimand::platform

@@ -1,0 +1,194 @@
+// Studio's window on Windows (under Wine on the suite's Xvfb, with the host's software OpenGL): a
+// texture and text drawn and captured, WM_CLOSE handed to the frame, files dropped through
+// WM_DROPFILES, the smallest size, and the fallback fonts under %WINDIR%.
+
+#include "platform/gui_window.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/utf8_path.h"
+#include "platform/win32/wide_text.h"
+#include "support/environment.h"
+#include "support/gui_scene.h"
+#include "support/scratch_dir.h"
+
+namespace korrimand::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* win32_window_title = "Korrimand window test 日本";
+
+HWND studio_window() { return FindWindowW(L"KorrimandStudio", to_wide(win32_window_title).c_str()); }
+
+GuiWindowSpec win32_spec() {
+  return {.title = win32_window_title, .width = 400, .height = 300, .min_width = 320, .min_height = 200, .icon = {}};
+}
+
+// What Explorer hands over when files are dropped: a DROPFILES header and the names, each ended
+// by a NUL, the list by one more. The window's DragFinish frees it.
+HGLOBAL dropped_files_handle(const std::vector<std::wstring>& names, POINT point) {
+  std::size_t characters = 1;
+  for (const auto& name : names) characters += name.size() + 1;
+  const HGLOBAL handle = GlobalAlloc(GHND, sizeof(DROPFILES) + characters * sizeof(wchar_t));
+  auto* header = static_cast<DROPFILES*>(GlobalLock(handle));
+  header->pFiles = sizeof(DROPFILES);
+  header->pt = point;
+  header->fNC = FALSE;
+  header->fWide = TRUE;
+  auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(header) + sizeof(DROPFILES));
+  for (const auto& name : names) {
+    std::memcpy(text, name.data(), name.size() * sizeof(wchar_t));
+    text += name.size() + 1;
+  }
+  GlobalUnlock(handle);
+  return handle;
+}
+
+class GuiWindowWin32 : public testing::Test {
+ protected:
+  test::ScratchDir scratch;
+};
+
+TEST_F(GuiWindowWin32, DrawsATextureAndTextAndCapturesWhatItDrew) {
+  const auto capture = scratch.path() / "scene.png";
+  const auto picture = test::quadrant_picture();
+  void* texture = nullptr;
+  int frames = 0;
+  RECT client{};
+  auto ran = run_gui_window(
+      win32_spec(), [&] { texture = create_gui_texture(picture.width, picture.height, picture.rgba); },
+      [&](const GuiEvents&) {
+        test::draw_scene(texture);
+        GetClientRect(studio_window(), &client);
+        GuiFrameAnswer answer{.redraw_after = 1ms};
+        if (++frames == 3) {
+          answer.capture = capture;
+          answer.close = true;
+        }
+        return answer;
+      });
+  ASSERT_TRUE(ran) << ran.error().render();
+  EXPECT_NE(texture, nullptr);
+  EXPECT_EQ(client.right - client.left, 400);
+  EXPECT_EQ(client.bottom - client.top, 300);
+  EXPECT_TRUE(test::captured_scene_is_right(capture, 400, 300));
+}
+
+TEST_F(GuiWindowWin32, TexturesAreOnlyMadeWhileTheWindowRuns) {
+  const auto picture = test::quadrant_picture();
+  EXPECT_EQ(create_gui_texture(picture.width, picture.height, picture.rgba), nullptr);
+  auto ran = run_gui_window(win32_spec(), [] {}, [&](const GuiEvents&) {
+    void* made = create_gui_texture(picture.width, picture.height, picture.rgba);
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(create_gui_texture(picture.width, picture.height + 1, picture.rgba), nullptr) << "too few pixels";
+    destroy_gui_texture(made);
+    return GuiFrameAnswer{.close = true};
+  });
+  ASSERT_TRUE(ran) << ran.error().render();
+}
+
+// As on Linux: WM_CLOSE only asks, the frame decides, and the loop that sleeps for an hour between
+// frames wakes at once for the request (else the test runs into its time limit), drawing only a
+// frame or two while the second request is on its way.
+TEST_F(GuiWindowWin32, WmCloseAsksTheFrameWhichEndsTheLoop) {
+  HWND window = nullptr;
+  int requests = 0;
+  int frames_between_requests = 0;
+  std::thread second_request;
+  auto ran = run_gui_window(win32_spec(), [] {}, [&](const GuiEvents& events) {
+    if (window == nullptr) {
+      window = studio_window();
+      if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    if (requests == 1) ++frames_between_requests;
+    if (events.close_requested && ++requests == 1) {
+      second_request = std::thread([target = window] {
+        std::this_thread::sleep_for(300ms);
+        PostMessageW(target, WM_CLOSE, 0, 0);
+      });
+    }
+    return GuiFrameAnswer{.redraw_after = 1h, .close = requests == 2};
+  });
+  if (second_request.joinable()) second_request.join();
+  ASSERT_TRUE(ran) << ran.error().render();
+  ASSERT_NE(window, nullptr) << "no KorrimandStudio window titled " << win32_window_title;
+  EXPECT_EQ(requests, 2);
+  EXPECT_GE(frames_between_requests, 1);
+  EXPECT_LE(frames_between_requests, 3) << "the loop drew without input while it waited";
+  EXPECT_FALSE(IsWindow(window)) << "the window is gone with the loop";
+}
+
+TEST_F(GuiWindowWin32, TheSmallestSizeKeepsTheDrawingAreaAndFilesAreAccepted) {
+  MINMAXINFO limits{};
+  LONG_PTR extended_style = 0;
+  auto ran = run_gui_window(win32_spec(), [] {}, [&](const GuiEvents&) {
+    const HWND window = studio_window();
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    extended_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    return GuiFrameAnswer{.close = true};
+  });
+  ASSERT_TRUE(ran) << ran.error().render();
+  RECT smallest{0, 0, 320, 200};
+  AdjustWindowRectEx(&smallest, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_EQ(limits.ptMinTrackSize.x, smallest.right - smallest.left);
+  EXPECT_EQ(limits.ptMinTrackSize.y, smallest.bottom - smallest.top);
+  EXPECT_NE(extended_style & WS_EX_ACCEPTFILES, 0) << "DragAcceptFiles";
+}
+
+TEST_F(GuiWindowWin32, DroppedFilesReachTheFrameWithTheMouseWhereTheyFell) {
+  const std::vector<std::wstring> names{L"C:\\pictures\\日本 deck.png", L"C:\\pictures\\b.png"};
+  GuiEvents seen;
+  ImVec2 mouse_at_drop{-1, -1};
+  int frames = 0;
+  auto ran = run_gui_window(win32_spec(), [] {}, [&](const GuiEvents& events) {
+    if (++frames == 1) {
+      PostMessageW(studio_window(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropped_files_handle(names, {120, 90})), 0);
+    }
+    if (!events.dropped_files.empty()) {
+      seen = events;
+      mouse_at_drop = ImGui::GetIO().MousePos;
+    }
+    return GuiFrameAnswer{.redraw_after = 50ms, .close = !seen.dropped_files.empty() || frames > 100};
+  });
+  ASSERT_TRUE(ran) << ran.error().render();
+  ASSERT_EQ(seen.dropped_files.size(), 2u);
+  EXPECT_EQ(utf8_of(seen.dropped_files[0]), "C:\\pictures\\日本 deck.png");
+  EXPECT_EQ(utf8_of(seen.dropped_files[1]), "C:\\pictures\\b.png");
+  EXPECT_EQ(mouse_at_drop.x, 120);
+  EXPECT_EQ(mouse_at_drop.y, 90);
+}
+
+TEST(GuiFallbackFontsWin32, AreTheJapaneseFontsOfTheWindowsFolderInOrder) {
+  struct Case {
+    std::optional<std::string> windir;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"D:\\Windows 日本", "D:\\Windows 日本\\Fonts\\"},
+      {"E:\\WinNT\\", "E:\\WinNT\\Fonts\\"},
+      {std::nullopt, "C:\\Windows\\Fonts\\"},
+  };
+  const auto saved = test::environment("WINDIR");
+  for (const Case& c : cases) {
+    test::set_environment("WINDIR", c.windir);
+    std::vector<std::string> files;
+    for (const auto& path : fallback_font_candidates()) files.push_back(utf8_of(path));
+    EXPECT_EQ(files, (std::vector<std::string>{c.folder + "YuGothM.ttc", c.folder + "meiryo.ttc",
+                                               c.folder + "msgothic.ttc"}))
+        << c.folder;
+  }
+  test::set_environment("WINDIR", saved);
+}
+
+}  // namespace
+}  // namespace korrimand::platform
