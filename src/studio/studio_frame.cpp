@@ -12,8 +12,6 @@
 namespace korrimand::studio {
 namespace {
 
-constexpr float top_bar_height = 40;
-constexpr float bottom_bar_height = 30;
 constexpr float font_size = 13;
 
 ImVec4 rgba(ImU32 packed) { return ImGui::ColorConvertU32ToFloat4(packed); }

@@ -37,6 +37,10 @@ struct StudioView {
   std::optional<std::pair<ImVec2, ImVec2>> strip_rect{};
 };
 
+/// Heights of the window's bars.
+inline constexpr float top_bar_height = 40;
+inline constexpr float bottom_bar_height = 30;
+
 /// Colours of the dark style.
 namespace colour {
 inline constexpr ImU32 panel = IM_COL32(0x14, 0x16, 0x1d, 0xff);

@@ -16,8 +16,6 @@
 namespace korrimand::studio {
 namespace {
 
-constexpr float top_bar_height = 40;
-constexpr float bottom_bar_height = 30;
 constexpr float rail_width = 240;
 constexpr float splitter_width = 6;
 constexpr float min_inspector = 310;
@@ -58,7 +56,9 @@ void draw_middle(StudioApp& app, StudioView& view) {
   ImGui::EndChild();
   ImGui::SameLine(0, 0);
   const float stage_width = ImGui::GetContentRegionAvail().x - view.inspector_width - splitter_width;
-  ImGui::BeginChild("stage", ImVec2(std::max(stage_width, 100.0F), 0), false);
+  // The scrollbar always takes its room: the faces' size follows the width, and a scrollbar that
+  // came and went with it would make the pages jump between two sizes.
+  ImGui::BeginChild("stage", ImVec2(std::max(stage_width, 100.0F), 0), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
   draw_stage(app, view);
   ImGui::EndChild();
   ImGui::SameLine(0, 0);
@@ -191,6 +191,8 @@ platform::GuiFrameAnswer studio_frame(StudioApp& app, StudioView& view, const pl
   refresh_deck_status(app, Clock::now());
   drain_job(app);
   draw_window(app, view);
+  // A typed field that lost the keyboard commits, also when what took it hid the field.
+  if (app.pending_edit && !ImGui::IsAnyItemActive()) commit_text_edit(app);
   follow_drag(app, view);
   take_dropped_files(app, view, events.dropped_files);
   draw_unsaved_dialog(app);

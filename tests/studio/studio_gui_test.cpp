@@ -46,7 +46,9 @@ class StudioGui : public ::testing::Test {
     ASSERT_TRUE(save_profiles(profiles(), {gui_profile("default", 2), gui_profile("code", 1)}));
     app_ = open_studio(scratch_.path(), profiles());
     view_ = make_studio_view(counting_textures(textures_));
-    driver_.emplace([this](const platform::GuiEvents& events) { return studio_frame(app_, view_, events); });
+    // Tall enough that both pages and "+ page" are on screen without scrolling.
+    driver_.emplace([this](const platform::GuiEvents& events) { return studio_frame(app_, view_, events); },
+                    ImVec2(1340, 1600));
     driver_->run_frames(2);
   }
   std::filesystem::path profiles() const { return scratch_.path() / "profiles"; }
@@ -130,6 +132,11 @@ TEST_F(StudioGui, RenamingAProfileCommitsWhenTheFieldLosesTheKeyboard) {
   EXPECT_EQ(app_.profiles[1].name, "code") << "typing is kept aside";
   gui().press("Ctrl+Z");
   EXPECT_TRUE(app_.undo_stack.empty()) << "Ctrl+Z in a field is the field's";
+  ASSERT_TRUE(app_.pending_edit);
+  EXPECT_NE(app_.pending_edit->text, "editor") << "the field undid its own typing";
+  EXPECT_EQ(app_.profiles[1].name, "code");
+  gui().press("Ctrl+A");
+  gui().type("editor");
   ASSERT_TRUE(gui().click_item("page 1 tile 1"));
   EXPECT_EQ(app_.profiles[1].name, "editor");
   EXPECT_EQ(status(), "renamed code to editor");
