@@ -113,7 +113,9 @@ void draw_tile_view(const StudioApp& app) {
     for (const auto& variant : tile.when) ImGui::TextDisabled("when %s", describe_cond(variant.cond).c_str());
   }
   ImGui::Spacing();
-  ImGui::TextDisabled("editing tiles here comes with the next version of Studio");
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextWrapped("editing tiles here comes with the next version of Studio");
+  ImGui::PopStyleColor();
 }
 
 }  // namespace

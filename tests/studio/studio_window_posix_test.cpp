@@ -1,0 +1,124 @@
+// Studio in a real window on an Xvfb of the test's own, with Mesa's software OpenGL: the starter
+// profiles on the stage and the "Unsaved changes" dialog, captured and compared with golden
+// pictures (a small tolerance for differences between OpenGL builds).
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdlib>
+
+#include "base/utf8_path.h"
+#include "picture/image.h"
+#include "platform/files.h"
+#include "profile/starters.h"
+#include "studio/studio_start.h"
+#include "studio/studio_window.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_dir.h"
+#include "support/x_display_posix.h"
+
+namespace korrimand::studio {
+namespace {
+
+const std::filesystem::path studio_golden_dir = std::filesystem::path(KORRIMAND_TEST_DATA) / "studio";
+
+// Differences allowed between a capture and its golden picture: a channel may differ a little
+// anywhere, and a few pixels (anti-aliased glyph edges) may differ more.
+constexpr int channel_slack = 24;
+constexpr double max_share_off = 0.002;
+
+testing::AssertionResult matches_golden(const std::filesystem::path& capture, const std::string& name) {
+  const auto golden_file = studio_golden_dir / (name + ".png");
+  auto captured_bytes = platform::read_file(capture);
+  if (!captured_bytes) return testing::AssertionFailure() << "no capture: " << captured_bytes.error().render();
+  if (std::getenv("KORRIMAND_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(studio_golden_dir);
+    (void)platform::replace_file(golden_file, *captured_bytes);
+  }
+  auto golden_bytes = platform::read_file(golden_file);
+  if (!golden_bytes) return testing::AssertionFailure() << "no golden picture " << utf8_of(golden_file);
+  const auto captured = decode_image(*captured_bytes);
+  const auto golden = decode_image(*golden_bytes);
+  if (!captured || !golden) return testing::AssertionFailure() << "a picture does not decode";
+  if (captured->width != golden->width || captured->height != golden->height) {
+    return testing::AssertionFailure() << "size " << captured->width << "x" << captured->height << ", golden "
+                                       << golden->width << "x" << golden->height;
+  }
+  std::size_t off = 0;
+  for (std::size_t at = 0; at < captured->rgba.size(); at += 4) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      if (std::abs(captured->rgba[at + channel] - golden->rgba[at + channel]) > channel_slack) {
+        ++off;
+        break;
+      }
+    }
+  }
+  const auto share = static_cast<double>(off) / static_cast<double>(captured->rgba.size() / 4);
+  if (share > max_share_off) {
+    const auto kept = std::filesystem::temp_directory_path() / ("korrimand-studio-" + name + ".png");
+    (void)platform::replace_file(kept, *captured_bytes);
+    return testing::AssertionFailure() << off << " pixels differ from " << utf8_of(golden_file) << " (the capture is kept at "
+                                       << utf8_of(kept) << ")";
+  }
+  return testing::AssertionSuccess();
+}
+
+class StudioWindowPosix : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
+    screen_ = std::make_unique<test::VirtualDisplay>();
+    ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start";
+    display_ = std::make_unique<test::ScopedVariable>("DISPLAY", screen_->name());
+    ASSERT_TRUE(init_starter_profiles(profiles(), false));
+    (void)restore_sample_backdrop(profiles());
+  }
+  std::filesystem::path profiles() const { return scratch_.path() / "profiles"; }
+
+  // Runs Studio's own frame in its window until the frame numbered `capture_at`, prepared by `before`.
+  void capture(const std::filesystem::path& png, const std::function<void(StudioApp&)>& before, int capture_at = 4) {
+    auto app = open_studio(scratch_.path(), profiles());
+    before(app);
+    auto view = make_studio_view(TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
+    platform::GuiWindowSpec spec{"Korrimand Studio", 1340, 820, 940, 640, {}};
+    int frames = 0;
+    auto ran = platform::run_gui_window(spec, setup_studio_style, [&](const platform::GuiEvents& events) {
+      // Xvfb's pointer sits mid-screen, over a tile whose hover text would cover the picture.
+      ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+      auto answer = studio_frame(app, view, events);
+      answer.redraw_after = std::chrono::milliseconds(1);
+      if (++frames == capture_at) {
+        answer.capture = png;
+        answer.close = true;
+      }
+      return answer;
+    });
+    view.faces.faces.clear();
+    view.library_faces.clear();
+    app.job.reset();
+    ASSERT_TRUE(ran) << ran.error().render();
+  }
+
+  test::ScratchDir scratch_;
+  std::unique_ptr<test::VirtualDisplay> screen_;
+  std::unique_ptr<test::ScopedVariable> display_;
+};
+
+TEST_F(StudioWindowPosix, TheStarterProfilesOnTheStage) {
+  const auto png = scratch_.path() / "starters.png";
+  capture(png, [](StudioApp& app) { app.status = StatusMessage{StatusKind::info, "ready", Clock::now()}; });
+  EXPECT_TRUE(matches_golden(png, "starters"));
+}
+
+TEST_F(StudioWindowPosix, TheUnsavedChangesDialog) {
+  const auto png = scratch_.path() / "unsaved.png";
+  capture(png, [](StudioApp& app) {
+    app.profiles[0].pages.emplace_back(12);
+    app.unsaved = true;
+    app.unsaved_dialog = true;
+  });
+  EXPECT_TRUE(matches_golden(png, "unsaved-changes"));
+}
+
+}  // namespace
+}  // namespace korrimand::studio
