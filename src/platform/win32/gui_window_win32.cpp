@@ -135,16 +135,16 @@ HICON program_icon(int size_metric_x, int size_metric_y) {
 }
 
 Status register_studio_class() {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.style = CS_OWNDC;  // the OpenGL context keeps the window's device context
-  window_class.lpfnWndProc = studio_window_procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.hIcon = program_icon(SM_CXICON, SM_CYICON);
-  window_class.hIconSm = program_icon(SM_CXSMICON, SM_CYSMICON);
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = studio_window_class;
-  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  WNDCLASSEXW studio_class{};
+  studio_class.cbSize = sizeof studio_class;
+  studio_class.style = CS_OWNDC;  // the OpenGL context keeps the window's device context
+  studio_class.lpfnWndProc = studio_window_procedure;
+  studio_class.hInstance = GetModuleHandleW(nullptr);
+  studio_class.hIcon = program_icon(SM_CXICON, SM_CYICON);
+  studio_class.hIconSm = program_icon(SM_CXSMICON, SM_CYSMICON);
+  studio_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  studio_class.lpszClassName = studio_window_class;
+  if (RegisterClassExW(&studio_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return fail_last_error("registering the window class {}", to_utf8(studio_window_class));
   }
   return {};
