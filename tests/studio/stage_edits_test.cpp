@@ -349,6 +349,20 @@ TEST_F(StageTileMenu, CopyRecordsNoStepAndPasteDoes) {
   EXPECT_EQ(app.profiles, before);
 }
 
+TEST_F(StageTileMenu, HandWrittenShortPageOffersEveryCellOfTheGrid) {
+  // A page written by hand may stop before the grid's last cell; the stage still shows them all.
+  folders.write_profile("default.json", profile_json("default", {page_json(1, 2, 2)}));
+  app = folders.open();
+  EXPECT_FALSE(app.unsaved);
+  copy_tile(app, {0, 0});
+  paste_tile(app, {0, 9});
+  expect_one_step("pasted into tile 10");
+  start_tile_drag(app, {0, 1});
+  end_drag(app, TileSlot{0, 11}, false);
+  expect_status(StatusKind::ok, "moved tile 2 to tile 12");
+  EXPECT_EQ(labels_of(shown()), (Labels{{"p1t1", "", "", "", "", "", "", "", "", "p1t1", "", "p1t2"}}));
+}
+
 TEST_F(StageTileMenu, PasteWithAnEmptyClipboardDoesNothing) {
   const auto before = app.profiles;
   paste_tile(app, {0, 0});
