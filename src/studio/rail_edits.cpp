@@ -100,7 +100,9 @@ void duplicate_profile(StudioApp& app, std::size_t index) {
   copy.name = next_profile_name(app.profiles);
   copy.match.clear();
   copy.match_title.clear();
-  append_profile(app, fmt::format("duplicated {} as {}", app.profiles[index].name, copy.name), std::move(copy));
+  // The label first: the copy is moved into the call, and arguments are evaluated in no set order.
+  auto label = fmt::format("duplicated {} as {}", app.profiles[index].name, copy.name);
+  append_profile(app, label, std::move(copy));
 }
 
 void delete_profile(StudioApp& app, std::size_t index) {
