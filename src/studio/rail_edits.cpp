@@ -65,7 +65,9 @@ bool passes_filter(const Entry& entry, const std::string& filter) {
 std::string next_profile_name(const std::vector<Profile>& profiles) {
   for (int number = 1;; ++number) {
     auto name = fmt::format("new{}", number);
-    if (std::ranges::none_of(profiles, [&](const Profile& profile) { return profile.name == name; })) return name;
+    // Case-blind, as profile names are: "NEW1.json" and "new1.json" are one file on Windows.
+    const auto taken = [&](const Profile& profile) { return equal_ignoring_ascii_case(profile.name, name); };
+    if (std::ranges::none_of(profiles, taken)) return name;
   }
 }
 

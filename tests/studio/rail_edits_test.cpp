@@ -55,6 +55,8 @@ TEST_F(RailProfiles, NewNamesTakeTheFirstFreeNumber) {
       {{"default", "new1", "new3"}, "new2"},
       {{"new2", "default"}, "new1"},
       {{"new10", "new1"}, "new2"},
+      // Names differ by more than case: NEW1.json and new1.json are one file on Windows.
+      {{"default", "NEW1"}, "new2"},
   };
   for (const auto& c : cases) {
     std::vector<Profile> profiles;
