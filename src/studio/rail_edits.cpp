@@ -65,7 +65,9 @@ bool passes_filter(const Entry& entry, const std::string& filter) {
 std::string next_profile_name(const std::vector<Profile>& profiles) {
   for (int number = 1;; ++number) {
     auto name = fmt::format("new{}", number);
-    if (std::ranges::none_of(profiles, [&](const Profile& profile) { return profile.name == name; })) return name;
+    // Case-blind, as profile names are: "NEW1.json" and "new1.json" are one file on Windows.
+    const auto taken = [&](const Profile& profile) { return equal_ignoring_ascii_case(profile.name, name); };
+    if (std::ranges::none_of(profiles, taken)) return name;
   }
 }
 
@@ -100,7 +102,9 @@ void duplicate_profile(StudioApp& app, std::size_t index) {
   copy.name = next_profile_name(app.profiles);
   copy.match.clear();
   copy.match_title.clear();
-  append_profile(app, fmt::format("duplicated {} as {}", app.profiles[index].name, copy.name), std::move(copy));
+  // The label first: the copy is moved into the call, and arguments are evaluated in no set order.
+  auto label = fmt::format("duplicated {} as {}", app.profiles[index].name, copy.name);
+  append_profile(app, label, std::move(copy));
 }
 
 void delete_profile(StudioApp& app, std::size_t index) {

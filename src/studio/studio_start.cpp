@@ -34,6 +34,10 @@ void read_profiles(StudioApp& app) {
   const auto cells = static_cast<std::size_t>(app.grid.cols * app.grid.rows);
   for (auto& profile : app.profiles) {
     if (profile.pages.empty()) profile.pages.emplace_back(cells);
+    // A page written by hand may stop before the grid's last cell; the stage offers every cell.
+    for (auto& page : profile.pages) {
+      if (page.size() < cells) page.resize(cells);
+    }
   }
 }
 
