@@ -461,7 +461,7 @@ TEST_F(StageTileMenu, LibraryInAReadOnlyFolderIsReported) {
     std::filesystem::remove(folder / "probe", ignored);
     return opened;
   }();
-  if (writable) GTEST_SKIP() << "permissions do not stop this account writing a read-only folder (root)";
+  if (writable) GTEST_SKIP() << "this account writes into a read-only folder anyway (root, or Windows)";
 
   save_tile_to_library(app, {0, 2});
   EXPECT_EQ(app.status.kind, StatusKind::error);
