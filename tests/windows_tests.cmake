@@ -26,7 +26,7 @@ endif()
 # window in front and the keyboard focus, and the "TaskbarCreated" broadcast that reaches every tray window) run in a process
 # of their own, never beside the shards; so does Studio's window, which comes to the front when it opens.
 set(korrimand_windows_session_tests
-  "DaemonChannelWindow.*:VirtualDeckPort.*:SingleInstanceMutex.*:RunValue.*:ForegroundWindow.*:VisibleWindows.*:TrayWindow.*:NotificationArea.*:KeyInputWindow.*:WindowIcon.*:GuiWindowWin32.*")
+  "DaemonChannelWindow.*:VirtualDeckPort.*:SingleInstanceMutex.*:RunValue.*:ForegroundWindow.*:VisibleWindows.*:TrayWindow.*:NotificationArea.*:KeyInputWindow.*:WindowIcon.*:GuiWindowWin32.*:StudioWindowWin32.*")
 set(korrimand_windows_shards 2)
 math(EXPR last_shard "${korrimand_windows_shards} - 1")
 foreach(shard RANGE ${last_shard})
