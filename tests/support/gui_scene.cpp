@@ -64,7 +64,7 @@ testing::AssertionResult captured_scene_is_right(const std::filesystem::path& pn
     return SceneColour{image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
   };
   const auto name = [](SceneColour c) {
-    return "#" + fmt::format("{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
+    return fmt::format("#{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
   };
   const int quarter = scene_picture_size / 4;
   struct Probe {
