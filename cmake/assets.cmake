@@ -55,6 +55,9 @@ foreach(starter default chrome code outlook)
 endforeach()
 
 korrimand_embed(korrimand_core ${korrimand_asset_dir}/vever_bg.png vever_bg_png)
+# The program's icon, for Studio's window on Linux: the Windows program shows the same picture from
+# its icon resource 1 (cmake/windows_resources.cmake).
+korrimand_embed(korrimand_core ${korrimand_asset_dir}/windows/tray-connected.ico program_icon_ico)
 
 # The generator of the sample backdrop. The picture itself is committed; rebuild it with
 #   build/korrimand-make-backdrop assets/vever_bg.png

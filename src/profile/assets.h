@@ -15,6 +15,8 @@ namespace korrimand::assets {
 [[nodiscard]] std::string_view starter_outlook_json();
 /// assets/vever_bg.png: the sample backdrop.
 [[nodiscard]] std::string_view vever_bg_png();
+/// assets/windows/tray-connected.ico: the program's icon (16 and 32 pixels), as Explorer shows it.
+[[nodiscard]] std::string_view program_icon_ico();
 
 /// The deck firmware named by KORRIMAND_FIRMWARE_HEX (Intel HEX text) and its version text, from the
 /// image library that the executable links (cmake/firmware.cmake); both empty when it carries none.

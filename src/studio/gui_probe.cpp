@@ -20,7 +20,9 @@ thread_local bool probe_on = false;
 thread_local ProbedFrame probe_current;
 thread_local ProbedFrame probe_previous;
 
-bool within_frame() { return GImGui->WithinFrameScope; }
+bool within_frame() {
+  return GImGui->WithinFrameScope;
+}
 
 void note_probed_item(std::string_view label) {
   ImGuiContext* context = ImGui::GetCurrentContext();
@@ -30,9 +32,8 @@ void note_probed_item(std::string_view label) {
     probe_current = ProbedFrame{context, number, {}};
   }
   const bool enabled = (GImGui->LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
-  probe_current.items.try_emplace(std::string(label),
-                                  ProbedItem{ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), enabled,
-                                             ImGui::IsItemVisible()});
+  probe_current.items.try_emplace(std::string(label), ProbedItem{ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                                                 enabled, ImGui::IsItemVisible()});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "picture/ico.h"
+#include "profile/assets.h"
 #include "support/process.h"
 
 namespace korrimand {
@@ -48,6 +49,13 @@ TEST(TrayIcons, AreThirtyTwoPixelIconsWithLitOrGreyTiles) {
     EXPECT_EQ(first_tile.a, 255) << test.name;
     EXPECT_EQ(!grey(first_tile), test.lit) << test.name;
   }
+}
+
+// Studio's window on Linux shows the icon Explorer shows for the Windows program: resource 1.
+TEST(TrayIcons, TheConnectedOneIsTheProgramsIcon) {
+  const auto path = std::filesystem::path(KORRIMAND_SOURCE_DIR).parent_path() / "assets" / "windows" /
+                    "tray-connected.ico";
+  EXPECT_EQ(test::slurp(path), std::optional<std::string>(assets::program_icon_ico()));
 }
 
 }  // namespace

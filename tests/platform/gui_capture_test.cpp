@@ -19,9 +19,9 @@ TEST(GuiCapture, WritesTheBottomUpRowsTopFirstAndOpaque) {
   // Two columns, three rows as glReadPixels gives them: the bottom row first. Alpha as the
   // drawing happened to leave it.
   const std::vector<std::uint8_t> bottom_up{
-      10, 11, 12, 0,   20, 21, 22, 7,     // bottom
-      30, 31, 32, 255, 40, 41, 42, 128,   // middle
-      50, 51, 52, 1,   60, 61, 62, 0,     // top
+      10, 11, 12, 0,   20, 21, 22, 7,    // bottom
+      30, 31, 32, 255, 40, 41, 42, 128,  // middle
+      50, 51, 52, 1,   60, 61, 62, 0,    // top
   };
   const auto file = scratch.path() / path_from_utf8("frame 日本.png");
   ASSERT_TRUE(save_frame_png(file, 2, 3, bottom_up));

@@ -5,6 +5,7 @@
 
 #include "platform/gui_window.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <xcb/xcb.h>
@@ -109,10 +110,19 @@ class XPeer {
   xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 
+// Mesa's software driver is loaded with the window's display connection and unloaded with it,
+// taking along the only pointers to some of its allocations; the sanitizers' leak check at exit would
+// count those as ours. Kept loaded, they stay reachable.
+void keep_software_opengl_loaded() {
+  static void* const driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  static_cast<void>(driver);
+}
+
 class GuiWindowPosix : public testing::Test {
  protected:
   void SetUp() override {
     if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
+    keep_software_opengl_loaded();
     screen = std::make_unique<test::VirtualDisplay>();
     ASSERT_FALSE(screen->name().empty()) << "Xvfb did not start";
     display = std::make_unique<test::ScopedVariable>("DISPLAY", screen->name());
@@ -157,13 +167,15 @@ TEST_F(GuiWindowPosix, DrawsATextureAndTextAndCapturesWhatItDrew) {
 TEST_F(GuiWindowPosix, TexturesAreOnlyMadeWhileTheWindowRuns) {
   const auto picture = test::quadrant_picture();
   EXPECT_EQ(create_gui_texture(picture.width, picture.height, picture.rgba), nullptr);
-  auto ran = run_gui_window(spec(), [] {}, [&](const GuiEvents&) {
-    void* made = create_gui_texture(picture.width, picture.height, picture.rgba);
-    EXPECT_NE(made, nullptr);
-    EXPECT_EQ(create_gui_texture(picture.width, picture.height + 1, picture.rgba), nullptr) << "too few pixels";
-    destroy_gui_texture(made);
-    return GuiFrameAnswer{.close = true};
-  });
+  auto ran = run_gui_window(
+      spec(), [] {},
+      [&](const GuiEvents&) {
+        void* made = create_gui_texture(picture.width, picture.height, picture.rgba);
+        EXPECT_NE(made, nullptr);
+        EXPECT_EQ(create_gui_texture(picture.width, picture.height + 1, picture.rgba), nullptr) << "too few pixels";
+        destroy_gui_texture(made);
+        return GuiFrameAnswer{.close = true};
+      });
   ASSERT_TRUE(ran) << ran.error().render();
 }
 
@@ -177,22 +189,24 @@ TEST_F(GuiWindowPosix, TheCloseButtonAsksTheFrameWhichEndsTheLoop) {
   int requests = 0;
   int frames_between_requests = 0;
   std::thread second_request;
-  auto ran = run_gui_window(spec(), [] {}, [&](const GuiEvents& events) {
-    ++frames;
-    if (window == XCB_WINDOW_NONE) {
-      window = peer->find(x_window_title);
-      if (window != XCB_WINDOW_NONE) peer->ask_to_close(window);
-    }
-    if (requests == 1) ++frames_between_requests;
-    if (events.close_requested && ++requests == 1) {
-      second_request = std::thread([&, target = window] {
-        std::this_thread::sleep_for(300ms);
-        XPeer other(std::getenv("DISPLAY"));
-        other.ask_to_close(target);
+  auto ran = run_gui_window(
+      spec(), [] {},
+      [&](const GuiEvents& events) {
+        ++frames;
+        if (window == XCB_WINDOW_NONE) {
+          window = peer->find(x_window_title);
+          if (window != XCB_WINDOW_NONE) peer->ask_to_close(window);
+        }
+        if (requests == 1) ++frames_between_requests;
+        if (events.close_requested && ++requests == 1) {
+          second_request = std::thread([&, target = window] {
+            std::this_thread::sleep_for(300ms);
+            XPeer other(std::getenv("DISPLAY"));
+            other.ask_to_close(target);
+          });
+        }
+        return GuiFrameAnswer{.redraw_after = 1h, .close = requests == 2};
       });
-    }
-    return GuiFrameAnswer{.redraw_after = 1h, .close = requests == 2};
-  });
   if (second_request.joinable()) second_request.join();
   ASSERT_TRUE(ran) << ran.error().render();
   ASSERT_NE(window, XCB_WINDOW_NONE) << "no window titled " << x_window_title;
@@ -207,12 +221,14 @@ TEST_F(GuiWindowPosix, TheWindowManagerReadsTheSmallestSizeAndTheIcon) {
   with_icon.icon = test::quadrant_picture();
   std::vector<std::uint32_t> hints;
   std::vector<std::uint32_t> icon;
-  auto ran = run_gui_window(with_icon, [] {}, [&](const GuiEvents&) {
-    const xcb_window_t window = peer->find(x_window_title);
-    hints = peer->numbers(window, "WM_NORMAL_HINTS");
-    icon = peer->numbers(window, "_NET_WM_ICON");
-    return GuiFrameAnswer{.close = true};
-  });
+  auto ran = run_gui_window(
+      with_icon, [] {},
+      [&](const GuiEvents&) {
+        const xcb_window_t window = peer->find(x_window_title);
+        hints = peer->numbers(window, "WM_NORMAL_HINTS");
+        icon = peer->numbers(window, "_NET_WM_ICON");
+        return GuiFrameAnswer{.close = true};
+      });
   ASSERT_TRUE(ran) << ran.error().render();
   // WM_SIZE_HINTS: flags, four unused fields, then the smallest width and height (PMinSize, 1 << 4).
   ASSERT_GE(hints.size(), 7u);
@@ -246,7 +262,8 @@ class XdndSource {
     xcb_connection_t* c = peer_.connection();
     if (peer_.numbers(target, "XdndAware").empty()) return "the window is not XdndAware";
     auto* origin = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, target, peer_.root(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+        c,
+        xcb_translate_coordinates(c, target, peer_.root(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
         nullptr);
     if (origin == nullptr) return "the window has no place on the screen";
     const auto at = (static_cast<std::uint32_t>(origin->dst_x) << 16) | static_cast<std::uint16_t>(origin->dst_y);
@@ -305,27 +322,30 @@ class XdndSource {
 TEST_F(GuiWindowPosix, FilesDroppedFromAnotherProgramReachTheFrameWithTheMouseWhereTheyFell) {
   const std::vector<std::filesystem::path> files{path_from_utf8("/tmp/pictures/日本 deck.png"),
                                                  path_from_utf8("/tmp/pictures/b%.png")};
-  const std::string uri_list = "file:///tmp/pictures/%E6%97%A5%E6%9C%AC%20deck.png\r\nfile:///tmp/pictures/b%25.png\r\n";
+  const std::string uri_list =
+      "file:///tmp/pictures/%E6%97%A5%E6%9C%AC%20deck.png\r\nfile:///tmp/pictures/b%25.png\r\n";
   std::string dropped;
   std::thread source;
   GuiEvents seen;
   ImVec2 mouse_at_drop{-1, -1};
   int frames = 0;
-  auto ran = run_gui_window(spec(), [] {}, [&](const GuiEvents& events) {
-    if (++frames == 1) {
-      const xcb_window_t window = peer->find(x_window_title);
-      source = std::thread([&, window, display = screen->name()] {
-        XdndSource from(display, uri_list);
-        dropped = from.drop(window, 120, 90);
+  auto ran = run_gui_window(
+      spec(), [] {},
+      [&](const GuiEvents& events) {
+        if (++frames == 1) {
+          const xcb_window_t window = peer->find(x_window_title);
+          source = std::thread([&, window, display = screen->name()] {
+            XdndSource from(display, uri_list);
+            dropped = from.drop(window, 120, 90);
+          });
+        }
+        if (!events.dropped_files.empty()) {
+          seen = events;
+          mouse_at_drop = ImGui::GetIO().MousePos;
+        }
+        // The source's thread ends once the window has answered it.
+        return GuiFrameAnswer{.redraw_after = 50ms, .close = !seen.dropped_files.empty()};
       });
-    }
-    if (!events.dropped_files.empty()) {
-      seen = events;
-      mouse_at_drop = ImGui::GetIO().MousePos;
-    }
-    // The source's thread ends once the window has answered it.
-    return GuiFrameAnswer{.redraw_after = 50ms, .close = !seen.dropped_files.empty()};
-  });
   if (source.joinable()) source.join();
   ASSERT_TRUE(ran) << ran.error().render();
   EXPECT_EQ(dropped, "");
@@ -336,27 +356,29 @@ TEST_F(GuiWindowPosix, FilesDroppedFromAnotherProgramReachTheFrameWithTheMouseWh
 
 TEST_F(GuiWindowPosix, NoDisplayOrNoOpenGl3IsAnErrorThatSaysWhy) {
   struct Case {
-    const char* display;
-    const char* gl_version;
+    std::optional<std::string> display;
+    bool indirect;
     std::string error;
   };
   const std::string prefix = std::string("cannot open the window \"") + x_window_title + "\": ";
   const Case cases[] = {
-      {nullptr, nullptr, prefix + "cannot reach the window system: X11: The DISPLAY environment variable is missing"},
-      {":4095", nullptr, prefix + "cannot reach the window system: X11: Failed to open display :4095"},
-      // Mesa offers what it is told to: 2.1 is no OpenGL 3.
-      {"", "2.1", prefix + "no OpenGL 3 window: GLX: Failed to create context: GLXBadFBConfig"},
+      {std::nullopt, false,
+       prefix + "cannot reach the window system: X11: The DISPLAY environment variable is missing"},
+      {":4095", false, prefix + "cannot reach the window system: X11: Failed to open display :4095"},
+      // Indirect rendering goes through the X server, whose GLX offers no OpenGL 3. (Mesa reads this
+      // for each display connection; a version override it would read once per process.)
+      {screen->name(), true, prefix + "no OpenGL 3 window: GLX: Failed to create context: GLXBadFBConfig"},
   };
   for (const Case& c : cases) {
-    test::ScopedVariable display_variable(
-        "DISPLAY", c.display == nullptr ? std::nullopt : std::optional<std::string>(*c.display ? c.display : screen->name()));
-    test::ScopedVariable gl_version("MESA_GL_VERSION_OVERRIDE",
-                                    c.gl_version ? std::optional<std::string>(c.gl_version) : std::nullopt);
+    test::ScopedVariable display_variable("DISPLAY", c.display);
+    test::ScopedVariable indirect("LIBGL_ALWAYS_INDIRECT", c.indirect ? std::optional<std::string>("1") : std::nullopt);
     bool frame_ran = false;
-    auto ran = run_gui_window(spec(), [] {}, [&](const GuiEvents&) {
-      frame_ran = true;
-      return GuiFrameAnswer{.close = true};
-    });
+    auto ran = run_gui_window(
+        spec(), [] {},
+        [&](const GuiEvents&) {
+          frame_ran = true;
+          return GuiFrameAnswer{.close = true};
+        });
     ASSERT_FALSE(ran) << c.error;
     EXPECT_EQ(ran.error().render(), c.error);
     EXPECT_FALSE(frame_ran);
@@ -374,8 +396,8 @@ TEST(GuiFallbackFonts, FontconfigsJapaneseSansComesFirstAndDejaVuSansAfter) {
   atlas.AddFontDefault();
   ImFontConfig merge;
   merge.MergeMode = true;
-  ImFont* font = atlas.AddFontFromFileTTF(utf8_of(candidates[0]).c_str(), 13.0f, &merge,
-                                          atlas.GetGlyphRangesJapanese());
+  ImFont* font =
+      atlas.AddFontFromFileTTF(utf8_of(candidates[0]).c_str(), 13.0f, &merge, atlas.GetGlyphRangesJapanese());
   ASSERT_NE(font, nullptr);
   unsigned char* pixels = nullptr;
   int width = 0;

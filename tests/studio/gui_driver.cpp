@@ -15,11 +15,21 @@ struct NamedKey {
   int index;
 };
 constexpr std::array<NamedKey, 16> driver_named_keys{{
-    {"Tab", ImGuiKey_Tab, 258},         {"Left", ImGuiKey_LeftArrow, 263},  {"Right", ImGuiKey_RightArrow, 262},
-    {"Up", ImGuiKey_UpArrow, 265},      {"Down", ImGuiKey_DownArrow, 264},  {"PageUp", ImGuiKey_PageUp, 266},
-    {"PageDown", ImGuiKey_PageDown, 267}, {"Home", ImGuiKey_Home, 268},   {"End", ImGuiKey_End, 269},
-    {"Insert", ImGuiKey_Insert, 260},   {"Delete", ImGuiKey_Delete, 261},   {"Backspace", ImGuiKey_Backspace, 259},
-    {"Space", ImGuiKey_Space, 32},      {"Enter", ImGuiKey_Enter, 257},     {"Escape", ImGuiKey_Escape, 256},
+    {"Tab", ImGuiKey_Tab, 258},
+    {"Left", ImGuiKey_LeftArrow, 263},
+    {"Right", ImGuiKey_RightArrow, 262},
+    {"Up", ImGuiKey_UpArrow, 265},
+    {"Down", ImGuiKey_DownArrow, 264},
+    {"PageUp", ImGuiKey_PageUp, 266},
+    {"PageDown", ImGuiKey_PageDown, 267},
+    {"Home", ImGuiKey_Home, 268},
+    {"End", ImGuiKey_End, 269},
+    {"Insert", ImGuiKey_Insert, 260},
+    {"Delete", ImGuiKey_Delete, 261},
+    {"Backspace", ImGuiKey_Backspace, 259},
+    {"Space", ImGuiKey_Space, 32},
+    {"Enter", ImGuiKey_Enter, 257},
+    {"Escape", ImGuiKey_Escape, 256},
     {"KeyPadEnter", ImGuiKey_KeyPadEnter, 335},
 }};
 
@@ -42,8 +52,7 @@ int driver_key_index(std::string_view name) {
 
 }  // namespace
 
-GuiDriver::GuiDriver(GuiFrame frame, ImVec2 display, const std::function<void()>& setup)
-    : frame_(std::move(frame)) {
+GuiDriver::GuiDriver(GuiFrame frame, ImVec2 display, const std::function<void()>& setup) : frame_(std::move(frame)) {
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
@@ -52,8 +61,12 @@ GuiDriver::GuiDriver(GuiFrame frame, ImVec2 display, const std::function<void()>
   io.DisplaySize = display;
   io.DeltaTime = driver_frame_seconds;
   for (const NamedKey& key : driver_named_keys) io.KeyMap[key.key] = key.index;
-  for (const auto& [key, letter] : {std::pair{ImGuiKey_A, 'A'}, {ImGuiKey_C, 'C'}, {ImGuiKey_V, 'V'},
-                                   {ImGuiKey_X, 'X'}, {ImGuiKey_Y, 'Y'}, {ImGuiKey_Z, 'Z'}}) {
+  for (const auto& [key, letter] : {std::pair{ImGuiKey_A, 'A'},
+                                    {ImGuiKey_C, 'C'},
+                                    {ImGuiKey_V, 'V'},
+                                    {ImGuiKey_X, 'X'},
+                                    {ImGuiKey_Y, 'Y'},
+                                    {ImGuiKey_Z, 'Z'}}) {
     io.KeyMap[key] = letter;
   }
   if (setup) setup();
@@ -147,9 +160,12 @@ void GuiDriver::press(std::string_view chord) {
   for (std::size_t plus = rest.find('+'); plus != std::string_view::npos && plus + 1 < rest.size();
        plus = rest.find('+')) {
     const std::string_view modifier = rest.substr(0, plus);
-    if (modifier == "Ctrl") ctrl = true;
-    else if (modifier == "Shift") shift = true;
-    else if (modifier == "Alt") alt = true;
+    if (modifier == "Ctrl")
+      ctrl = true;
+    else if (modifier == "Shift")
+      shift = true;
+    else if (modifier == "Alt")
+      alt = true;
     else {
       ADD_FAILURE() << "unknown modifier " << modifier << " in " << chord;
       return;

@@ -28,7 +28,8 @@ platform::GuiImage quadrant_picture() {
   const int half = scene_picture_size / 2;
   for (int y = 0; y < scene_picture_size; ++y) {
     for (int x = 0; x < scene_picture_size; ++x) {
-      const SceneColour colour = y < half ? (x < half ? scene_red : scene_green) : (x < half ? scene_blue : scene_white);
+      const SceneColour colour =
+          y < half ? (x < half ? scene_red : scene_green) : (x < half ? scene_blue : scene_white);
       picture.rgba.insert(picture.rgba.end(), {colour[0], colour[1], colour[2], 0xFF});
     }
   }
@@ -56,16 +57,14 @@ testing::AssertionResult captured_scene_is_right(const std::filesystem::path& pn
   auto image = load_image(png);
   if (!image) return testing::AssertionFailure() << "the capture does not read: " << image.error().render();
   if (image->width != width || image->height != height) {
-    return testing::AssertionFailure() << "the capture is " << image->width << "x" << image->height << ", not "
-                                       << width << "x" << height;
+    return testing::AssertionFailure() << "the capture is " << image->width << "x" << image->height << ", not " << width
+                                       << "x" << height;
   }
   const auto at = [&](int x, int y) {
     const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return SceneColour{image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
   };
-  const auto name = [](SceneColour c) {
-    return "#" + fmt::format("{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
-  };
+  const auto name = [](SceneColour c) { return fmt::format("#{:02x}{:02x}{:02x}", c[0], c[1], c[2]); };
   const int quarter = scene_picture_size / 4;
   struct Probe {
     int x;

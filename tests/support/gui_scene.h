@@ -31,7 +31,6 @@ void draw_scene(void* texture);
 
 /// Checks a captured scene of `width` x `height`: the picture's quadrants where they belong, the
 /// background around them, the text's pixels.
-[[nodiscard]] testing::AssertionResult captured_scene_is_right(const std::filesystem::path& png, int width,
-                                                               int height);
+[[nodiscard]] testing::AssertionResult captured_scene_is_right(const std::filesystem::path& png, int width, int height);
 
 }  // namespace korrimand::test

@@ -129,6 +129,7 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
   const auto cannot_open = [&](std::string cause) {
     return fail(wrap(Error{std::move(cause), nullptr}, fmt::format("cannot open the window \"{}\"", spec.title)));
   };
+  GlfwWindowState state;  // outlives the window, whose callbacks write it
   GlfwSession session;
   glfw_last_error.clear();
   glfwSetErrorCallback(remember_glfw_error);
@@ -152,7 +153,6 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
 
-  GlfwWindowState state;
   glfwSetWindowUserPointer(window, &state);
   install_glfw_callbacks(window);
 
@@ -182,7 +182,9 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     ImGui_ImplGlfw_NewFrame();
     GuiEvents events = std::move(state.events);
     state.events = {};
-    if (!events.dropped_files.empty()) io.MousePos = ImVec2(static_cast<float>(state.drop_x), static_cast<float>(state.drop_y));
+    if (!events.dropped_files.empty()) {
+      io.MousePos = ImVec2(static_cast<float>(state.drop_x), static_cast<float>(state.drop_y));
+    }
     ImGui::NewFrame();
     answer = frame(events);
     ImGui::Render();

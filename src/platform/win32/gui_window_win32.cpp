@@ -5,9 +5,10 @@
 // and OpenGL 3 backends, and a loop that sleeps in MsgWaitForMultipleObjectsEx between frames.
 // Files come through DragAcceptFiles and WM_DROPFILES; WM_CLOSE is handed to the frame.
 
-#include <windows.h>
-#include <shellapi.h>
+#include <windows.h>  // before the headers that build on it
+
 #include <GL/gl.h>
+#include <shellapi.h>
 
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_win32.h>
@@ -51,7 +52,7 @@ bool win32_window_running = false;
 struct Win32WindowState {
   GuiEvents events;
   POINT drop_point{};
-  int min_width = 0;   // the whole window's, frame included
+  int min_width = 0;  // the whole window's, frame included
   int min_height = 0;
   // Something happened since the last frame: draw one more at once so that its effects show (and
   // ImGui's windows, which take a frame to measure their content, settle after the first).
@@ -91,7 +92,7 @@ LRESULT CALLBACK studio_window_procedure(HWND window, UINT message, WPARAM w, LP
   if (ImGui_ImplWin32_WndProcHandler(window, message, w, l) != 0) return 1;
   switch (message) {
     case WM_GETMINMAXINFO:
-      // The first message of all, before WM_NCCREATE hands over the state.
+      // Also the first message of all, before WM_NCCREATE hands the state over.
       if (state != nullptr) {
         auto* limits = reinterpret_cast<MINMAXINFO*>(l);
         limits->ptMinTrackSize.x = state->min_width;
@@ -114,7 +115,8 @@ LRESULT CALLBACK studio_window_procedure(HWND window, UINT message, WPARAM w, LP
         DragFinish(reinterpret_cast<HDROP>(w));
       }
       return 0;
-    default: break;
+    default:
+      break;
   }
   return DefWindowProcW(window, message, w, l);
 }
@@ -128,9 +130,9 @@ SIZE outer_size(int width, int height) {
 
 HICON program_icon(int size_metric_x, int size_metric_y) {
   // LR_SHARED: the system keeps one copy for the module; the class may outlive one window.
-  const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(program_icon_resource),
-                                                  IMAGE_ICON, GetSystemMetrics(size_metric_x),
-                                                  GetSystemMetrics(size_metric_y), LR_SHARED));
+  const auto icon =
+      static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(program_icon_resource), IMAGE_ICON,
+                                    GetSystemMetrics(size_metric_x), GetSystemMetrics(size_metric_y), LR_SHARED));
   return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 
@@ -198,12 +200,13 @@ Status create_opengl_context(Win32Session& session) {
   format.iLayerType = PFD_MAIN_PLANE;
   const int chosen = ChoosePixelFormat(session.device, &format);
   if (chosen == 0) return fail_last_error("no OpenGL pixel format for the window");
-  if (SetPixelFormat(session.device, chosen, &format) == FALSE) return fail_last_error("no OpenGL pixel format for the window");
+  if (SetPixelFormat(session.device, chosen, &format) == FALSE)
+    return fail_last_error("no OpenGL pixel format for the window");
   HGLRC legacy = wglCreateContext(session.device);
   if (legacy == nullptr) return fail_last_error("no OpenGL context");
   wglMakeCurrent(session.device, legacy);
-  const auto create = reinterpret_cast<CreateContextAttribs>(
-      reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
+  const auto create =
+      reinterpret_cast<CreateContextAttribs>(reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
   if (create != nullptr) {
     const int attributes[] = {wgl_context_major_version, 3, wgl_context_minor_version, 0, 0};
     if (HGLRC modern = create(session.device, nullptr, attributes); modern != nullptr) {
@@ -215,7 +218,8 @@ Status create_opengl_context(Win32Session& session) {
   }
   session.context = legacy;
   if (const int major = opengl_major_version(); major < 3) {
-    return fail("no OpenGL 3 context: the driver offers OpenGL {}", major > 0 ? std::to_string(major) : "of no version");
+    return fail("no OpenGL 3 context: the driver offers OpenGL {}",
+                major > 0 ? std::to_string(major) : "of no version");
   }
   return {};
 }
@@ -254,16 +258,16 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     return fail(wrap(std::move(cause), fmt::format("cannot open the window \"{}\"", spec.title)));
   };
   if (auto registered = register_studio_class(); !registered) return cannot_open(registered.error());
-  Win32WindowState state;
+  Win32WindowState state;  // outlives the window, whose procedure writes it
   const SIZE initial = outer_size(spec.width, spec.height);
   const SIZE smallest = outer_size(spec.min_width, spec.min_height);
   state.min_width = spec.min_width > 0 ? smallest.cx : 0;
   state.min_height = spec.min_height > 0 ? smallest.cy : 0;
 
   Win32Session session;
-  session.window = CreateWindowExW(0, studio_window_class, to_wide(spec.title).c_str(), studio_window_style,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, initial.cx, initial.cy, nullptr, nullptr,
-                                   GetModuleHandleW(nullptr), &state);
+  session.window =
+      CreateWindowExW(0, studio_window_class, to_wide(spec.title).c_str(), studio_window_style, CW_USEDEFAULT,
+                      CW_USEDEFAULT, initial.cx, initial.cy, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
   if (session.window == nullptr) return cannot_open(windows_error(GetLastError()));
   session.device = GetDC(session.window);
   if (session.device == nullptr) return cannot_open(make_error("the window has no device context"));

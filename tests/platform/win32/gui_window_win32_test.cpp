@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <windows.h>
+#include <windows.h>  // before the headers that build on it
+
 #include <shlobj.h>
 
 #include <chrono>
@@ -28,7 +29,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* win32_window_title = "Korrimand window test 日本";
 
-HWND studio_window() { return FindWindowW(L"KorrimandStudio", to_wide(win32_window_title).c_str()); }
+HWND studio_window() {
+  return FindWindowW(L"KorrimandStudio", to_wide(win32_window_title).c_str());
+}
 
 GuiWindowSpec win32_spec() {
   return {.title = win32_window_title, .width = 400, .height = 300, .min_width = 320, .min_height = 200, .icon = {}};
@@ -54,22 +57,29 @@ HGLOBAL dropped_files_handle(const std::vector<std::wstring>& names, POINT point
   return handle;
 }
 
+// Each window costs two seconds under Wine on a display without a window manager (closing one waits
+// for a manager to take it back), so the tests open few and look at several things in each.
 class GuiWindowWin32 : public testing::Test {
  protected:
   test::ScratchDir scratch;
 };
 
-TEST_F(GuiWindowWin32, DrawsATextureAndTextAndCapturesWhatItDrew) {
+TEST_F(GuiWindowWin32, OpensAtItsSizeAndCapturesTheTextureAndTextItDrew) {
   const auto capture = scratch.path() / "scene.png";
   const auto picture = test::quadrant_picture();
+  EXPECT_EQ(create_gui_texture(picture.width, picture.height, picture.rgba), nullptr) << "no window yet";
   void* texture = nullptr;
   int frames = 0;
   RECT client{};
+  MINMAXINFO limits{};
   auto ran = run_gui_window(
       win32_spec(), [&] { texture = create_gui_texture(picture.width, picture.height, picture.rgba); },
       [&](const GuiEvents&) {
         test::draw_scene(texture);
-        GetClientRect(studio_window(), &client);
+        const HWND window = studio_window();
+        GetClientRect(window, &client);
+        SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        EXPECT_EQ(create_gui_texture(picture.width, picture.height + 1, picture.rgba), nullptr) << "too few pixels";
         GuiFrameAnswer answer{.redraw_after = 1ms};
         if (++frames == 3) {
           answer.capture = capture;
@@ -79,22 +89,15 @@ TEST_F(GuiWindowWin32, DrawsATextureAndTextAndCapturesWhatItDrew) {
       });
   ASSERT_TRUE(ran) << ran.error().render();
   EXPECT_NE(texture, nullptr);
+  destroy_gui_texture(texture);  // after the window: nothing to do, and nothing breaks
   EXPECT_EQ(client.right - client.left, 400);
   EXPECT_EQ(client.bottom - client.top, 300);
+  // The smallest window is the one whose drawing area is the smallest asked for.
+  RECT smallest{0, 0, 320, 200};
+  AdjustWindowRectEx(&smallest, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_EQ(limits.ptMinTrackSize.x, smallest.right - smallest.left);
+  EXPECT_EQ(limits.ptMinTrackSize.y, smallest.bottom - smallest.top);
   EXPECT_TRUE(test::captured_scene_is_right(capture, 400, 300));
-}
-
-TEST_F(GuiWindowWin32, TexturesAreOnlyMadeWhileTheWindowRuns) {
-  const auto picture = test::quadrant_picture();
-  EXPECT_EQ(create_gui_texture(picture.width, picture.height, picture.rgba), nullptr);
-  auto ran = run_gui_window(win32_spec(), [] {}, [&](const GuiEvents&) {
-    void* made = create_gui_texture(picture.width, picture.height, picture.rgba);
-    EXPECT_NE(made, nullptr);
-    EXPECT_EQ(create_gui_texture(picture.width, picture.height + 1, picture.rgba), nullptr) << "too few pixels";
-    destroy_gui_texture(made);
-    return GuiFrameAnswer{.close = true};
-  });
-  ASSERT_TRUE(ran) << ran.error().render();
 }
 
 // As on Linux: WM_CLOSE only asks, the frame decides, and the loop that sleeps for an hour between
@@ -105,20 +108,22 @@ TEST_F(GuiWindowWin32, WmCloseAsksTheFrameWhichEndsTheLoop) {
   int requests = 0;
   int frames_between_requests = 0;
   std::thread second_request;
-  auto ran = run_gui_window(win32_spec(), [] {}, [&](const GuiEvents& events) {
-    if (window == nullptr) {
-      window = studio_window();
-      if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
-    }
-    if (requests == 1) ++frames_between_requests;
-    if (events.close_requested && ++requests == 1) {
-      second_request = std::thread([target = window] {
-        std::this_thread::sleep_for(300ms);
-        PostMessageW(target, WM_CLOSE, 0, 0);
+  auto ran = run_gui_window(
+      win32_spec(), [] {},
+      [&](const GuiEvents& events) {
+        if (window == nullptr) {
+          window = studio_window();
+          if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        if (requests == 1) ++frames_between_requests;
+        if (events.close_requested && ++requests == 1) {
+          second_request = std::thread([target = window] {
+            std::this_thread::sleep_for(300ms);
+            PostMessageW(target, WM_CLOSE, 0, 0);
+          });
+        }
+        return GuiFrameAnswer{.redraw_after = 1h, .close = requests == 2};
       });
-    }
-    return GuiFrameAnswer{.redraw_after = 1h, .close = requests == 2};
-  });
   if (second_request.joinable()) second_request.join();
   ASSERT_TRUE(ran) << ran.error().render();
   ASSERT_NE(window, nullptr) << "no KorrimandStudio window titled " << win32_window_title;
@@ -128,39 +133,28 @@ TEST_F(GuiWindowWin32, WmCloseAsksTheFrameWhichEndsTheLoop) {
   EXPECT_FALSE(IsWindow(window)) << "the window is gone with the loop";
 }
 
-TEST_F(GuiWindowWin32, TheSmallestSizeKeepsTheDrawingAreaAndFilesAreAccepted) {
-  MINMAXINFO limits{};
-  LONG_PTR extended_style = 0;
-  auto ran = run_gui_window(win32_spec(), [] {}, [&](const GuiEvents&) {
-    const HWND window = studio_window();
-    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    extended_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-    return GuiFrameAnswer{.close = true};
-  });
-  ASSERT_TRUE(ran) << ran.error().render();
-  RECT smallest{0, 0, 320, 200};
-  AdjustWindowRectEx(&smallest, WS_OVERLAPPEDWINDOW, FALSE, 0);
-  EXPECT_EQ(limits.ptMinTrackSize.x, smallest.right - smallest.left);
-  EXPECT_EQ(limits.ptMinTrackSize.y, smallest.bottom - smallest.top);
-  EXPECT_NE(extended_style & WS_EX_ACCEPTFILES, 0) << "DragAcceptFiles";
-}
-
 TEST_F(GuiWindowWin32, DroppedFilesReachTheFrameWithTheMouseWhereTheyFell) {
   const std::vector<std::wstring> names{L"C:\\pictures\\日本 deck.png", L"C:\\pictures\\b.png"};
   GuiEvents seen;
   ImVec2 mouse_at_drop{-1, -1};
   int frames = 0;
-  auto ran = run_gui_window(win32_spec(), [] {}, [&](const GuiEvents& events) {
-    if (++frames == 1) {
-      PostMessageW(studio_window(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropped_files_handle(names, {120, 90})), 0);
-    }
-    if (!events.dropped_files.empty()) {
-      seen = events;
-      mouse_at_drop = ImGui::GetIO().MousePos;
-    }
-    return GuiFrameAnswer{.redraw_after = 50ms, .close = !seen.dropped_files.empty() || frames > 100};
-  });
+  LONG_PTR extended_style = 0;
+  auto ran = run_gui_window(
+      win32_spec(), [] {},
+      [&](const GuiEvents& events) {
+        if (++frames == 1) {
+          extended_style = GetWindowLongPtrW(studio_window(), GWL_EXSTYLE);
+          PostMessageW(studio_window(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropped_files_handle(names, {120, 90})),
+                       0);
+        }
+        if (!events.dropped_files.empty()) {
+          seen = events;
+          mouse_at_drop = ImGui::GetIO().MousePos;
+        }
+        return GuiFrameAnswer{.redraw_after = 50ms, .close = !seen.dropped_files.empty() || frames > 100};
+      });
   ASSERT_TRUE(ran) << ran.error().render();
+  EXPECT_NE(extended_style & WS_EX_ACCEPTFILES, 0) << "DragAcceptFiles";
   ASSERT_EQ(seen.dropped_files.size(), 2u);
   EXPECT_EQ(utf8_of(seen.dropped_files[0]), "C:\\pictures\\日本 deck.png");
   EXPECT_EQ(utf8_of(seen.dropped_files[1]), "C:\\pictures\\b.png");
@@ -183,8 +177,8 @@ TEST(GuiFallbackFontsWin32, AreTheJapaneseFontsOfTheWindowsFolderInOrder) {
     test::set_environment("WINDIR", c.windir);
     std::vector<std::string> files;
     for (const auto& path : fallback_font_candidates()) files.push_back(utf8_of(path));
-    EXPECT_EQ(files, (std::vector<std::string>{c.folder + "YuGothM.ttc", c.folder + "meiryo.ttc",
-                                               c.folder + "msgothic.ttc"}))
+    EXPECT_EQ(files,
+              (std::vector<std::string>{c.folder + "YuGothM.ttc", c.folder + "meiryo.ttc", c.folder + "msgothic.ttc"}))
         << c.folder;
   }
   test::set_environment("WINDIR", saved);
