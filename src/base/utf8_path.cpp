@@ -13,7 +13,7 @@ constexpr bool paths_are_utf16 = std::is_same_v<std::filesystem::path::value_typ
 
 // libstdc++ throws on most malformed UTF-8 bound for UTF-16, and lets an encoded surrogate through
 // as a lone one.
-std::string well_formed_utf8(std::string_view text) {
+[[maybe_unused]] std::string well_formed_utf8(std::string_view text) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const auto character = decode_utf8(text, at);

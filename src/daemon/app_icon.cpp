@@ -11,7 +11,7 @@
 namespace korrimand::daemon {
 namespace {
 
-constexpr link::Rect place{app_icon_x, app_icon_y, app_icon_size, app_icon_size};
+constexpr link::Rect icon_place{app_icon_x, app_icon_y, app_icon_size, app_icon_size};
 
 AppIconMaker entry_maker(const DaemonState& state, const Foreground& front) {
   return [&] {
@@ -48,7 +48,7 @@ void app_icon_step(DaemonState& state, const std::optional<Foreground>& front) {
   const auto& identity = application_identity(*front);
   if (state.icon_drawn == identity) return;
   const auto& entry = app_icon(state.app_icons, identity, entry_maker(state, *front));
-  if (link::upload_region(*state.link, place, entry.picture, state.app_icon_cache, state.drawing_budget)) {
+  if (link::upload_region(*state.link, icon_place, entry.picture, state.app_icon_cache, state.drawing_budget)) {
     state.icon_drawn = identity;
   }
 }

@@ -50,6 +50,12 @@ void take_down(DaemonState& state) {
 
 }  // namespace
 
+handoff::Notice shown_notice(std::string_view source, std::string_view text) {
+  auto shown_source = fitted(source, source_limit);
+  if (shown_source.empty()) shown_source = "Notice";
+  return {std::move(shown_source), fitted(text, text_limit)};
+}
+
 void notify(DaemonState& state, bool connected, std::string_view source, std::string_view text) {
   reload_notifications(data_dir());
   if (!notifications().on) {
@@ -64,9 +70,7 @@ void notify(DaemonState& state, bool connected, std::string_view source, std::st
     state.notices.pop_front();
     log_line("notification queue is full; dropped the oldest");
   }
-  auto shown_source = fitted(source, source_limit);
-  if (shown_source.empty()) shown_source = "Notice";
-  state.notices.push_back({std::move(shown_source), fitted(text, text_limit)});
+  state.notices.push_back(shown_notice(source, text));
 }
 
 void notices_step(DaemonState& state) {

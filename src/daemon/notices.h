@@ -11,6 +11,10 @@ namespace korrimand::daemon {
 /// At most this many notices wait; a new one pushes the oldest out.
 inline constexpr std::size_t max_waiting_notices = 4;
 
+/// The notice as its card shows it: source and text folded for the deck, trimmed and fitted (the
+/// source to 31 characters, "Notice" when that leaves nothing; the text to 62).
+[[nodiscard]] handoff::Notice shown_notice(std::string_view source, std::string_view text);
+
 /// Takes a notice for the strip, or says in the log why not. `connected` is the producer's view of
 /// the link (a finished timer always counts as connected).
 void notify(DaemonState& state, bool connected, std::string_view source, std::string_view text);

@@ -97,6 +97,22 @@ bool is_plain_name(std::string_view name) {
   });
 }
 
+Status write_pictures(const fs::path& profiles, const std::vector<DeckPicture>& pictures) {
+  for (const DeckPicture& picture : pictures) {
+    const fs::path target = profiles / path_from_utf8(picture.path);
+    const fs::path folder = target.parent_path();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", utf8_of(folder))));
+    if (auto written = platform::replace_file(target, picture.bytes); !written) {
+      return fail(wrap(std::move(written.error()), fmt::format("writing {}", utf8_of(target))));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 Status check_deck(const Portable& deck) {
   if (deck.schema_version != deck_schema) {
     return fail("deck schema {} - this build reads schema {}. {}", deck.schema_version, deck_schema,
@@ -108,16 +124,8 @@ Status check_deck(const Portable& deck) {
   return {};
 }
 
-struct Picture {
-  fs::path target;
-  std::string bytes;
-};
-
-// Checks every path and decodes every picture before the first write, so a deck that tries to
-// reach outside the profiles folder, to replace a file that is not a picture (a profile, the
-// library, a settings file), or carries a broken picture, leaves the folder untouched.
-Result<std::vector<Picture>> decode_pictures(const fs::path& profiles, const Portable& deck) {
-  std::vector<Picture> pictures;
+Result<std::vector<DeckPicture>> decode_deck_pictures(const Portable& deck) {
+  std::vector<DeckPicture> pictures;
   for (const auto& [path, text] : deck.icons) {
     if (!is_plain_relative_path(path)) return fail(not_inside(path));
     if (!has_picture_extension(path)) return fail("{} is not a picture (png, jpg, jpeg, gif, bmp or ico)", path);
@@ -126,25 +134,10 @@ Result<std::vector<Picture>> decode_pictures(const fs::path& profiles, const Por
     if (auto decoded = decode_image(*bytes); !decoded) {
       return fail(wrap(std::move(decoded.error()), fmt::format("the picture for {}", path)));
     }
-    pictures.push_back({profiles / path_from_utf8(path), std::move(*bytes)});
+    pictures.push_back({path, std::move(*bytes)});
   }
   return pictures;
 }
-
-Status write_pictures(const std::vector<Picture>& pictures) {
-  for (const Picture& picture : pictures) {
-    const fs::path folder = picture.target.parent_path();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return fail(wrap(make_error("{}", error.message()), fmt::format("creating {}", utf8_of(folder))));
-    if (auto written = platform::replace_file(picture.target, picture.bytes); !written) {
-      return fail(wrap(std::move(written.error()), fmt::format("writing {}", utf8_of(picture.target))));
-    }
-  }
-  return {};
-}
-
-}  // namespace
 
 std::vector<std::string> packages_used(const Profile& profile) {
   std::set<std::string> packages;
@@ -237,9 +230,9 @@ Status import_deck(const fs::path& profiles, std::span<const InstalledPackage> i
                 deck->profile.name);
   }
 
-  auto pictures = decode_pictures(profiles, *deck);
+  auto pictures = decode_deck_pictures(*deck);
   if (!pictures) return fail(std::move(pictures.error()));
-  if (auto written = write_pictures(*pictures); !written) return written;
+  if (auto written = write_pictures(profiles, *pictures); !written) return written;
   if (auto saved = save_profiles(profiles, {deck->profile}); !saved) return saved;
   log_line(fmt::format("imported to {}", utf8_of(saved_file)));
 

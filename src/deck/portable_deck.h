@@ -24,6 +24,23 @@ namespace korrimand {
 /// either system is judged the same way on both.
 [[nodiscard]] bool is_plain_relative_path(std::string_view path);
 
+/// Whether `deck import` takes the deck at all: the schema this build reads, a plain name (letters,
+/// digits, spaces, "-" and "_", trimmed), at least one page.
+[[nodiscard]] Status check_deck(const Portable& deck);
+
+/// A picture a deck file carries: its plain relative path in the profiles folder and the file's bytes.
+struct DeckPicture {
+  std::string path;
+  std::string bytes;
+};
+
+/// Every picture of the deck, each path checked (plain, relative, a picture extension) and each
+/// picture's Base64 decoded and its bytes decoded as a picture: what `deck import` writes, all known
+/// good before the first write, so a deck that tries to reach outside the profiles folder, to replace a
+/// file that is not a picture (a profile, the library, a settings file), or carries a broken picture,
+/// leaves the folder untouched.
+[[nodiscard]] Result<std::vector<DeckPicture>> decode_deck_pictures(const Portable& deck);
+
 /// `deck list`: one line per profile of the folder, in profile order.
 [[nodiscard]] Status list_decks(const std::filesystem::path& profiles);
 

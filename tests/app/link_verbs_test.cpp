@@ -137,7 +137,7 @@ class LinkVerbs : public testing::Test {
   static json without(json card, const std::vector<std::string>& paths) {
     card.erase(std::remove_if(card.begin(), card.end(),
                               [&](const json& file) {
-                                return std::find(paths.begin(), paths.end(), file["path"]) != paths.end();
+                                return std::find(paths.begin(), paths.end(), file["path"].get<std::string>()) != paths.end();
                               }),
                card.end());
     return card;

@@ -6,9 +6,12 @@
 #include <vector>
 
 namespace korrimand::vdeck {
+
+// The same alias as tests/vdeck/deck_fixture.h's, in the same namespace: a unity batch may hold both.
+using Bytes = std::vector<std::uint8_t>;
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 class BootloaderTest : public testing::Test {
  protected:

@@ -8,6 +8,10 @@
 #include "support/config_builder.h"
 
 namespace korrimand::vdeck {
+
+// The same alias as tests/vdeck/deck_fixture.h's, in the same namespace: a unity batch may hold both.
+using Bytes = std::vector<std::uint8_t>;
+
 namespace {
 
 using card::ActionKind;
@@ -16,7 +20,6 @@ using test::chord;
 using test::code;
 using test::macro;
 using test::TestConfig;
-using Bytes = std::vector<std::uint8_t>;
 
 TestConfig two_profiles() {
   return TestConfig{2, 1,

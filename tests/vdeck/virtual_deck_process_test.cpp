@@ -8,6 +8,10 @@
 #include "vdeck/process_fixture.h"
 
 namespace korrimand::vdeck {
+
+// The same alias as tests/vdeck/deck_fixture.h's, in the same namespace: a unity batch may hold both.
+using Bytes = std::vector<std::uint8_t>;
+
 namespace {
 
 using card::ActionKind;
@@ -16,7 +20,6 @@ using nlohmann::json;
 using test::build_config;
 using test::chord;
 using test::code;
-using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 Bytes u32_le(std::uint32_t v) { return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}; }

@@ -150,7 +150,7 @@ class PosixTray final : public Tray {
                                                            : "dialog-information";
     const std::string summary(title);
     const std::string body(text);
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, a C compound literal that C++ does not have
     sd_bus_message* reply = nullptr;
     // Notify(app, replaces id, icon, summary, body, actions, hints, expiry: -1 is the server's own)
     const int r = sd_bus_call_method(bus_, kTrayNotificationsName, "/org/freedesktop/Notifications", kTrayNotificationsName,
@@ -187,7 +187,7 @@ class PosixTray final : public Tray {
   }
 
   Status register_item() {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, a C compound literal that C++ does not have
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
     int r = sd_bus_message_new_method_call(bus_, &call, kTrayWatcherName, "/StatusNotifierWatcher", kTrayWatcherName,
