@@ -3,7 +3,6 @@
 // pictures (a small tolerance for differences between OpenGL builds).
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <cstdlib>
 
@@ -12,6 +11,7 @@
 #include "platform/files.h"
 #include "profile/starters.h"
 #include "studio/studio_start.h"
+#include "studio/studio_capture.h"
 #include "studio/studio_window.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_dir.h"
@@ -75,27 +75,11 @@ class StudioWindowPosix : public testing::Test {
   }
   std::filesystem::path profiles() const { return scratch_.path() / "profiles"; }
 
-  // Runs Studio's own frame in its window until the frame numbered `capture_at`, prepared by `before`.
-  void capture(const std::filesystem::path& png, const std::function<void(StudioApp&)>& before, int capture_at = 4) {
+  // Studio on the profiles folder, prepared by `before`, captured to `png`.
+  void capture(const std::filesystem::path& png, const std::function<void(StudioApp&)>& before) {
     auto app = open_studio(scratch_.path(), profiles());
     before(app);
-    auto view = make_studio_view(TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
-    platform::GuiWindowSpec spec{"Korrimand Studio", 1340, 820, 940, 640, {}};
-    int frames = 0;
-    auto ran = platform::run_gui_window(spec, setup_studio_style, [&](const platform::GuiEvents& events) {
-      // Xvfb's pointer sits mid-screen, over a tile whose hover text would cover the picture.
-      ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-      auto answer = studio_frame(app, view, events);
-      answer.redraw_after = std::chrono::milliseconds(1);
-      if (++frames == capture_at) {
-        answer.capture = png;
-        answer.close = true;
-      }
-      return answer;
-    });
-    view.faces.faces.clear();
-    view.library_faces.clear();
-    app.job.reset();
+    auto ran = test::capture_studio(app, png);
     ASSERT_TRUE(ran) << ran.error().render();
   }
 

@@ -3,14 +3,11 @@
 // does not depend on them: its size, the bars' fill and a face's colour.
 
 #include <gtest/gtest.h>
-#include <imgui.h>
-
-#include <cfloat>
 
 #include "picture/image.h"
 #include "profile/starters.h"
 #include "studio/studio_start.h"
-#include "studio/studio_window.h"
+#include "studio/studio_capture.h"
 #include "support/scratch_dir.h"
 
 namespace korrimand::studio {
@@ -26,23 +23,8 @@ TEST(StudioWindowWin32, TheStarterProfilesOnTheStage) {
   const auto profiles = scratch.path() / "profiles";
   ASSERT_TRUE(init_starter_profiles(profiles, false));
   auto app = open_studio(scratch.path(), profiles);
-  auto view = make_studio_view(TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
   const auto png = scratch.path() / "studio.png";
-  int frames = 0;
-  auto ran = platform::run_gui_window({"Korrimand Studio", 1340, 820, 940, 640, {}}, setup_studio_style,
-                                      [&](const platform::GuiEvents& events) {
-                                        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-                                        auto answer = studio_frame(app, view, events);
-                                        answer.redraw_after = std::chrono::milliseconds(1);
-                                        if (++frames == 4) {
-                                          answer.capture = png;
-                                          answer.close = true;
-                                        }
-                                        return answer;
-                                      });
-  view.faces.faces.clear();
-  view.library_faces.clear();
-  app.job.reset();
+  auto ran = test::capture_studio(app, png);
   ASSERT_TRUE(ran) << ran.error().render();
   const auto captured = load_image(png);
   ASSERT_TRUE(captured) << captured.error().render();

@@ -1,0 +1,39 @@
+#pragma once
+// Studio's own frame in its real window, captured once laid out: what the window tests of both
+// backends look at.
+
+#include <imgui.h>
+
+#include <cfloat>
+#include <filesystem>
+
+#include "platform/gui_window.h"
+#include "studio/studio_window.h"
+
+namespace korrimand::test {
+
+/// Runs Studio on `app` in a 1340 x 820 window until its fourth frame, saved to `png`.
+[[nodiscard]] inline Status capture_studio(studio::StudioApp& app, const std::filesystem::path& png) {
+  auto view = studio::make_studio_view(
+      studio::TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
+  int frames = 0;
+  auto ran = platform::run_gui_window(
+      {"Korrimand Studio", 1340, 820, 940, 640, {}}, studio::setup_studio_style, [&](const platform::GuiEvents& events) {
+        // The display's pointer sits mid-screen, over a tile whose hover text would cover the picture.
+        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        auto answer = studio::studio_frame(app, view, events);
+        answer.redraw_after = std::chrono::milliseconds(1);
+        if (++frames == 4) {
+          answer.capture = png;
+          answer.close = true;
+        }
+        return answer;
+      });
+  // The window released its textures as it closed.
+  view.faces.faces.clear();
+  view.library_faces.clear();
+  app.job.reset();
+  return ran;
+}
+
+}  // namespace korrimand::test
