@@ -205,7 +205,9 @@ TEST_F(GuiWindowPosix, TheCloseButtonAsksTheFrameWhichEndsTheLoop) {
             other.ask_to_close(target);
           });
         }
-        return GuiFrameAnswer{.redraw_after = 1h, .close = requests == 2};
+        // Until the window shows up in the tree (a loaded machine maps it late) the loop looks
+        // again soon; after that only input may wake it.
+        return GuiFrameAnswer{.redraw_after = window == XCB_WINDOW_NONE ? 10ms : 1h, .close = requests == 2};
       });
   if (second_request.joinable()) second_request.join();
   ASSERT_TRUE(ran) << ran.error().render();
