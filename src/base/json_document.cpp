@@ -58,6 +58,19 @@ class TrackingIterator {
   ReadCursor* cursor_;
 };
 
+// A value of one kind; set field by field, since `members` has no initialiser to designate around.
+JsonValue value_of(JsonKind kind) {
+  JsonValue value;
+  value.kind = kind;
+  return value;
+}
+
+template <typename Fill>
+JsonValue with(JsonValue value, Fill fill) {
+  fill(value);
+  return value;
+}
+
 class TreeBuilder {
  public:
   TreeBuilder(std::string_view text, ReadCursor& cursor) : text_(text), cursor_(cursor) {
@@ -66,19 +79,19 @@ class TreeBuilder {
     }
   }
 
-  bool null() { return add(JsonValue{.kind = JsonKind::null}, token_end()); }
-  bool boolean(bool value) { return add(JsonValue{.kind = JsonKind::boolean, .boolean = value}, token_end()); }
+  bool null() { return add(value_of(JsonKind::null), token_end()); }
+  bool boolean(bool value) { return add(with(value_of(JsonKind::boolean), [&](JsonValue& v) { v.boolean = value; }), token_end()); }
   bool number_integer(json::number_integer_t value) {
-    return add(JsonValue{.kind = JsonKind::signed_integer, .signed_integer = value}, number_end());
+    return add(with(value_of(JsonKind::signed_integer), [&](JsonValue& v) { v.signed_integer = value; }), number_end());
   }
   bool number_unsigned(json::number_unsigned_t value) {
-    return add(JsonValue{.kind = JsonKind::unsigned_integer, .unsigned_integer = value}, number_end());
+    return add(with(value_of(JsonKind::unsigned_integer), [&](JsonValue& v) { v.unsigned_integer = value; }), number_end());
   }
   bool number_float(json::number_float_t value, const json::string_t& written) {
-    return add(JsonValue{.kind = JsonKind::floating, .floating = value, .text = written}, number_end());
+    return add(with(value_of(JsonKind::floating), [&](JsonValue& v) { v.floating = value; v.text = written; }), number_end());
   }
   bool string(json::string_t& value) {
-    return add(JsonValue{.kind = JsonKind::string, .text = std::move(value)}, token_end());
+    return add(with(value_of(JsonKind::string), [&](JsonValue& v) { v.text = std::move(value); }), token_end());
   }
   bool binary(json::binary_t&) { return false; }  // JSON text has no binary values
 
@@ -135,7 +148,7 @@ class TreeBuilder {
       error_ = json_error("recursion limit exceeded", after(token_end()));
       return false;
     }
-    stack_.push_back(Frame{JsonValue{.kind = kind}});
+    stack_.push_back(Frame{value_of(kind)});
     return true;
   }
 
