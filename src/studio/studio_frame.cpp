@@ -2,7 +2,6 @@
 
 #include "base/version.h"
 #include "firmware/carried_firmware.h"
-#include "platform/files.h"
 #include "studio/deck_jobs.h"
 #include "studio/gui_probe.h"
 #include "studio/session.h"
