@@ -224,10 +224,13 @@ TEST_F(GuiWindowPosix, TheWindowManagerReadsTheSmallestSizeAndTheIcon) {
   auto ran = run_gui_window(
       with_icon, [] {},
       [&](const GuiEvents&) {
+        // A loaded machine may show the window in the tree only a few frames later.
         const xcb_window_t window = peer->find(x_window_title);
-        hints = peer->numbers(window, "WM_NORMAL_HINTS");
-        icon = peer->numbers(window, "_NET_WM_ICON");
-        return GuiFrameAnswer{.close = true};
+        if (window != XCB_WINDOW_NONE) {
+          hints = peer->numbers(window, "WM_NORMAL_HINTS");
+          icon = peer->numbers(window, "_NET_WM_ICON");
+        }
+        return GuiFrameAnswer{.redraw_after = 10ms, .close = window != XCB_WINDOW_NONE};
       });
   ASSERT_TRUE(ran) << ran.error().render();
   // WM_SIZE_HINTS: flags, four unused fields, then the smallest width and height (PMinSize, 1 << 4).
@@ -368,26 +371,31 @@ TEST_F(GuiWindowPosix, FilesDroppedFromAnotherProgramReachTheFrameWithTheMouseWh
   const std::string uri_list =
       "file:///tmp/pictures/%E6%97%A5%E6%9C%AC%20deck.png\r\nfile:///tmp/pictures/b%25.png\r\n";
   std::string dropped;
+  std::atomic<bool> source_done{false};
   std::thread source;
+  xcb_window_t window = XCB_WINDOW_NONE;
   GuiEvents seen;
   ImVec2 mouse_at_drop{-1, -1};
-  int frames = 0;
+  int frames_after_source = 0;
   auto ran = run_gui_window(
       spec(), [] {},
       [&](const GuiEvents& events) {
-        if (++frames == 1) {
-          const xcb_window_t window = peer->find(x_window_title);
-          source = std::thread([&, window, display = screen->name()] {
+        // A loaded machine may show the window in the tree only a few frames later.
+        if (window == XCB_WINDOW_NONE && (window = peer->find(x_window_title)) != XCB_WINDOW_NONE) {
+          source = std::thread([&, target = window, display = screen->name()] {
             XOtherProgram other(display);
-            dropped = drop_uri_list(other, window, 120, 90, uri_list);
+            dropped = drop_uri_list(other, target, 120, 90, uri_list);
+            source_done = true;
           });
         }
         if (!events.dropped_files.empty()) {
           seen = events;
           mouse_at_drop = ImGui::GetIO().MousePos;
         }
-        // The source's thread ends once the window has answered it.
-        return GuiFrameAnswer{.redraw_after = 50ms, .close = !seen.dropped_files.empty()};
+        // The source ends once the window has taken the drop, so a frame or two later the files
+        // are here; or it ended on a fault, which the checks below report.
+        const bool close = !seen.dropped_files.empty() || (source_done && ++frames_after_source > 3);
+        return GuiFrameAnswer{.redraw_after = 10ms, .close = close};
       });
   if (source.joinable()) source.join();
   ASSERT_TRUE(ran) << ran.error().render();
