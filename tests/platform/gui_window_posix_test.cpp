@@ -226,10 +226,13 @@ TEST_F(GuiWindowPosix, TheWindowManagerReadsTheSmallestSizeAndTheIcon) {
   auto ran = run_gui_window(
       with_icon, [] {},
       [&](const GuiEvents&) {
+        // A loaded machine may show the window in the tree only a few frames later.
         const xcb_window_t window = peer->find(x_window_title);
-        hints = peer->numbers(window, "WM_NORMAL_HINTS");
-        icon = peer->numbers(window, "_NET_WM_ICON");
-        return GuiFrameAnswer{.close = true};
+        if (window != XCB_WINDOW_NONE) {
+          hints = peer->numbers(window, "WM_NORMAL_HINTS");
+          icon = peer->numbers(window, "_NET_WM_ICON");
+        }
+        return GuiFrameAnswer{.redraw_after = 10ms, .close = window != XCB_WINDOW_NONE};
       });
   ASSERT_TRUE(ran) << ran.error().render();
   // WM_SIZE_HINTS: flags, four unused fields, then the smallest width and height (PMinSize, 1 << 4).
@@ -245,55 +248,33 @@ TEST_F(GuiWindowPosix, TheWindowManagerReadsTheSmallestSizeAndTheIcon) {
   EXPECT_EQ(icon[2 + 63 * 64 + 63], 0xFFFFFFFFu) << "white at the bottom right";
 }
 
-// Files dropped from another program: XDND, with the test as the program the files come from. It
-// owns the selection, offers text/uri-list, moves over the window and drops; the window asks for the
-// list, which the test hands over with its names percent-encoded as file URIs are.
-class XdndSource {
+// Another program on the display, with a window of its own for the selections it owns and asks
+// for: the XDND source of dropped files, and the other side of the clipboard.
+class XOtherProgram {
  public:
-  XdndSource(const std::string& display, std::string uri_list) : peer_(display), uri_list_(std::move(uri_list)) {
+  explicit XOtherProgram(const std::string& display) : peer_(display) {
     xcb_connection_t* c = peer_.connection();
     window_ = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, peer_.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_set_selection_owner(c, window_, peer_.atom("XdndSelection"), XCB_CURRENT_TIME);
     xcb_flush(c);
   }
 
-  /// Drops the list on `target` at (x, y) of its drawing area; what went wrong, or an empty text.
-  std::string drop(xcb_window_t target, int x, int y) {
+  [[nodiscard]] const XPeer& peer() const { return peer_; }
+  [[nodiscard]] xcb_window_t window() const { return window_; }
+
+  /// Takes the selection; the server has carried it out when this returns.
+  void own(const char* selection) {
     xcb_connection_t* c = peer_.connection();
-    if (peer_.numbers(target, "XdndAware").empty()) return "the window is not XdndAware";
-    auto* origin = xcb_translate_coordinates_reply(
-        c,
-        xcb_translate_coordinates(c, target, peer_.root(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
-        nullptr);
-    if (origin == nullptr) return "the window has no place on the screen";
-    const auto at = (static_cast<std::uint32_t>(origin->dst_x) << 16) | static_cast<std::uint16_t>(origin->dst_y);
-    std::free(origin);
-    peer_.send(target, peer_.atom("XdndEnter"), {window_, 5u << 24, peer_.atom("text/uri-list"), 0, 0});
-    peer_.send(target, peer_.atom("XdndPosition"), {window_, 0, at, XCB_CURRENT_TIME, peer_.atom("XdndActionCopy")});
-    if (!wait_for_client_message("XdndStatus")) return "no XdndStatus";
-    peer_.send(target, peer_.atom("XdndDrop"), {window_, 0, XCB_CURRENT_TIME, 0, 0});
-    if (!serve_selection_request()) return "no request for the dropped list";
-    if (!wait_for_client_message("XdndFinished")) return "no XdndFinished";
-    return {};
+    const xcb_atom_t name = peer_.atom(selection);
+    xcb_set_selection_owner(c, window_, name, XCB_CURRENT_TIME);
+    std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name), nullptr));
   }
 
- private:
-  bool wait_for_client_message(const char* name) {
-    const xcb_atom_t wanted = peer_.atom(name);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(peer_.connection())) {
-      const bool found = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
-                         reinterpret_cast<xcb_client_message_event_t*>(event)->type == wanted;
-      std::free(event);
-      if (found) return true;
-    }
-    return false;
-  }
-
-  bool serve_selection_request() {
+  /// Answers the next request for a selection it owns with `bytes`; false when none comes.
+  bool serve_selection_request(const std::string& bytes) {
     xcb_connection_t* c = peer_.connection();
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    while (xcb_generic_event_t* event = next_event()) {
       if ((event->response_type & 0x7F) != XCB_SELECTION_REQUEST) {
         std::free(event);
         continue;
@@ -301,7 +282,7 @@ class XdndSource {
       const auto request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
       std::free(event);
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, request.target, 8,
-                          static_cast<std::uint32_t>(uri_list_.size()), uri_list_.data());
+                          static_cast<std::uint32_t>(bytes.size()), bytes.data());
       xcb_selection_notify_event_t notify{};
       notify.response_type = XCB_SELECTION_NOTIFY;
       notify.time = request.time;
@@ -316,10 +297,75 @@ class XdndSource {
     return false;
   }
 
+  /// The selection's content as UTF-8 text from its owner; nothing when the owner refuses.
+  std::optional<std::string> ask_for(const char* selection) {
+    xcb_connection_t* c = peer_.connection();
+    const xcb_atom_t property = peer_.atom("KORRIMAND_TEST_SELECTION");
+    xcb_convert_selection(c, window_, peer_.atom(selection), peer_.atom("UTF8_STRING"), property, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    while (xcb_generic_event_t* event = next_event()) {
+      const bool notified = (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+      const bool refused =
+          notified && reinterpret_cast<xcb_selection_notify_event_t*>(event)->property == XCB_ATOM_NONE;
+      std::free(event);
+      if (refused) return std::nullopt;
+      if (notified) return peer_.property(window_, property);
+    }
+    return std::nullopt;
+  }
+
+  /// Waits for a client message of the type named; false when none comes.
+  bool wait_for_client_message(const char* name) {
+    const xcb_atom_t wanted = peer_.atom(name);
+    while (xcb_generic_event_t* event = next_event()) {
+      const bool found = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                         reinterpret_cast<xcb_client_message_event_t*>(event)->type == wanted;
+      std::free(event);
+      if (found) return true;
+    }
+    return false;
+  }
+
+ private:
+  // The next event within ten seconds, or null: a window that never answers fails the test rather
+  // than hanging it.
+  xcb_generic_event_t* next_event() {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (xcb_generic_event_t* event = xcb_poll_for_event(peer_.connection())) return event;
+      std::this_thread::sleep_for(5ms);
+    }
+    return nullptr;
+  }
+
   XPeer peer_;
-  std::string uri_list_;
   xcb_window_t window_ = XCB_WINDOW_NONE;
 };
+
+// Files dropped from another program: XDND, with the test as the program the files come from. It
+// owns the selection, offers text/uri-list, moves over the window and drops; the window asks for the
+// list, which the test hands over with its names percent-encoded as file URIs are. What went wrong,
+// or an empty text.
+std::string drop_uri_list(XOtherProgram& source, xcb_window_t target, int x, int y, const std::string& uri_list) {
+  const XPeer& peer = source.peer();
+  xcb_connection_t* c = peer.connection();
+  if (peer.numbers(target, "XdndAware").empty()) return "the window is not XdndAware";
+  auto* origin = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, target, peer.root(), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+      nullptr);
+  if (origin == nullptr) return "the window has no place on the screen";
+  const auto at = (static_cast<std::uint32_t>(origin->dst_x) << 16) | static_cast<std::uint16_t>(origin->dst_y);
+  std::free(origin);
+  source.own("XdndSelection");
+  const xcb_window_t from = source.window();
+  peer.send(target, peer.atom("XdndEnter"), {from, 5u << 24, peer.atom("text/uri-list"), 0, 0});
+  peer.send(target, peer.atom("XdndPosition"), {from, 0, at, XCB_CURRENT_TIME, peer.atom("XdndActionCopy")});
+  if (!source.wait_for_client_message("XdndStatus")) return "no XdndStatus";
+  peer.send(target, peer.atom("XdndDrop"), {from, 0, XCB_CURRENT_TIME, 0, 0});
+  if (!source.serve_selection_request(uri_list)) return "no request for the dropped list";
+  if (!source.wait_for_client_message("XdndFinished")) return "no XdndFinished";
+  return {};
+}
 
 TEST_F(GuiWindowPosix, FilesDroppedFromAnotherProgramReachTheFrameWithTheMouseWhereTheyFell) {
   const std::vector<std::filesystem::path> files{path_from_utf8("/tmp/pictures/日本 deck.png"),
@@ -327,26 +373,31 @@ TEST_F(GuiWindowPosix, FilesDroppedFromAnotherProgramReachTheFrameWithTheMouseWh
   const std::string uri_list =
       "file:///tmp/pictures/%E6%97%A5%E6%9C%AC%20deck.png\r\nfile:///tmp/pictures/b%25.png\r\n";
   std::string dropped;
+  std::atomic<bool> source_done{false};
   std::thread source;
+  xcb_window_t window = XCB_WINDOW_NONE;
   GuiEvents seen;
   ImVec2 mouse_at_drop{-1, -1};
-  int frames = 0;
+  int frames_after_source = 0;
   auto ran = run_gui_window(
       spec(), [] {},
       [&](const GuiEvents& events) {
-        if (++frames == 1) {
-          const xcb_window_t window = peer->find(x_window_title);
-          source = std::thread([&, window, display = screen->name()] {
-            XdndSource from(display, uri_list);
-            dropped = from.drop(window, 120, 90);
+        // A loaded machine may show the window in the tree only a few frames later.
+        if (window == XCB_WINDOW_NONE && (window = peer->find(x_window_title)) != XCB_WINDOW_NONE) {
+          source = std::thread([&, target = window, display = screen->name()] {
+            XOtherProgram other(display);
+            dropped = drop_uri_list(other, target, 120, 90, uri_list);
+            source_done = true;
           });
         }
         if (!events.dropped_files.empty()) {
           seen = events;
           mouse_at_drop = ImGui::GetIO().MousePos;
         }
-        // The source's thread ends once the window has answered it.
-        return GuiFrameAnswer{.redraw_after = 50ms, .close = !seen.dropped_files.empty()};
+        // The source ends once the window has taken the drop, so a frame or two later the files
+        // are here; or it ended on a fault, which the checks below report.
+        const bool close = !seen.dropped_files.empty() || (source_done && ++frames_after_source > 3);
+        return GuiFrameAnswer{.redraw_after = 10ms, .close = close};
       });
   if (source.joinable()) source.join();
   ASSERT_TRUE(ran) << ran.error().render();
@@ -354,6 +405,45 @@ TEST_F(GuiWindowPosix, FilesDroppedFromAnotherProgramReachTheFrameWithTheMouseWh
   EXPECT_EQ(seen.dropped_files, files);
   EXPECT_EQ(mouse_at_drop.x, 120);
   EXPECT_EQ(mouse_at_drop.y, 90);
+}
+
+// ImGui's clipboard is the desktop's CLIPBOARD selection (through GLFW), both ways, in UTF-8. The
+// other program stays on the display until the frame has read, as an owner does; one that left
+// right after answering was seen to leave GLFW waiting for good.
+TEST_F(GuiWindowPosix, TheClipboardIsTheDesktops) {
+  const std::string ours = "copied in Studio 日本";
+  const std::string theirs = "copied elsewhere デッキ";
+  std::optional<std::string> read_by_other;
+  std::string read_by_frame;
+  std::atomic<bool> other_owns{false};
+  std::atomic<bool> frame_read{false};
+  std::thread other_program;
+  int frames = 0;
+  auto ran = run_gui_window(
+      spec(), [] {},
+      [&](const GuiEvents&) {
+        if (++frames == 1) {
+          ImGui::SetClipboardText(ours.c_str());
+          other_program = std::thread([&, display = screen->name()] {
+            XOtherProgram other(display);
+            read_by_other = other.ask_for("CLIPBOARD");
+            other.own("CLIPBOARD");
+            other_owns = true;
+            other.serve_selection_request(theirs);
+            for (int waits = 0; waits < 1000 && !frame_read; ++waits) std::this_thread::sleep_for(10ms);
+          });
+        }
+        // Asking waits for the owner's answer, which the other program's thread serves.
+        if (other_owns && !frame_read) {
+          read_by_frame = ImGui::GetClipboardText();
+          frame_read = true;
+        }
+        return GuiFrameAnswer{.redraw_after = 20ms, .close = frame_read};
+      });
+  if (other_program.joinable()) other_program.join();
+  ASSERT_TRUE(ran) << ran.error().render();
+  EXPECT_EQ(read_by_other, ours);
+  EXPECT_EQ(read_by_frame, theirs);
 }
 
 TEST_F(GuiWindowPosix, NoDisplayOrNoOpenGl3IsAnErrorThatSaysWhy) {

@@ -34,8 +34,8 @@ constexpr std::array<NamedKey, 16> driver_named_keys{{
 }};
 
 constexpr float driver_frame_seconds = 1.0f / 60;
-constexpr int left_button = 0;
-constexpr int right_button = 1;
+constexpr int driver_left_button = 0;
+constexpr int driver_right_button = 1;
 
 // The io.KeysDown index of a key named in a chord, or -1.
 int driver_key_index(std::string_view name) {
@@ -110,23 +110,23 @@ void GuiDriver::frame_with_button(int button, bool down) {
 
 void GuiDriver::click(ImVec2 point) {
   move_to(point);
-  frame_with_button(left_button, true);
-  frame_with_button(left_button, false);
+  frame_with_button(driver_left_button, true);
+  frame_with_button(driver_left_button, false);
   run_frames();
 }
 
 void GuiDriver::right_click(ImVec2 point) {
   move_to(point);
-  frame_with_button(right_button, true);
-  frame_with_button(right_button, false);
+  frame_with_button(driver_right_button, true);
+  frame_with_button(driver_right_button, false);
   run_frames();
 }
 
 void GuiDriver::double_click(ImVec2 point) {
   move_to(point);
   for (int i = 0; i < 2; ++i) {
-    frame_with_button(left_button, true);
-    frame_with_button(left_button, false);
+    frame_with_button(driver_left_button, true);
+    frame_with_button(driver_left_button, false);
   }
   run_frames();
 }
@@ -135,13 +135,13 @@ void GuiDriver::drag(ImVec2 from, ImVec2 to, bool ctrl, int steps) {
   ImGui::SetCurrentContext(context_);
   ImGui::GetIO().KeyCtrl = ctrl;
   move_to(from);
-  frame_with_button(left_button, true);
+  frame_with_button(driver_left_button, true);
   for (int step = 1; step <= steps; ++step) {
     const float t = static_cast<float>(step) / static_cast<float>(steps);
     move_to({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
   }
   run_frames();
-  frame_with_button(left_button, false);
+  frame_with_button(driver_left_button, false);
   ImGui::GetIO().KeyCtrl = false;
   run_frames();
 }

@@ -19,7 +19,7 @@ namespace {
 using studio::note_item;
 
 // What the scene saw happen.
-struct SceneLog {
+struct DriverSceneLog {
   int saves = 0;
   int syncs = 0;
   std::string moved;  // "{from}->{to}" of the last tile dropped on another
@@ -33,8 +33,8 @@ struct SceneLog {
 };
 
 // A scene like Studio's in miniature: a window over the whole display with labelled controls.
-struct Scene {
-  SceneLog log;
+struct DriverScene {
+  DriverSceneLog log;
   char name[64] = "";
   bool show_extra = true;
   bool allow_close = false;
@@ -101,7 +101,7 @@ struct Scene {
 
 class GuiDriverTest : public testing::Test {
  protected:
-  Scene scene;
+  DriverScene scene;
   GuiDriver driver{[this](const platform::GuiEvents& events) { return scene.frame(events); }, {800, 600}};
 
   void SetUp() override { driver.run_frames(2); }

@@ -133,16 +133,46 @@ TEST_F(GuiWindowWin32, WmCloseAsksTheFrameWhichEndsTheLoop) {
   EXPECT_FALSE(IsWindow(window)) << "the window is gone with the loop";
 }
 
-TEST_F(GuiWindowWin32, DroppedFilesReachTheFrameWithTheMouseWhereTheyFell) {
+// The system clipboard's text as UTF-8, or nothing.
+std::optional<std::string> clipboard_text() {
+  if (!OpenClipboard(nullptr)) return std::nullopt;
+  std::optional<std::string> text;
+  if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = to_utf8(static_cast<const wchar_t*>(GlobalLock(data)));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+bool put_on_clipboard(const std::wstring& text) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(data), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(data);
+  const bool put = SetClipboardData(CF_UNICODETEXT, data) != nullptr;
+  CloseClipboard();
+  return put;
+}
+
+// What other programs hand over: files dropped through WM_DROPFILES, and the clipboard both ways.
+TEST_F(GuiWindowWin32, TakesDroppedFilesWithTheMouseWhereTheyFellAndSharesTheClipboard) {
   const std::vector<std::wstring> names{L"C:\\pictures\\日本 deck.png", L"C:\\pictures\\b.png"};
   GuiEvents seen;
   ImVec2 mouse_at_drop{-1, -1};
   int frames = 0;
   LONG_PTR extended_style = 0;
+  std::optional<std::string> read_by_others;
+  std::string read_by_frame;
   auto ran = run_gui_window(
       win32_spec(), [] {},
       [&](const GuiEvents& events) {
         if (++frames == 1) {
+          ImGui::SetClipboardText("copied in Studio 日本");
+          read_by_others = clipboard_text();
+          EXPECT_TRUE(put_on_clipboard(L"copied elsewhere デッキ"));
+          read_by_frame = ImGui::GetClipboardText();
           extended_style = GetWindowLongPtrW(studio_window(), GWL_EXSTYLE);
           PostMessageW(studio_window(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropped_files_handle(names, {120, 90})),
                        0);
@@ -160,6 +190,8 @@ TEST_F(GuiWindowWin32, DroppedFilesReachTheFrameWithTheMouseWhereTheyFell) {
   EXPECT_EQ(utf8_of(seen.dropped_files[1]), "C:\\pictures\\b.png");
   EXPECT_EQ(mouse_at_drop.x, 120);
   EXPECT_EQ(mouse_at_drop.y, 90);
+  EXPECT_EQ(read_by_others, "copied in Studio 日本");
+  EXPECT_EQ(read_by_frame, "copied elsewhere デッキ");
 }
 
 TEST(GuiFallbackFontsWin32, AreTheJapaneseFontsOfTheWindowsFolderInOrder) {
