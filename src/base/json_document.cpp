@@ -66,19 +66,21 @@ class TreeBuilder {
     }
   }
 
-  bool null() { return add(JsonValue{.kind = JsonKind::null}, token_end()); }
-  bool boolean(bool value) { return add(JsonValue{.kind = JsonKind::boolean, .boolean = value}, token_end()); }
+  bool null() { return add(JsonValue{.kind = JsonKind::null, .members = {}}, token_end()); }
+  bool boolean(bool value) {
+    return add(JsonValue{.kind = JsonKind::boolean, .boolean = value, .members = {}}, token_end());
+  }
   bool number_integer(json::number_integer_t value) {
-    return add(JsonValue{.kind = JsonKind::signed_integer, .signed_integer = value}, number_end());
+    return add(JsonValue{.kind = JsonKind::signed_integer, .signed_integer = value, .members = {}}, number_end());
   }
   bool number_unsigned(json::number_unsigned_t value) {
-    return add(JsonValue{.kind = JsonKind::unsigned_integer, .unsigned_integer = value}, number_end());
+    return add(JsonValue{.kind = JsonKind::unsigned_integer, .unsigned_integer = value, .members = {}}, number_end());
   }
   bool number_float(json::number_float_t value, const json::string_t& written) {
-    return add(JsonValue{.kind = JsonKind::floating, .floating = value, .text = written}, number_end());
+    return add(JsonValue{.kind = JsonKind::floating, .floating = value, .text = written, .members = {}}, number_end());
   }
   bool string(json::string_t& value) {
-    return add(JsonValue{.kind = JsonKind::string, .text = std::move(value)}, token_end());
+    return add(JsonValue{.kind = JsonKind::string, .text = std::move(value), .members = {}}, token_end());
   }
   bool binary(json::binary_t&) { return false; }  // JSON text has no binary values
 
@@ -135,7 +137,7 @@ class TreeBuilder {
       error_ = json_error("recursion limit exceeded", after(token_end()));
       return false;
     }
-    stack_.push_back(Frame{JsonValue{.kind = kind}});
+    stack_.push_back(Frame{JsonValue{.kind = kind, .members = {}}});
     return true;
   }
 

@@ -121,7 +121,7 @@ TEST_F(DaemonPackages, RulesHearTheDaemonsEvents) {
   EXPECT_NE(output().find("packages: 5 action(s), 1 widget(s), 0 state(s), 3 rule(s)"), std::string::npos) << output();
   EXPECT_EQ(written("connected", "connected\n"), "connected\n") << output();
   // A rule runs at most once in two seconds: the replug below must come after this run's turn is over,
-  // or a fast build reconnects before it and the rule rightly stays quiet.
+  // or a fast build reconnects within it and the rule rightly stays quiet.
   const auto connected_turn_over = std::chrono::steady_clock::now() + 2100ms;
 
   desk.wm.activate(desk.own_window("Packages"));
