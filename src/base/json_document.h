@@ -36,7 +36,8 @@ struct JsonValue {
   double floating = 0;                 ///< any other number
   std::string text{};                  ///< a string's content; a floating number as it was written
   std::vector<JsonValue> items{};      ///< an array's elements
-  // No initialiser: one here would need JsonMember complete before it is (clang insists).
+  // No initialiser here, where JsonMember is not yet complete (clang refuses one); values are built
+  // field by field, since designated initialisers that leave it out make GCC warn.
   std::vector<JsonMember> members;     ///< an object's members in document order, repeats kept
   TextPosition end{};                  ///< position of the value's last byte
 };

@@ -99,6 +99,9 @@ void pass(DaemonState& state, const Outside& outside) {
     return;
   }
   sync_step(state);
+  // Looked at before the connection step too: a link lost in the last pass and made again in this one
+  // would otherwise never be seen to go, and rules would hear neither its loss nor its return.
+  link_state_step(state);
   connection_step(state);
   link_state_step(state);
   reading_step(state);

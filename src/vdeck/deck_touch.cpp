@@ -94,8 +94,9 @@ void Deck::tap_at(int x, int y, std::uint64_t now_ms) {
   if (!config_) return;
   // Until the PC stores a calibration the deck uses the compiled fallback for its panel size.
   const Calibration cal = calibration_.value_or(fallback_calibration_for(identity_.width, identity_.height));
-  const int px = (raw_x - cal.x_origin) * cal.x_multiplier / 4096;
-  const int py = (raw_y - cal.y_origin) * cal.y_multiplier / 4096;
+  // 64 bits: a stored calibration may scale a touch far past the panel, beyond what an int holds.
+  const std::int64_t px = std::int64_t{raw_x - cal.x_origin} * cal.x_multiplier / 4096;
+  const std::int64_t py = std::int64_t{raw_y - cal.y_origin} * cal.y_multiplier / 4096;
   for (int slot = 0; slot < static_cast<int>(config_->slots_per_page()); ++slot) {
     const Rect area = slot_rect(config_->cols, config_->rows, slot);
     if (px >= area.x && px < area.x + area.w && py >= area.y && py < area.y + area.h) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -119,6 +120,9 @@ class DaemonPackages : public test::DaemonProcess {
 TEST_F(DaemonPackages, RulesHearTheDaemonsEvents) {
   EXPECT_NE(output().find("packages: 5 action(s), 1 widget(s), 0 state(s), 3 rule(s)"), std::string::npos) << output();
   EXPECT_EQ(written("connected", "connected\n"), "connected\n") << output();
+  // A rule runs at most once in two seconds: the replug below must come after this run's turn is over,
+  // or a fast build reconnects within it and the rule rightly stays quiet.
+  const auto connected_turn_over = std::chrono::steady_clock::now() + 2100ms;
 
   desk.wm.activate(desk.own_window("Packages"));
   ASSERT_TRUE(wait_for_line("[com.test.rules] application.changed korrimand_tests -> com.test.rules.front", 20s))
@@ -132,6 +136,7 @@ TEST_F(DaemonPackages, RulesHearTheDaemonsEvents) {
   EXPECT_TRUE(wait_for_line("[com.test.rules] button.pressed tile 3 tap -> com.test.rules.pressed")) << output();
   EXPECT_EQ(written("launched", "two words\n"), "two words\n") << "an argument keeps its space" << output();
 
+  std::this_thread::sleep_until(connected_turn_over);
   ASSERT_EQ(ctl({"unplug"}).output, "ok\n");
   ASSERT_TRUE(wait_for_line("link lost", 20s)) << output();
   ASSERT_EQ(ctl({"replug"}).output, "ok\n");

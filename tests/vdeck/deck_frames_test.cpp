@@ -196,6 +196,15 @@ TEST_F(DeckFrames, TouchesFollowTheTouchModelAndTheStoredCalibration) {
   EXPECT_EQ(deck->hid_tests(), 1u);
 }
 
+TEST_F(DeckFrames, ATouchScaledFarPastThePanelLandsOnNoTile) {
+  boot_with(one_page());
+  // Multipliers of 60000 put this touch about a million pixels out, which 32-bit arithmetic wrapped
+  // round to (90, 90): slot 0.
+  EXPECT_TRUE(exchange(FrameType::calibrate, {0, 0, 0x60, 0xEA, 0, 0, 0x60, 0xEA}).empty());
+  deck->tap_at(28174, 23835, now);
+  EXPECT_TRUE(typed().empty());
+}
+
 TEST_F(DeckFrames, ResynchronisesPastNoise) {
   auto hello = link::encode_frame(0x01, Bytes{3});
   Bytes noisy = {0x00, 0xAB, 0xAB, 0xCD, 0x7F};
