@@ -26,7 +26,8 @@ const std::map<std::string, int> layer_of{
 
 // Headers only an OS backend may include.
 const std::regex os_header(R"(#include <(sys/.*|unistd\.h|fcntl\.h|termios\.h|poll\.h|dlfcn\.h|signal\.h|pwd\.h|windows\.h|winsock2\.h|libserialport\.h|xcb/.*|xkbcommon/.*|systemd/.*|GL/.*|GLFW/.*|fontconfig/.*)>)");
-// Dear ImGui is Studio's: its window backends and Studio's own code include it, nothing else.
+// Dear ImGui is Studio's: its window (the platform's gui_ files and backends) and Studio's own code
+// include it, nothing else.
 const std::regex imgui_header(R"(#include <(imgui|backends/imgui)[a-z_]*\.h>)");
 const std::regex project_header(R"re(#include "([a-z_]+)/)re");
 
@@ -53,6 +54,10 @@ bool is_os_backend(const fs::path& file) {
   return parent == "posix" || parent == "win32";
 }
 
+bool is_window_layer(const fs::path& file) {
+  return file.parent_path().filename() == "platform" && file.filename().string().starts_with("gui_");
+}
+
 TEST(Layers, EveryFolderIncludesOnlyItsOwnAndLowerLayers) {
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(KORRIMAND_SOURCE_DIR)) {
@@ -70,7 +75,7 @@ TEST(Layers, EveryFolderIncludesOnlyItsOwnAndLowerLayers) {
       if (!is_os_backend(file)) {
         EXPECT_FALSE(std::regex_search(line, os_header)) << file << ": " << line;
       }
-      if (!is_os_backend(file) && folder != "studio") {
+      if (!is_os_backend(file) && !is_window_layer(file) && folder != "studio") {
         EXPECT_FALSE(std::regex_search(line, imgui_header)) << file << ": " << line;
       }
     }

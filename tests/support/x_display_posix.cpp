@@ -23,16 +23,24 @@ xcb_window_t ManagedDisplay::own_window(const std::string& title) const {
 }
 
 VirtualDisplay::VirtualDisplay() {
-  int number = 500 + static_cast<int>(getpid() % 400);
-  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-  const std::string display = ":" + std::to_string(number);
-  server_ = std::make_unique<BackgroundProcess>(
-      std::vector<std::string>{"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-noreset"});
-  const auto socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  for (int tries = 0; tries < 100 && !std::filesystem::exists(socket); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Xvfb takes a free display number itself and writes it down once it listens. A number picked
+  // here could be picked by a test starting at the same moment too, whose Xvfb would then fail
+  // and leave it on this one's server, which goes away with this test.
+  static int started = 0;
+  const auto number_file = std::filesystem::temp_directory_path() /
+                           ("korrimand-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(++started));
+  std::filesystem::remove(number_file);
+  server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+      "/bin/sh", "-c", "exec /usr/bin/Xvfb -displayfd 3 -nolisten tcp -noreset 3>\"$0\"", number_file.string()});
+  for (int tries = 0; tries < 200 && server_->running(); ++tries) {
+    const auto written = slurp(number_file);
+    if (written && written->ends_with('\n')) {
+      name_ = ":" + written->substr(0, written->size() - 1);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  if (std::filesystem::exists(socket)) name_ = display;
+  std::filesystem::remove(number_file);
 }
 
 FakeWindowManager::~FakeWindowManager() {

@@ -18,7 +18,7 @@ namespace korrimand::test {
 /// Whether Xvfb is there to start.
 [[nodiscard]] bool xvfb_installed();
 
-/// Xvfb on a display number nobody uses, stopped with the object.
+/// Xvfb on a display number of its own choosing, stopped with the object.
 class VirtualDisplay {
  public:
   VirtualDisplay();

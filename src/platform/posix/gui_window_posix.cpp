@@ -23,6 +23,7 @@
 
 #include "base/utf8_path.h"
 #include "platform/gui_capture.h"
+#include "platform/gui_redraw.h"
 
 namespace korrimand::platform {
 namespace {
@@ -31,6 +32,8 @@ namespace {
 std::string glfw_last_error;
 // Textures need the window's context, current on this thread while the window runs.
 bool glfw_window_running = false;
+// What the window shows, to skip frames that would draw the same.
+DrawnFrame glfw_drawn;
 
 void remember_glfw_error(int /*code*/, const char* description) {
   glfw_last_error = description != nullptr ? description : "no reason given";
@@ -83,6 +86,10 @@ void install_glfw_callbacks(GLFWwindow* window) {
   glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { glfw_state_of(w).input = true; });
   glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { glfw_state_of(w).input = true; });
   glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { glfw_state_of(w).input = true; });
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
+    glfw_drawn.on_screen = false;
+    glfw_state_of(w).input = true;
+  });
 }
 
 // Everything the window set up, torn down in reverse on every way out.
@@ -167,6 +174,7 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
   session.imgui_opengl = ImGui_ImplOpenGL3_Init("#version 130");
   if (!session.imgui_opengl) return cannot_open("no OpenGL 3 functions to draw with");
   glfw_window_running = true;
+  glfw_drawn = {};
 
   setup();
   bool first = true;
@@ -188,6 +196,10 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     ImGui::NewFrame();
     answer = frame(events);
     ImGui::Render();
+    if (!needs_drawing(glfw_drawn, *ImGui::GetDrawData()) && answer.capture.empty()) {
+      if (answer.close) return {};
+      continue;
+    }
 
     int width = 0;
     int height = 0;
@@ -210,6 +222,7 @@ void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rg
     return nullptr;
   }
   GLuint texture = 0;
+  glfw_drawn.on_screen = false;  // the name may be one just released, now with other pixels
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

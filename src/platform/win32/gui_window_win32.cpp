@@ -22,6 +22,7 @@
 
 #include "base/utf8_path.h"
 #include "platform/gui_capture.h"
+#include "platform/gui_redraw.h"
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
@@ -47,6 +48,8 @@ using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 
 // Textures need the window's context, current on this thread while the window runs.
 bool win32_window_running = false;
+// What the window shows, to skip frames that would draw the same.
+DrawnFrame win32_drawn;
 
 // Filled by the window procedure while the loop waits, handed to the next frame.
 struct Win32WindowState {
@@ -89,6 +92,7 @@ LRESULT CALLBACK studio_window_procedure(HWND window, UINT message, WPARAM w, LP
   }
   Win32WindowState* state = win32_state_of(window);
   if (state != nullptr && is_input_message(message)) state->input = true;
+  if (message == WM_PAINT || message == WM_SIZE) win32_drawn.on_screen = false;
   if (ImGui_ImplWin32_WndProcHandler(window, message, w, l) != 0) return 1;
   switch (message) {
     case WM_GETMINMAXINFO:
@@ -285,6 +289,7 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
   session.imgui_opengl = ImGui_ImplOpenGL3_Init("#version 130");
   if (!session.imgui_opengl) return cannot_open(make_error("no OpenGL 3 functions to draw with"));
   win32_window_running = true;
+  win32_drawn = {};
   ShowWindow(session.window, SW_SHOWDEFAULT);
   UpdateWindow(session.window);
 
@@ -309,6 +314,10 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     ImGui::NewFrame();
     answer = frame(events);
     ImGui::Render();
+    if (!needs_drawing(win32_drawn, *ImGui::GetDrawData()) && answer.capture.empty()) {
+      if (answer.close) return {};
+      continue;
+    }
 
     RECT client{};
     GetClientRect(session.window, &client);
@@ -332,6 +341,7 @@ void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rg
     return nullptr;
   }
   GLuint texture = 0;
+  win32_drawn.on_screen = false;  // the name may be one just released, now with other pixels
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
