@@ -1,16 +1,22 @@
 // One Studio frame's CPU time on a large document (16 profiles x 32 pages x 12 tiles), the whole
 // window described as the real window describes it, without the GPU: the draw data is built and
 // dropped. The faces are drawn once before the timing, as a window keeps them between frames.
+// And the time from opening the starter profiles to the first frame drawn in a real window on an
+// Xvfb of the benchmark's own (Mesa's software OpenGL).
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <fmt/format.h>
 
+#include "platform/gui_window.h"
 #include "profile/profiles_folder.h"
+#include "profile/starters.h"
 #include "studio/studio_start.h"
 #include "studio/studio_window.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_dir.h"
+#include "support/x_display_posix.h"
 
 namespace korrimand::studio {
 namespace {
@@ -65,6 +71,41 @@ void StudioFrameOnALargeDocument(benchmark::State& state) {
   ImGui::DestroyContext(context);
 }
 BENCHMARK(StudioFrameOnALargeDocument)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Reading the profiles, opening the window (GL context, fonts, ImGui) and drawing the first frame
+// with every face; the process's own start is bench/startup's.
+void StudioStartToFirstFrame(benchmark::State& state) {
+  test::VirtualDisplay screen;
+  if (screen.name().empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  test::ScopedVariable display("DISPLAY", screen.name());
+  test::ScratchDir scratch;
+  const auto profiles = scratch.path() / "profiles";
+  if (!init_starter_profiles(profiles, false)) {
+    state.SkipWithError("cannot write the starter profiles");
+    return;
+  }
+  for (auto _ : state) {
+    auto app = open_studio(scratch.path(), profiles);
+    auto view = make_studio_view(TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
+    auto ran = platform::run_gui_window({"Korrimand Studio", 1340, 820, 940, 640, {}}, setup_studio_style,
+                                        [&](const platform::GuiEvents& events) {
+                                          auto answer = studio_frame(app, view, events);
+                                          answer.close = true;
+                                          return answer;
+                                        });
+    view.faces.faces.clear();
+    view.library_faces.clear();
+    app.job.reset();
+    if (!ran) {
+      state.SkipWithError(ran.error().render().c_str());
+      return;
+    }
+  }
+}
+BENCHMARK(StudioStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace korrimand::studio
