@@ -112,7 +112,13 @@ void follow_drag(StudioApp& app, const StudioView& view) {
   const bool library = std::holds_alternative<LibraryDrag>(app.drag);
   const char* word = library ? "place" : io.KeyCtrl ? "copy" : "move";
   const auto tint = library ? colour::place : io.KeyCtrl ? colour::warning : colour::accent;
-  ImGui::GetForegroundDrawList()->AddText(ImVec2(io.MousePos.x + 14, io.MousePos.y + 4), tint, word);
+  // Above the pointer, where the hover text that opens below it leaves it readable, on a plate of
+  // its own over the faces.
+  const ImVec2 at(io.MousePos.x + 14, io.MousePos.y - 22);
+  const ImVec2 size = ImGui::CalcTextSize(word);
+  auto* layer = ImGui::GetForegroundDrawList();
+  layer->AddRectFilled(ImVec2(at.x - 4, at.y - 2), ImVec2(at.x + size.x + 4, at.y + size.y + 2), colour::panel, 3);
+  layer->AddText(at, tint, word);
   ImGui::SetTooltip("%s", library ? "drop on a tile to put this there - it replaces what is on it, and Ctrl+Z puts it back"
                                   : "drop on a tile to swap the two, on any page, Ctrl to copy instead");
 }

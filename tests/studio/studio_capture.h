@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <filesystem>
+#include <functional>
 
 #include "platform/gui_window.h"
 #include "studio/studio_window.h"
@@ -13,14 +14,17 @@
 namespace korrimand::test {
 
 /// Runs Studio on `app` in a 1340 x 820 window until its fourth frame, saved to `png`.
-[[nodiscard]] inline Status capture_studio(studio::StudioApp& app, const std::filesystem::path& png) {
+/// `pointer` places ImGui's mouse each frame; by default it is off the window, since the display's
+/// pointer sits mid-screen, over a tile whose hover text would cover the picture.
+[[nodiscard]] inline Status capture_studio(studio::StudioApp& app, const std::filesystem::path& png,
+                                           const std::function<void(const studio::StudioView&)>& pointer = {}) {
   auto view = studio::make_studio_view(
       studio::TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
   int frames = 0;
   auto ran = platform::run_gui_window(
       {"Korrimand Studio", 1340, 820, 940, 640, {}}, studio::setup_studio_style, [&](const platform::GuiEvents& events) {
-        // The display's pointer sits mid-screen, over a tile whose hover text would cover the picture.
         ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        if (pointer) pointer(view);
         auto answer = studio::studio_frame(app, view, events);
         answer.redraw_after = std::chrono::milliseconds(1);
         if (++frames == 4) {

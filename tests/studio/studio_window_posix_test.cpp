@@ -10,6 +10,7 @@
 #include "picture/image.h"
 #include "platform/files.h"
 #include "profile/starters.h"
+#include "studio/stage_edits.h"
 #include "studio/studio_start.h"
 #include "studio/studio_capture.h"
 #include "studio/studio_window.h"
@@ -76,10 +77,11 @@ class StudioWindowPosix : public testing::Test {
   std::filesystem::path profiles() const { return scratch_.path() / "profiles"; }
 
   // Studio on the profiles folder, prepared by `before`, captured to `png`.
-  void capture(const std::filesystem::path& png, const std::function<void(StudioApp&)>& before) {
+  void capture(const std::filesystem::path& png, const std::function<void(StudioApp&)>& before,
+               const std::function<void(const StudioView&)>& pointer = {}) {
     auto app = open_studio(scratch_.path(), profiles());
     before(app);
-    auto ran = test::capture_studio(app, png);
+    auto ran = test::capture_studio(app, png, pointer);
     ASSERT_TRUE(ran) << ran.error().render();
   }
 
@@ -92,6 +94,21 @@ TEST_F(StudioWindowPosix, TheStarterProfilesOnTheStage) {
   const auto png = scratch_.path() / "starters.png";
   capture(png, [](StudioApp& app) { app.status = StatusMessage{StatusKind::info, "ready", Clock::now()}; });
   EXPECT_TRUE(matches_golden(png, "starters"));
+}
+
+TEST_F(StudioWindowPosix, ATileDragInProgress) {
+  const auto png = scratch_.path() / "drag.png";
+  // Tile 1 held over tile 7: the target lit green, "move" beside the pointer, and the hover text.
+  capture(
+      png, [](StudioApp& app) { start_tile_drag(app, TileSlot{0, 0}); },
+      [](const StudioView& view) {
+        auto& io = ImGui::GetIO();
+        io.MouseDown[ImGuiMouseButton_Left] = true;
+        for (const auto& cell : view.cells) {
+          if (cell.slot == TileSlot{0, 6}) io.MousePos = ImVec2((cell.min.x + cell.max.x) / 2, (cell.min.y + cell.max.y) / 2);
+        }
+      });
+  EXPECT_TRUE(matches_golden(png, "tile-drag"));
 }
 
 TEST_F(StudioWindowPosix, TheUnsavedChangesDialog) {
