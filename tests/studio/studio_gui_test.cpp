@@ -78,6 +78,12 @@ TEST_F(StudioGui, DraggingATileSwapsItAndCtrlDragCopiesIt) {
   gui().press("Ctrl+Z");
   EXPECT_EQ(tile(1, 4).label, "P2T5");
   EXPECT_EQ(status(), "undid: copied tile 1 from page 1 to tile 5");
+
+  // A move to another page brings the target's tile back to the source page.
+  ASSERT_TRUE(gui().drag_item("page 1 tile 2", "page 2 tile 8"));
+  EXPECT_EQ(tile(1, 7).label, "P1T2");
+  EXPECT_EQ(tile(0, 1).label, "P2T8");
+  EXPECT_EQ(app_.selection, (Selection{0, 1, 7}));
 }
 
 TEST_F(StudioGui, DroppingAPictureOnATileStoresItBesideTheProfiles) {
