@@ -188,6 +188,8 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     first = false;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    // Two frames within one tick of a coarse clock would hand ImGui a zero step, which it refuses.
+    if (io.DeltaTime <= 0.0F) io.DeltaTime = 1e-4F;
     GuiEvents events = std::move(state.events);
     state.events = {};
     if (!events.dropped_files.empty()) {

@@ -306,6 +306,8 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     pump_messages(state);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplWin32_NewFrame();
+    // Two frames within one tick of a coarse clock would hand ImGui a zero step, which it refuses.
+    if (io.DeltaTime <= 0.0F) io.DeltaTime = 1e-4F;
     GuiEvents events = std::move(state.events);
     state.events = {};
     if (!events.dropped_files.empty()) {
