@@ -97,7 +97,9 @@ class XPeer {
     event.type = type;
     std::memcpy(event.data.data32, data.data(), sizeof event.data.data32);
     xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(connection_);
+    // A round trip: the server has then carried the event out. A connection that closes right after
+    // a mere flush may lose it, as the server can see the hang-up before it reads the request.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   }
 
   /// What a window manager sends for the close button.
