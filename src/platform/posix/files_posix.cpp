@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/posix/os_error.h"
+#include "platform/write_faults.h"
 
 namespace korrimand::platform {
 namespace {
@@ -16,6 +17,15 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
   static std::atomic<unsigned> counter{0};
   const auto name = fmt::format(".{}.tmp-{}-{}", path.filename().string(), getpid(), counter++);
   return path.parent_path() / name;
+}
+
+// The rename itself reaches the disk only with its folder: without this a machine that stops soon
+// after may come back with the old name or none.
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
 }
 
 Status write_all(int fd, std::string_view bytes) {
@@ -82,11 +92,22 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
   const auto temporary = temporary_sibling(path);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(os_error(errno));
-  Status written = write_all(fd, bytes);
+  write_fault_point(WriteStep::created, path);
+  const auto half = bytes.size() / 2;
+  Status written = write_all(fd, bytes.substr(0, half));
+  if (written) write_fault_point(WriteStep::half_written, path);
+  if (written) written = write_all(fd, bytes.substr(half));
+  if (written) write_fault_point(WriteStep::written, path);
   if (written && ::fsync(fd) != 0) written = std::unexpected(os_error(errno));
+  if (written) write_fault_point(WriteStep::flushed, path);
   if (::close(fd) != 0 && written) written = std::unexpected(os_error(errno));
   if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = std::unexpected(os_error(errno));
-  if (!written) ::unlink(temporary.c_str());
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return written;
+  }
+  write_fault_point(WriteStep::renamed, path);
+  sync_folder(path.parent_path());
   return written;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/wide_text.h"
+#include "platform/write_faults.h"
 #include "platform/win32/win32_error.h"
 
 namespace korrimand::platform {
@@ -132,14 +133,24 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
   OwnedHandle file(
       CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return std::unexpected(windows_error(GetLastError()));
-  Status written = write_all(file.get(), bytes);
+  write_fault_point(WriteStep::created, path);
+  const auto half = bytes.size() / 2;
+  Status written = write_all(file.get(), bytes.substr(0, half));
+  if (written) write_fault_point(WriteStep::half_written, path);
+  if (written) written = write_all(file.get(), bytes.substr(half));
+  if (written) write_fault_point(WriteStep::written, path);
   // The bytes reach the disk before the name points at them, so a crash leaves the old file or the new.
   if (written && !FlushFileBuffers(file.get())) written = std::unexpected(windows_error(GetLastError()));
+  if (written) write_fault_point(WriteStep::flushed, path);
   if (!file.close() && written) written = std::unexpected(windows_error(GetLastError()));
   if (written && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     written = std::unexpected(windows_error(GetLastError()));
   }
-  if (!written) DeleteFileW(temporary.c_str());
+  if (!written) {
+    DeleteFileW(temporary.c_str());
+    return written;
+  }
+  write_fault_point(WriteStep::renamed, path);
   return written;
 }
 
