@@ -66,7 +66,8 @@ Status brightness_verb(const Invocation& call) {
   }
   const auto value = parse_byte(call.args[1]);
   if (!value || *value > 100) return fail("brightness must be 0-100");
-  set_brightness(*value);
+  // A value that did not reach its file would be gone at the next start.
+  if (auto stored = set_brightness(*value); !stored) return stored;
   log_line(fmt::format("brightness {}; re-rendering icons", *value));
   if (request_sync(false)) {
     log_line("asked the running deck daemon to sync");

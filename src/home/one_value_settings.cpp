@@ -83,20 +83,20 @@ bool hold_mark() { return hold_mark_value; }
 NotifySetting notifications() { return {notify_on_value, notify_seconds_value}; }
 bool usage_log_on() { return usage_value; }
 
-void set_brightness(int value) {
+Status set_brightness(int value) {
   brightness_value = std::clamp(value, 0, 100);
-  (void)write_setting("deck-brightness.txt", std::to_string(brightness_value.load()));
+  return write_setting("deck-brightness.txt", std::to_string(brightness_value.load()));
 }
 
-void set_hold_mark(bool on) {
+Status set_hold_mark(bool on) {
   hold_mark_value = on;
-  (void)write_setting("deck-holdhint.txt", on ? "1" : "0");
+  return write_setting("deck-holdhint.txt", on ? "1" : "0");
 }
 
-void set_notifications(bool on, int seconds) {
+Status set_notifications(bool on, int seconds) {
   notify_on_value = on;
   notify_seconds_value = clamp_notify_seconds(seconds);
-  (void)write_setting("deck-notify.txt", fmt::format("{} {}", on ? 1 : 0, notify_seconds_value.load()));
+  return write_setting("deck-notify.txt", fmt::format("{} {}", on ? 1 : 0, notify_seconds_value.load()));
 }
 
 Status set_usage_log(bool on) {

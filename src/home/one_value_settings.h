@@ -35,13 +35,13 @@ void reload_notifications(const std::filesystem::path& data_folder);
 [[nodiscard]] NotifySetting notifications();
 [[nodiscard]] bool usage_log_on();
 
-/// Store the value for this process and write its file in the data folder; a failed write is
-/// ignored (the process value has changed all the same).
-void set_brightness(int value);
-void set_hold_mark(bool on);
-void set_notifications(bool on, int seconds);
+/// Store the value for this process and write its file in the data folder. The process value changes
+/// even when the write fails; the error says which file did not take it.
+[[nodiscard]] Status set_brightness(int value);
+[[nodiscard]] Status set_hold_mark(bool on);
+[[nodiscard]] Status set_notifications(bool on, int seconds);
 
-/// Stores the usage switch and writes deck-usage.txt; unlike the others, the write must succeed.
+/// Stores the usage switch and writes deck-usage.txt.
 [[nodiscard]] Status set_usage_log(bool on);
 
 /// Limits notification seconds to 1-10.

@@ -26,7 +26,7 @@ class Notices : public testing::Test {
   std::size_t log_start = 0;
 
   void SetUp() override {
-    set_notifications(true, 2);
+    ASSERT_TRUE(set_notifications(true, 2));
     auto owned = std::make_unique<FakeSerialPort>();
     port = owned.get();
     state.link = link::make_link(std::move(owned));
@@ -36,7 +36,7 @@ class Notices : public testing::Test {
     state.pinned = true;  // no profile switch in the way
     log_start = whole_log().size();
   }
-  void TearDown() override { set_notifications(true, 2); }
+  void TearDown() override { EXPECT_TRUE(set_notifications(true, 2)); }
 
   static std::string whole_log() { return platform::read_file(data_dir() / "deck.log").value_or(""); }
   std::string new_log() const { return whole_log().substr(log_start); }

@@ -78,15 +78,15 @@ class SettingsFilesTest : public ::testing::Test {
 };
 
 TEST_F(SettingsFilesTest, SettersStoreTheValueAndWriteTheirFiles) {
-  set_brightness(140);
+  EXPECT_TRUE(set_brightness(140));
   EXPECT_EQ(brightness(), 100);
   EXPECT_EQ(slurp(file("deck-brightness.txt")), "100");
-  set_notifications(true, 0);
+  EXPECT_TRUE(set_notifications(true, 0));
   EXPECT_EQ(notifications(), (NotifySetting{true, 1}));
   EXPECT_EQ(slurp(file("deck-notify.txt")), "1 1");
-  set_notifications(false, 30);
+  EXPECT_TRUE(set_notifications(false, 30));
   EXPECT_EQ(slurp(file("deck-notify.txt")), "0 10");
-  set_hold_mark(false);
+  EXPECT_TRUE(set_hold_mark(false));
   EXPECT_EQ(slurp(file("deck-holdhint.txt")), "0");
   EXPECT_TRUE(set_usage_log(true));
   EXPECT_EQ(slurp(file("deck-usage.txt")), "1");
