@@ -65,7 +65,8 @@ void draw_bar_choosers(StudioApp& app) {
     const auto shown = fmt::format("{}: {}", corner_names[corner], reading_label(app.settings.bar[corner]));
     ImGui::SetNextItemWidth(-1);
     const auto id = fmt::format("##corner {}", corner);
-    if (ImGui::BeginCombo(id.c_str(), shown.c_str())) {
+    // Tall enough for every reading: a list that scrolls hides the last two.
+    if (ImGui::BeginCombo(id.c_str(), shown.c_str(), ImGuiComboFlags_HeightLargest)) {
       for (const auto reading : all_readings) {
         const auto choice = fmt::format("{}: {}", corner_names[corner], reading_label(reading));
         if (ImGui::Selectable(choice.c_str(), app.settings.bar[corner] == reading)) set_bar_reading(app, corner, reading);
