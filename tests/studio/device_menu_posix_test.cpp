@@ -82,6 +82,37 @@ TEST_F(DeviceMenuDaemon, SyncEverythingAsksForTheFullSync) {
   EXPECT_EQ(daemon.next_message(false), handoff_request("KorrimandSyncAllNow"));
 }
 
+TEST_F(DeviceMenuDaemon, TheFirmwareItemsAskTheDaemonThroughTheMenuAndTheTopBar) {
+  test::FakeDaemon daemon(runtime_.path() / "korrimand" / "daemon.sock", 4);
+  const auto hex = scratch_.path() / "built.hex";
+  std::vector<std::string> asked;
+  app_.device_menu.choose_file = [&](std::string_view title, const platform::FileFilter& filter)
+      -> Result<std::optional<std::filesystem::path>> {
+    asked.push_back(fmt::format("{} | {} | {}", title, filter.name, filter.pattern));
+    return std::optional(hex);
+  };
+  // An older deck: the top bar offers the update, and the menu says "Update" rather than "Reflash".
+  app_.deck.seen = DeckSeen{Version{0, 2, 0}, {}};
+  app_.deck.last_read = Clock::now() + std::chrono::hours(1);
+  auto view = make_studio_view(stand_in_textures());
+  test::GuiDriver gui([&](const platform::GuiEvents& events) { return studio_frame(app_, view, events); });
+  gui.run_frames(2);
+
+  ASSERT_TRUE(gui.click_item("device"));
+  gui.run_frames(1);
+  ASSERT_TRUE(gui.click_item("Flash a .hex file..."));
+  EXPECT_EQ(asked, std::vector<std::string>{"Choose a firmware image | Firmware image (*.hex) | *.hex"});
+  EXPECT_EQ(app_.status.text, "asked the running deck daemon to write built.hex - watch its tray balloon");
+  EXPECT_EQ(daemon.next_message(false), handoff_request("KorrimandFlashNow"));
+  EXPECT_EQ(platform::read_file(data_dir() / "deck-flash.txt").value_or(""), utf8_of(hex));
+  EXPECT_FALSE(app_.job);
+
+  ASSERT_TRUE(gui.click_item("Update firmware"));
+  EXPECT_EQ(app_.status.text, "asked the running deck daemon to write firmware 0.2.1 - watch its tray balloon");
+  EXPECT_EQ(daemon.next_message(false), handoff_request("KorrimandFlashNow"));
+  EXPECT_FALSE(std::filesystem::exists(data_dir() / "deck-flash.txt")) << "the carried image needs no request file";
+}
+
 constexpr std::string_view installer_bytes = "an installer";
 
 class DeviceMenuUpdate : public ::testing::Test {
