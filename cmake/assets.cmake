@@ -7,6 +7,11 @@ set(KORRIMAND_PRODUCT_URL "https://korrimand.example/" CACHE STRING
 if(NOT KORRIMAND_PRODUCT_URL MATCHES "^https://")
   message(FATAL_ERROR "KORRIMAND_PRODUCT_URL must start with https:// - the daemon opens no other links")
 endif()
+# The same site answers the update check and serves the downloads; its address without the final
+# "/" is compiled into one source alone, so changing it rebuilds only that file.
+string(REGEX REPLACE "/+$" "" korrimand_site_address "${KORRIMAND_PRODUCT_URL}")
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/update/site.cpp PROPERTIES
+  COMPILE_DEFINITIONS "KORRIMAND_SITE_ADDRESS=\"${korrimand_site_address}\"" SKIP_UNITY_BUILD_INCLUSION ON)
 
 set(korrimand_asset_dir ${PROJECT_SOURCE_DIR}/assets)
 set(korrimand_generated_dir ${PROJECT_BINARY_DIR}/generated/assets)

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, int> layer_of{
     {"base", 0},     {"handoff", 1},  {"platform", 2}, {"home", 3},     {"ports", 3},
     {"picture", 3},  {"profile", 4},  {"packages", 5}, {"render", 5},   {"context", 5},   {"usage", 5},
-    {"compile", 6},  {"firmware", 6}, {"readings", 6}, {"calendar", 6}, {"link", 7},       {"actions", 7},
+    {"compile", 6},  {"firmware", 6}, {"readings", 6}, {"calendar", 6}, {"update", 6}, {"link", 7},       {"actions", 7},
     {"conditions", 7}, {"deck", 8},   {"vdeck", 8},
     {"snapshot", 8}, {"calib", 8},    {"daemon", 9},   {"selftest", 9}, {"studio", 10}, {"app", 11},
 };

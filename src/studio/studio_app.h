@@ -15,6 +15,7 @@
 #include "base/channel.h"
 #include "base/version.h"
 #include "packages/registry.h"
+#include "studio/device_state.h"
 #include "profile/grid.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
@@ -149,6 +150,9 @@ struct StudioApp {
   InspectorView inspector = InspectorView::tile;
   bool unsaved_dialog = false;
   bool close_now = false;
+
+  // The device menu's settings, dialogs and update offer.
+  DeviceMenuState device_menu{};
 };
 
 }  // namespace korrimand::studio

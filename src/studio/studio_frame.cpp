@@ -3,6 +3,7 @@
 #include "base/version.h"
 #include "firmware/carried_firmware.h"
 #include "studio/deck_jobs.h"
+#include "studio/device_menu.h"
 #include "studio/gui_probe.h"
 #include "studio/session.h"
 #include "studio/studio_view.h"
@@ -122,8 +123,8 @@ void draw_top_bar(StudioApp& app) {
   if (offer_firmware) {
     const auto hover = fmt::format("writes firmware {} to the deck - it restarts, and the card is re-synced after",
                                    format_version(*carried));
-    // The firmware write itself belongs to the device menu's work, which is not built yet.
-    bar_button("Update firmware", false, hover);
+    const bool deck_busy = app.job && app.job->holds_deck;
+    if (bar_button("Update firmware", !deck_busy, hover)) start_firmware_write(app, std::nullopt);
     ImGui::SameLine();
   }
   draw_deck_status(app);
@@ -148,7 +149,7 @@ void draw_top_bar(StudioApp& app) {
   ImGui::PopStyleColor();
 }
 
-void draw_bottom_bar(StudioApp& app) {
+void draw_bottom_bar(StudioApp& app, StudioView& view) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, colour::bar);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 4));
   ImGui::BeginChild("bottom bar", ImVec2(0, bottom_bar_height), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
@@ -161,18 +162,7 @@ void draw_bottom_bar(StudioApp& app) {
   const float width = 120 + text_button_width("device") + text_button_width("about") +
                       ImGui::CalcTextSize(version.c_str()).x + spacing * 4;
   ImGui::SameLine(ImGui::GetWindowWidth() - 16 - width);
-  // The device menu, the brightness slider and "about" open the device settings and dialogs,
-  // which arrive with the next part of Studio; they are shown, and say so, but do nothing yet.
-  ImGui::BeginDisabled();
-  ImGui::SetNextItemWidth(120);
-  int brightness = 100;
-  ImGui::SliderInt("##bright", &brightness, 0, 100, "bright %d%%");
-  ImGui::EndDisabled();
-  hover_text("the panel's brightness - not in this version of Studio yet");
-  ImGui::SameLine();
-  bar_button("device", false, "settings that belong to the deck rather than to a profile");
-  ImGui::SameLine();
-  bar_button("about", false, "About Korrimand");
+  draw_device_controls(app, view);
   ImGui::SameLine();
   ImGui::TextColored(rgba(colour::quiet), "%s", version.c_str());
   ImGui::EndChild();

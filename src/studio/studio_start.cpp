@@ -4,6 +4,7 @@
 
 #include "home/log.h"
 #include "packages/registry.h"
+#include "studio/device_menu.h"
 #include "profile/library.h"
 #include "profile/profile_json.h"
 #include "profile/profiles_folder.h"
@@ -72,6 +73,7 @@ StudioApp open_studio(const std::filesystem::path& data_folder, const std::files
   read_library(app);
   app.registry = build_registry();
   take_saved_fingerprint(app);
+  load_device_menu(app);
   first_status(app);
   return app;
 }

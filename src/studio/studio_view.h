@@ -64,7 +64,7 @@ void setup_studio_style();
 
 // The regions, each drawn inside the frame's full-window ImGui window.
 void draw_top_bar(StudioApp& app);
-void draw_bottom_bar(StudioApp& app);
+void draw_bottom_bar(StudioApp& app, StudioView& view);
 void draw_rail(StudioApp& app, StudioView& view);
 void draw_stage(StudioApp& app, StudioView& view);
 void draw_inspector(StudioApp& app, StudioView& view);

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "snapshot/compile_options.h"
 #include "studio/deck_jobs.h"
+#include "studio/device_menu.h"
 #include "studio/gui_probe.h"
 #include "studio/session.h"
 #include "studio/studio_start.h"
@@ -84,7 +85,7 @@ void draw_window(StudioApp& app, StudioView& view) {
   ImGui::PopStyleVar(2);
   draw_top_bar(app);
   draw_middle(app, view);
-  draw_bottom_bar(app);
+  draw_bottom_bar(app, view);
   ImGui::End();
 }
 
@@ -201,6 +202,7 @@ platform::GuiFrameAnswer studio_frame(StudioApp& app, StudioView& view, const pl
   if (app.pending_edit && !ImGui::IsAnyItemActive()) commit_text_edit(app);
   follow_drag(app, view);
   take_dropped_files(app, view, events.dropped_files);
+  draw_device_dialogs(app);
   draw_unsaved_dialog(app);
   handle_close(app, events.close_requested);
   platform::GuiFrameAnswer answer;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,10 @@ class HttpsServer {
 
   /// The answer to every request from now on.
   void respond(int status, std::string body);
+  /// The answer to requests for this one path, before the answer to every request.
+  void respond_at(std::string path, int status, std::string body);
+  /// From now on, each request is read and its connection closed without a word.
+  void drop_connections(bool drop);
   /// Requests answered so far, and the path of the last one.
   [[nodiscard]] int requests() const { return requests_; }
   [[nodiscard]] std::string last_path() const;
@@ -44,6 +49,8 @@ class HttpsServer {
   int status_ = 200;
   std::string body_;
   std::string last_path_;
+  std::map<std::string, std::pair<int, std::string>, std::less<>> answers_at_;
+  bool drop_ = false;
   std::atomic<int> requests_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;

@@ -111,6 +111,16 @@ void HttpsServer::respond(int status, std::string body) {
   body_ = std::move(body);
 }
 
+void HttpsServer::respond_at(std::string path, int status, std::string body) {
+  const std::lock_guard hold(lock_);
+  answers_at_[std::move(path)] = {status, std::move(body)};
+}
+
+void HttpsServer::drop_connections(bool drop) {
+  const std::lock_guard hold(lock_);
+  drop_ = drop;
+}
+
 std::string HttpsServer::last_path() const {
   const std::lock_guard hold(lock_);
   return last_path_;
@@ -135,18 +145,23 @@ void HttpsServer::answer(int connection) {
   if (SSL_accept(ssl) == 1) {
     const auto path = request_path(ssl);
     std::string reply;
+    bool drop = false;
     {
       const std::lock_guard hold(lock_);
       last_path_ = path;
-      reply = fmt::format("HTTP/1.1 {} Answer\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", status_,
-                          body_.size(), body_);
+      drop = drop_;
+      const auto at = answers_at_.find(path);
+      const auto& [status, body] = at != answers_at_.end() ? at->second : std::pair<int, std::string>{status_, body_};
+      reply = fmt::format("HTTP/1.1 {} Answer\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", status,
+                          body.size(), body);
     }
+    if (drop) reply.clear();
     for (std::size_t sent = 0; sent < reply.size();) {
       const int put = SSL_write(ssl, reply.data() + sent, static_cast<int>(reply.size() - sent));
       if (put <= 0) break;
       sent += static_cast<std::size_t>(put);
     }
-    SSL_shutdown(ssl);
+    if (!drop) SSL_shutdown(ssl);
     ++requests_;
   }
   ERR_clear_error();

@@ -1,0 +1,146 @@
+// The device menu's dialogs in Studio's real window on an Xvfb of the test's own, captured and
+// compared with golden pictures (the same tolerance as the window's other pictures).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "base/utf8_path.h"
+#include "packages/manifest.h"
+#include "picture/image.h"
+#include "platform/files.h"
+#include "profile/starters.h"
+#include "studio/studio_capture.h"
+#include "studio/studio_start.h"
+#include "studio/studio_window.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_dir.h"
+#include "support/x_display_posix.h"
+
+namespace korrimand::studio {
+namespace {
+
+const std::filesystem::path dialog_golden_dir = std::filesystem::path(KORRIMAND_TEST_DATA) / "studio";
+
+// Differences allowed between a capture and its golden picture: a channel may differ a little
+// anywhere, and a few pixels (anti-aliased glyph edges) may differ more.
+constexpr int dialog_channel_slack = 24;
+constexpr double dialog_share_off = 0.002;
+
+testing::AssertionResult matches_dialog_golden(const std::filesystem::path& capture, const std::string& name) {
+  const auto golden_file = dialog_golden_dir / (name + ".png");
+  auto captured_bytes = platform::read_file(capture);
+  if (!captured_bytes) return testing::AssertionFailure() << "no capture: " << captured_bytes.error().render();
+  if (std::getenv("KORRIMAND_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(dialog_golden_dir);
+    (void)platform::replace_file(golden_file, *captured_bytes);
+  }
+  auto golden_bytes = platform::read_file(golden_file);
+  if (!golden_bytes) return testing::AssertionFailure() << "no golden picture " << utf8_of(golden_file);
+  const auto captured = decode_image(*captured_bytes);
+  const auto golden = decode_image(*golden_bytes);
+  if (!captured || !golden) return testing::AssertionFailure() << "a picture does not decode";
+  if (captured->width != golden->width || captured->height != golden->height) {
+    return testing::AssertionFailure() << "size " << captured->width << "x" << captured->height << ", golden "
+                                       << golden->width << "x" << golden->height;
+  }
+  std::size_t off = 0;
+  for (std::size_t at = 0; at < captured->rgba.size(); at += 4) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      if (std::abs(captured->rgba[at + channel] - golden->rgba[at + channel]) > dialog_channel_slack) {
+        ++off;
+        break;
+      }
+    }
+  }
+  const auto share = static_cast<double>(off) / static_cast<double>(captured->rgba.size() / 4);
+  if (share > dialog_share_off) {
+    const auto kept = std::filesystem::temp_directory_path() / ("korrimand-studio-dialog-" + name + ".png");
+    (void)platform::replace_file(kept, *captured_bytes);
+    return testing::AssertionFailure() << off << " pixels differ from " << utf8_of(golden_file) << " (the capture is kept at "
+                                       << utf8_of(kept) << ")";
+  }
+  return testing::AssertionSuccess();
+}
+
+update::Release dialog_release() {
+  update::Release release;
+  release.version = Version{0, 3, 0};
+  release.notes = "faster sync\n\nnew faces for the meeting tile";
+  release.files = {{"korrimand-0.3.0.zip", 4200000, std::string(64, 'a'), false},
+                   {"korrimand-setup-0.3.0.exe", 5100000, std::string(64, 'b'), true}};
+  return release;
+}
+
+class DeviceDialogsWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
+    screen_ = std::make_unique<test::VirtualDisplay>();
+    ASSERT_FALSE(screen_->name().empty()) << "Xvfb did not start";
+    display_ = std::make_unique<test::ScopedVariable>("DISPLAY", screen_->name());
+    ASSERT_TRUE(init_starter_profiles(profiles(), false));
+    (void)restore_sample_backdrop(profiles());
+  }
+  std::filesystem::path profiles() const { return scratch_.path() / "profiles"; }
+
+  void capture_dialog(const std::string& name, const std::function<void(StudioApp&)>& before) {
+    auto app = open_studio(scratch_.path(), profiles());
+    app.status = StatusMessage{StatusKind::info, "ready", Clock::now()};
+    // No deck probe: its job would disable "check for updates" for a moment, at random.
+    app.deck.last_probe = Clock::now();
+    before(app);
+    const auto png = scratch_.path() / (name + ".png");
+    auto ran = test::capture_studio(app, png);
+    ASSERT_TRUE(ran) << ran.error().render();
+    EXPECT_TRUE(matches_dialog_golden(png, name));
+  }
+
+  test::ScratchDir scratch_;
+  std::unique_ptr<test::VirtualDisplay> screen_;
+  std::unique_ptr<test::ScopedVariable> display_;
+};
+
+TEST_F(DeviceDialogsWindow, PagesDoNotFit) {
+  capture_dialog("pages-do-not-fit", [](StudioApp& app) { app.device_menu.reflow = PendingReflow{{3, 2}, 4}; });
+}
+
+TEST_F(DeviceDialogsWindow, InstallAPackage) {
+  capture_dialog("install-a-package", [](StudioApp& app) {
+    Manifest manifest;
+    manifest.id = "com.example.lights";
+    manifest.name = "Lights";
+    manifest.version = "1.2.0";
+    manifest.publisher = "Example";
+    manifest.permissions = {Permission::network, Permission::automation};
+    app.device_menu.package = PendingPackage{manifest, "lights.korrimand"};
+  });
+}
+
+TEST_F(DeviceDialogsWindow, ANewerVersionOffered) {
+  capture_dialog("a-newer-version", [](StudioApp& app) {
+    const auto release = dialog_release();
+    app.device_menu.offer = UpdateOffer{release, release.files[1], OfferStage::offered, {}};
+  });
+}
+
+TEST_F(DeviceDialogsWindow, ANewerVersionDownloaded) {
+  capture_dialog("a-newer-version-downloaded", [](StudioApp& app) {
+    const auto release = dialog_release();
+    app.device_menu.portable = true;
+    app.device_menu.offer = UpdateOffer{release, release.files[0], OfferStage::downloaded, "korrimand-0.3.0.zip"};
+  });
+}
+
+TEST_F(DeviceDialogsWindow, AboutKorrimand) {
+  capture_dialog("about", [](StudioApp& app) {
+    // The scratch folder's name changes from run to run.
+    app.data_folder = "/home/user/.local/share/korrimand";
+    app.device_menu.portable = false;
+    app.device_menu.site = "https://korrimand.example";
+    app.device_menu.about = true;
+  });
+}
+
+}  // namespace
+}  // namespace korrimand::studio
