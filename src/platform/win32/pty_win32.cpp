@@ -2,17 +2,20 @@
 // name as it would a COM port (serial_win32 knows pipe names). Windows has no pseudo-terminal that a
 // program can open as a port, and a pipe carries bytes both ways unchanged as a raw terminal does.
 //
-// A thread of the line's own keeps the pipe listening and reads it, as the kernel keeps a
-// pseudo-terminal: the companion's closing the port is no hang-up (the thread listens again at once,
-// so the next opener finds the line free), and what it writes is taken into the line's buffer
-// whenever the deck is not holding it, whatever the deck's loop is doing.
+// A thread of the line's own keeps an instance of the pipe listening and reads the instances that
+// holders connected to, as the kernel keeps a pseudo-terminal: the companion's closing the port is no
+// hang-up (the next opener connects to the instance listening), and what it writes is taken into the
+// line's buffer whenever the deck is not holding it, whatever the deck's loop is doing.
 
 #include "platform/pty.h"
 
 #include <windows.h>
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,11 +43,22 @@ std::uint32_t standard_rate(std::uint32_t rate) {
   return 0;
 }
 
+// An instance of the line's pipe. The first of its name fails when a line of that name is already
+// there, so two lines never share one.
+PipeHandle make_instance(const std::wstring& name, bool first) {
+  return PipeHandle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                     PIPE_UNLIMITED_INSTANCES, pipe_buffer, pipe_buffer, 0, nullptr));
+}
+
+using SharedPipe = std::shared_ptr<PipeHandle>;
+
 class PipeTerminal final : public PseudoTerminal {
  public:
-  PipeTerminal(std::string device, PipeHandle pipe, PipeHandle rate_mapping, volatile LONG* rate)
-      : device_(std::move(device)), pipe_(std::move(pipe)), rate_mapping_(std::move(rate_mapping)), rate_(rate),
-        ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+  PipeTerminal(std::string device, PipeHandle first, PipeHandle rate_mapping, volatile LONG* rate)
+      : device_(std::move(device)), wide_name_(to_wide(device_)), listening_(std::move(first)),
+        rate_mapping_(std::move(rate_mapping)), rate_(rate), ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), connect_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         read_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), write_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     source_.handle = ready_.get();
   }
@@ -62,7 +76,7 @@ class PipeTerminal final : public PseudoTerminal {
   PipeTerminal(const PipeTerminal&) = delete;
   PipeTerminal& operator=(const PipeTerminal&) = delete;
 
-  [[nodiscard]] bool made() const { return ready_ && wake_ && read_done_ && write_done_; }
+  [[nodiscard]] bool made() const { return ready_ && wake_ && connect_done_ && read_done_ && write_done_; }
   void start() { reader_ = std::thread([this] { take_in(); }); }
 
   const std::string& device() const override { return device_; }
@@ -78,17 +92,24 @@ class PipeTerminal final : public PseudoTerminal {
     return taken;
   }
 
+  // To the latest holder; with nobody holding the line the bytes are lost, as a board's are to a
+  // closed port.
   Status write(std::span<const std::uint8_t> bytes) override {
+    SharedPipe holder;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!connected_.empty()) holder = connected_.back();
+    }
+    if (!holder) return {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!bytes.empty()) {
       OVERLAPPED overlapped{};
       overlapped.hEvent = write_done_.get();
-      const BOOL started = WriteFile(pipe_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped);
-      const IoEnd end = finish_io(pipe_.get(), overlapped, started, milliseconds_until(deadline));
+      const BOOL started = WriteFile(holder->get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped);
+      const IoEnd end = finish_io(holder->get(), overlapped, started, milliseconds_until(deadline));
       bytes = bytes.subspan(std::min<std::size_t>(end.bytes, bytes.size()));
       if (end.error == 0) continue;
-      // Nobody holds the port (or its holder just let go): a board's bytes to a closed port are lost.
-      if (end.error == ERROR_PIPE_LISTENING || pipe_closed(end.error)) return {};
+      if (pipe_closed(end.error)) return {};  // the holder just let go
       if (end.error == ERROR_OPERATION_ABORTED) return fail("writing {}: the other side is not reading", device_);
       return fail(wrap(windows_error(end.error), fmt::format("writing {}", device_)));
     }
@@ -113,90 +134,116 @@ class PipeTerminal final : public PseudoTerminal {
   const WaitSource& wait_source() const override { return source_; }
 
  private:
-  enum class Pending { nothing, connecting, reading };
-
-  // The reading thread: listens, reads, and listens again when the other side lets go.
+  // The reading thread. One instance of the pipe always listens, so a new holder connects at once
+  // even while an earlier one's instance is still there (it left while the line was held, with
+  // bytes unread). Instances are read oldest first, each to its end, so no byte is lost or taken
+  // out of order; writes go to the latest.
   void take_in() {
     std::vector<std::uint8_t> chunk(pipe_buffer);
-    OVERLAPPED overlapped{};
-    Pending pending = Pending::nothing;
-    bool connected = false;
+    OVERLAPPED connecting{};
+    OVERLAPPED reading{};
+    bool connect_pending = false;
+    bool read_pending = false;
     for (;;) {
       bool stop = false;
       bool may_read = false;
+      SharedPipe oldest;
       {
         const std::lock_guard lock(mutex_);
         stop = stopping_;
         may_read = !held_ && inbox_.size() < line_buffer;
+        if (!connected_.empty()) oldest = connected_.front();
       }
-      if (stop || (pending == Pending::reading && !may_read)) {
-        if (pending != Pending::nothing) CancelIoEx(pipe_.get(), &overlapped);
-      } else if (pending == Pending::nothing) {
-        overlapped = OVERLAPPED{};
-        overlapped.hEvent = read_done_.get();
-        if (!connected) {
-          if (ConnectNamedPipe(pipe_.get(), &overlapped) || GetLastError() == ERROR_PIPE_CONNECTED) {
-            connected = true;
-            continue;
-          }
-          const DWORD code = GetLastError();
-          if (code == ERROR_IO_PENDING) {
-            pending = Pending::connecting;
-          } else {
-            // The last holder came and went before we listened again; a pipe that cannot listen at
-            // all is tried again after a pause rather than in a tight loop.
-            DisconnectNamedPipe(pipe_.get());
-            if (code != ERROR_NO_DATA) Sleep(10);
-            continue;
-          }
-        } else if (may_read) {
-          const BOOL started = ReadFile(pipe_.get(), chunk.data(), static_cast<DWORD>(chunk.size()), nullptr, &overlapped);
-          if (started || GetLastError() == ERROR_IO_PENDING) {
-            pending = Pending::reading;
-          } else if (pipe_closed(GetLastError())) {
-            DisconnectNamedPipe(pipe_.get());
-            connected = false;
-            continue;
-          }
+      if (stop) {
+        if (connect_pending) CancelIoEx(listening_.get(), &connecting);
+        if (read_pending) CancelIoEx(oldest->get(), &reading);
+        DWORD ignored = 0;
+        if (connect_pending) GetOverlappedResult(listening_.get(), &connecting, &ignored, TRUE);
+        if (read_pending) GetOverlappedResult(oldest->get(), &reading, &ignored, TRUE);
+        return;
+      }
+      if (!listening_) {
+        listening_ = make_instance(wide_name_, false);
+        if (!listening_) {
+          Sleep(10);  // out of resources for now: listening is tried again, not in a tight loop
+          continue;
         }
       }
-      if (stop && pending == Pending::nothing) return;
+      if (!connect_pending) {
+        connecting = OVERLAPPED{};
+        connecting.hEvent = connect_done_.get();
+        ResetEvent(connect_done_.get());
+        if (ConnectNamedPipe(listening_.get(), &connecting) || GetLastError() == ERROR_PIPE_CONNECTED) {
+          add_holder();
+          continue;
+        }
+        if (GetLastError() != ERROR_IO_PENDING) {
+          listening_.reset();  // a holder that came and went before the wait: this instance is done
+          continue;
+        }
+        connect_pending = true;
+      }
+      if (read_pending && !may_read) CancelIoEx(oldest->get(), &reading);
+      if (!read_pending && may_read && oldest) {
+        reading = OVERLAPPED{};
+        reading.hEvent = read_done_.get();
+        if (!ReadFile(oldest->get(), chunk.data(), static_cast<DWORD>(chunk.size()), nullptr, &reading) &&
+            GetLastError() != ERROR_IO_PENDING) {
+          if (pipe_closed(GetLastError())) drop_oldest();
+          continue;
+        }
+        read_pending = true;
+      }
 
-      std::array<HANDLE, 2> handles = {wake_.get(), read_done_.get()};
-      const DWORD count = pending == Pending::nothing ? 1 : 2;
-      const DWORD woke = WaitForMultipleObjects(count, handles.data(), FALSE, INFINITE);
-      if (pending == Pending::nothing || woke == WAIT_OBJECT_0) continue;
+      std::vector<HANDLE> handles = {wake_.get(), connect_done_.get()};
+      if (read_pending) handles.push_back(read_done_.get());
+      WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
 
       DWORD bytes = 0;
-      const DWORD code = GetOverlappedResult(pipe_.get(), &overlapped, &bytes, TRUE) ? 0 : GetLastError();
-      const Pending ended = std::exchange(pending, Pending::nothing);
-      if (ended == Pending::connecting) {
-        if (code == 0 || code == ERROR_PIPE_CONNECTED) connected = true;
-        else if (code != ERROR_OPERATION_ABORTED) DisconnectNamedPipe(pipe_.get());
-        continue;
+      if (WaitForSingleObject(connect_done_.get(), 0) == WAIT_OBJECT_0) {
+        connect_pending = false;
+        if (GetOverlappedResult(listening_.get(), &connecting, &bytes, FALSE) || GetLastError() == ERROR_PIPE_CONNECTED) {
+          add_holder();
+        } else {
+          listening_.reset();
+        }
       }
-      if (bytes > 0) {
-        const std::lock_guard lock(mutex_);
-        inbox_.insert(inbox_.end(), chunk.begin(), chunk.begin() + bytes);
-        SetEvent(ready_.get());
-      }
-      if (pipe_closed(code)) {
-        DisconnectNamedPipe(pipe_.get());
-        connected = false;
+      if (read_pending && WaitForSingleObject(read_done_.get(), 0) == WAIT_OBJECT_0) {
+        read_pending = false;
+        const DWORD code = GetOverlappedResult(oldest->get(), &reading, &bytes, TRUE) ? 0 : GetLastError();
+        if (bytes > 0) {
+          const std::lock_guard lock(mutex_);
+          inbox_.insert(inbox_.end(), chunk.begin(), chunk.begin() + bytes);
+          SetEvent(ready_.get());
+        }
+        if (pipe_closed(code)) drop_oldest();
       }
     }
   }
 
+  void add_holder() {
+    const std::lock_guard lock(mutex_);
+    connected_.push_back(std::make_shared<PipeHandle>(std::move(listening_)));
+  }
+
+  void drop_oldest() {
+    const std::lock_guard lock(mutex_);
+    if (!connected_.empty()) connected_.pop_front();
+  }
+
   std::string device_;
-  PipeHandle pipe_;
+  std::wstring wide_name_;
+  PipeHandle listening_;  // the reading thread's alone
   PipeHandle rate_mapping_;
   volatile LONG* rate_;
-  PipeHandle ready_;       // manual-reset: set while the line holds bytes for the deck
-  PipeHandle wake_;        // auto-reset: the thread looks at the hold, the room and the stop again
-  PipeHandle read_done_;   // the thread's overlapped calls
+  PipeHandle ready_;         // manual-reset: set while the line holds bytes for the deck
+  PipeHandle wake_;          // auto-reset: the thread looks at the hold, the room and the stop again
+  PipeHandle connect_done_;  // the thread's overlapped calls
+  PipeHandle read_done_;
   PipeHandle write_done_;  // the deck's writes
   WaitSource source_;
   std::mutex mutex_;
+  std::deque<SharedPipe> connected_;  // oldest first
   std::vector<std::uint8_t> inbox_;
   bool held_ = false;
   bool stopping_ = false;
@@ -215,10 +262,7 @@ std::string next_line_name() {
 Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal() {
   for (int attempt = 0;; ++attempt) {
     std::string name = next_line_name();
-    PipeHandle pipe(CreateNamedPipeW(to_wide(name).c_str(),
-                                     PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                     pipe_buffer, pipe_buffer, 0, nullptr));
+    PipeHandle pipe = make_instance(to_wide(name), true);
     if (!pipe) {
       if (GetLastError() == ERROR_ACCESS_DENIED && attempt < 100) continue;
       return fail_last_error("opening a pseudo-terminal");

@@ -333,8 +333,8 @@ std::wstring claim_name(std::string_view name) {
   return L"Global\\Korrimand.port." + to_wide(bare_name(name));
 }
 
-// A deck's line takes one holder at a time and listens again as soon as its holder lets go, so a
-// busy line is waited for briefly: one that stays busy is held by another program.
+// A deck's line always has an instance listening; one that is busy (another program's pipe, or a
+// deck making its next instance) is waited for briefly, then it is in use.
 constexpr DWORD busy_line_wait_ms = 1000;
 
 Result<std::unique_ptr<SerialPort>> open_pipe_port(std::string_view name, const SerialSettings& settings, HANDLE claim) {
@@ -381,8 +381,8 @@ Result<std::vector<SerialPortInfo>> list_serial_ports() {
 
 bool serial_device_exists(std::string_view name) {
   if (is_pipe_name(name)) {
-    // A line with an instance free answers at once, one that is held waits out the 1 ms; only a
-    // name that no deck serves answers "not found".
+    // A line with an instance free answers at once, a busy one waits out the 1 ms; only a name that
+    // no deck serves answers "not found".
     return WaitNamedPipeW(to_wide(name).c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
   }
   const std::string_view bare = bare_name(name);
