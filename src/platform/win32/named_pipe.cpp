@@ -34,7 +34,11 @@ IoEnd finish_io(HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD wait_
     const DWORD code = GetLastError();
     if (code != ERROR_IO_PENDING) return {0, code};
   }
-  if (WaitForSingleObject(overlapped.hEvent, wait_ms) != WAIT_OBJECT_0) CancelIoEx(handle, &overlapped);
+  // A call done at once needs no wait: under Wine each wait is a round trip to its server, which a
+  // sync's thousands of small frames would each pay.
+  if (!started && !HasOverlappedIoCompleted(&overlapped) && WaitForSingleObject(overlapped.hEvent, wait_ms) != WAIT_OBJECT_0) {
+    CancelIoEx(handle, &overlapped);
+  }
   DWORD bytes = 0;
   if (!GetOverlappedResult(handle, &overlapped, &bytes, TRUE)) return {bytes, GetLastError()};
   return {bytes, 0};

@@ -264,14 +264,11 @@ class PipePort final : public SerialPort {
   [[nodiscard]] bool made() const { return static_cast<bool>(done_); }
   const std::string& name() const override { return name_; }
 
+  // A read of a byte-mode pipe ends as soon as anything is there, with what is there: one call takes
+  // what has arrived or waits for the first bytes.
   Result<std::size_t> read(std::span<std::uint8_t> into) override {
-    auto got = read_available(into);
-    if (!got || *got > 0 || into.empty() || timeout_ms(timeout_) == 0) return got;
-    auto first = transfer(false, into.data(), 1, timeout_ms(timeout_));
-    if (!first || *first == 0 || into.size() == 1) return first;
-    auto rest = read_available(into.subspan(1));
-    if (!rest) return std::unexpected(rest.error());
-    return 1 + *rest;
+    if (into.empty() || timeout_ms(timeout_) == 0) return read_available(into);
+    return transfer(false, into.data(), into.size(), timeout_ms(timeout_));
   }
 
   Result<std::size_t> read_available(std::span<std::uint8_t> into) override {
