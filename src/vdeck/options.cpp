@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "base/utf8_path.h"
 #include "ports/virtual_ports.h"
 #include "vdeck/fault_command.h"
 #include "vdeck/number_argument.h"
@@ -67,7 +68,7 @@ Status set(Result<T> parsed, T& field) {
 Status parse_option(std::string_view flag, std::string_view value, Options& options) {
   DeckIdentity& identity = options.identity;
   if (flag == "--name") options.name = std::string(value);
-  else if (flag == "--card") options.card = std::filesystem::absolute(std::filesystem::path(std::string(value)));
+  else if (flag == "--card") options.card = std::filesystem::absolute(path_from_utf8(value));
   else if (flag == "--panel-id") return set(parse_number<std::uint16_t>(value, "--panel-id", 16), identity.panel_id);
   else if (flag == "--free-ram") return set(parse_number<std::uint16_t>(value, "--free-ram"), identity.free_ram);
   else if (flag == "--firmware") return set(parse_firmware(value), identity.firmware);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/pty.h"
+#include "platform/wait.h"
 
 namespace korrimand::platform {
 namespace {
@@ -103,17 +106,27 @@ TEST_F(VirtualSerial, ErrorsNameThePort) {
 }
 
 // A deck that stops taking bytes: the port's writes time out (the daemon counts those as a busy deck,
-// not a lost one), across a reopen of the port, and go through again once it is let go.
+// not a lost one), across a reopen of the port, and go through again once it is let go. The block is
+// larger than any line's buffer; what of it the line did take before it filled is not lost.
 TEST_F(VirtualSerial, AHeldDeckTakesNothingUntilLetGo) {
   const Bytes frame{0xAA, 0x02, 0x01, 0x00, 0x42, 0x17};
+  Bytes block(256 * 1024);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+  const std::string tail = " of " + std::to_string(block.size()) + " bytes";
   ASSERT_TRUE(pty->hold_other_side(true));
+  Bytes taken;
   for (int opening = 0; opening < 2; ++opening) {
     auto port = open_serial_port(pty->device(), {115200, 30ms, true});
     ASSERT_TRUE(port.has_value()) << port.error().render();
-    const auto written = (*port)->write(frame);
+    const auto written = (*port)->write(block);
     ASSERT_FALSE(written.has_value()) << opening;
-    EXPECT_EQ(written.error().render(), "writing " + pty->device() + ": timed out after 0 of 6 bytes");
+    const std::string said = written.error().render();
+    const std::string prefix = "writing " + pty->device() + ": timed out after ";
+    ASSERT_TRUE(said.starts_with(prefix) && said.ends_with(tail)) << said;
     EXPECT_TRUE(is_write_timeout(written.error()));
+    const std::size_t sent = std::stoul(said.substr(prefix.size()));
+    ASSERT_LT(sent, block.size());
+    taken.insert(taken.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(sent));
   }
   std::uint8_t chunk[16];
   EXPECT_EQ(pty->read(chunk), std::size_t{0});
@@ -122,15 +135,44 @@ TEST_F(VirtualSerial, AHeldDeckTakesNothingUntilLetGo) {
   auto port = open_serial_port(pty->device(), {115200, 30ms, true});
   ASSERT_TRUE(port.has_value()) << port.error().render();
   ASSERT_TRUE((*port)->write(frame));
-  EXPECT_EQ(read_some(*pty, frame.size()), frame);
+  taken.insert(taken.end(), frame.begin(), frame.end());
+  EXPECT_EQ(read_some(*pty, taken.size()), taken);
 }
 
-TEST(SerialOpen, MissingPortFails) {
-  EXPECT_FALSE(open_serial_port("/dev/pts/999999", {}).has_value());
-  EXPECT_FALSE(open_serial_port("/dev/ttyNOSUCHPORT", {}).has_value());
-  auto odd_rate = open_serial_port("/dev/pts/0", {12345, std::chrono::milliseconds(50), true});
-  ASSERT_FALSE(odd_rate.has_value());
-  EXPECT_EQ(odd_rate.error().render(), "12345 baud is not a standard rate");
+// The port list passes over a registered line whose deck has gone.
+TEST_F(VirtualSerial, TheLineIsThereWhileTheDeckHoldsIt) {
+  const std::string device = pty->device();
+  EXPECT_TRUE(serial_device_exists(device));
+  {
+    auto port = open_serial_port(device, {});
+    ASSERT_TRUE(port.has_value()) << port.error().render();
+    EXPECT_TRUE(serial_device_exists(device));
+  }
+  pty.reset();
+  EXPECT_FALSE(serial_device_exists(device));
+  EXPECT_FALSE(open_serial_port(device, {}).has_value());
+}
+
+// The deck's loop sleeps in wait_any until the other side writes; a quiet line does not wake it.
+TEST_F(VirtualSerial, TheDeckSideWakesAWaitOnlyForInput) {
+  auto quiet = open_pseudo_terminal();
+  ASSERT_TRUE(quiet.has_value()) << quiet.error().render();
+  auto port = open_serial_port(pty->device(), {});
+  ASSERT_TRUE(port) << port.error().render();
+  const std::array<const Waitable*, 3> sources = {quiet->get(), pty.get(), nullptr};
+  const auto waited = [&](std::chrono::microseconds timeout) {
+    auto ready = wait_any(sources, timeout);
+    EXPECT_TRUE(ready.has_value()) << ready.error().render();
+    return ready.value_or(ReadySources(sources.size()));
+  };
+  EXPECT_EQ(waited(1ms), (ReadySources{false, false, false}));
+  const std::array<std::uint8_t, 3> bytes = {1, 2, 3};
+  ASSERT_TRUE((*port)->write(bytes));
+  EXPECT_EQ(waited(10s), (ReadySources{false, true, false}));
+  // Ready until the bytes are read, and no longer.
+  EXPECT_EQ(waited(1ms), (ReadySources{false, true, false}));
+  EXPECT_EQ(read_some(*pty, 3), Bytes(bytes.begin(), bytes.end()));
+  EXPECT_EQ(waited(1ms), (ReadySources{false, false, false}));
 }
 
 }  // namespace

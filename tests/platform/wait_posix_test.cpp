@@ -28,19 +28,6 @@ ReadySources wait_for(std::span<const Waitable* const> sources, std::chrono::mic
   return ready.value_or(ReadySources(sources.size()));
 }
 
-TEST(WaitAny, WakesForTheSourcesWithInputOnly) {
-  auto quiet = new_terminal();
-  auto busy = new_terminal();
-  ASSERT_TRUE(quiet && busy);
-  auto port = open_serial_port(busy->device(), {});
-  ASSERT_TRUE(port) << port.error().render();
-  const std::array<const Waitable*, 3> sources = {quiet.get(), busy.get(), nullptr};
-  EXPECT_EQ(wait_for(sources, 1ms), (ReadySources{false, false, false}));
-  const std::array<std::uint8_t, 3> bytes = {1, 2, 3};
-  ASSERT_TRUE((*port)->write(bytes));
-  EXPECT_EQ(wait_for(sources, 10s), (ReadySources{false, true, false}));
-}
-
 TEST(WaitAny, ASerialPortIsReadyOnceTheOtherSideWrote) {
   auto deck = new_terminal();
   ASSERT_TRUE(deck);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "base/utf8_path.h"
 #include "vdeck/fault_command.h"
 
 namespace korrimand::vdeck {
@@ -20,12 +24,15 @@ TEST(VirtualDeckOptions, DefaultsStandForTheBoard) {
 }
 
 TEST(VirtualDeckOptions, EveryOptionSetsItsField) {
-  auto options = parse({"--name", "bench-1", "--card", "/tmp/card", "--panel-id", "0x1234", "--panel-size", "480x320",
+  // An absolute path of this system ("/tmp/card" is not one on Windows) is kept as it is.
+  const std::filesystem::path card = std::filesystem::temp_directory_path() / "card";
+  const std::string card_text = utf8_of(card);
+  auto options = parse({"--name", "bench-1", "--card", card_text, "--panel-id", "0x1234", "--panel-size", "480x320",
                         "--free-ram", "900", "--firmware", "1.4.2", "--unit-id", "DEADBEEF", "--protocol", "2", "--baud",
                         "57600", "--turnaround-ms", "3", "--touch-model", "-40,1365,200,1170"});
   ASSERT_TRUE(options) << options.error().render();
   EXPECT_EQ(options->name, "bench-1");
-  EXPECT_EQ(options->card, std::filesystem::path("/tmp/card"));
+  EXPECT_EQ(options->card, card);
   const DeckIdentity& id = options->identity;
   EXPECT_EQ(id.panel_id, 0x1234);
   EXPECT_EQ(id.width, 480);

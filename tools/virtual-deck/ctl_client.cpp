@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8_path.h"
 #include "ports/virtual_ports.h"
 #include "platform/control_socket.h"
 #include "vdeck/options.h"
@@ -19,7 +20,7 @@ std::string request_line(const std::vector<std::string_view>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string word(args[i]);
     // The deck runs elsewhere: a relative screenshot path means the caller's folder.
-    if (i == 2 && args[1] == "screenshot") word = std::filesystem::absolute(word).string();
+    if (i == 2 && args[1] == "screenshot") word = utf8_of(std::filesystem::absolute(path_from_utf8(word)));
     request += (i > 1 ? " " : "") + word;
   }
   return request;

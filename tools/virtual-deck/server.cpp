@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/key_input.h"
+#include "base/utf8_path.h"
 #include "ports/virtual_ports.h"
 #include "platform/stop_signals.h"
 #include "platform/wait.h"
@@ -46,13 +47,13 @@ Status Server::start() {
   }
   std::error_code error;
   std::filesystem::create_directories(card_.root(), error);
-  if (error) return fail("creating the card folder {}: {}", card_.root().string(), error.message());
+  if (error) return fail("creating the card folder {}: {}", utf8_of(card_.root()), error.message());
   auto control = platform::listen_control(control_path);
   if (!control) return std::unexpected(control.error());
   control_ = std::move(*control);
   deck_->boot(now_ms());
   if (auto plugged = plug(sketch_product); !plugged) return plugged;
-  fmt::print("virtual deck {} on {} (card {})\n", options_.name, port_->device(), card_.root().string());
+  fmt::print("virtual deck {} on {} (card {})\n", options_.name, port_->device(), utf8_of(card_.root()));
   std::fflush(stdout);
   return {};
 }

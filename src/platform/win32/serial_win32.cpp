@@ -1,6 +1,10 @@
 // COM ports: listed through SetupAPI (the device's "PortName" and its hardware id's USB ids), opened
 // by "\\.\COMn" with the comm API. A COM port is one process's alone by nature: a second CreateFileW
 // fails with ERROR_ACCESS_DENIED (under Wine a named event stands in, below).
+// A virtual deck's line is a named pipe ("\\.\pipe\..."): it opens by its name too, but has no comm
+// state, timeouts or modem lines, so it is read and written with overlapped calls of its own.
+// A virtual deck's line is a named pipe ("\\.\pipe\..."): it opens by its name too, but has no comm
+// state, timeouts or modem lines, so it is read and written with overlapped calls of its own.
 
 #include "platform/serial.h"
 
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/named_pipe.h"
 #include "platform/win32/usb_hardware_id.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
@@ -244,6 +249,124 @@ class ComPort final : public SerialPort {
   bool applied_ = false;
 };
 
+
+// A virtual deck's line, by its pipe name. Reads and writes keep the port's timeout as a COM port's
+// do; the rate asked for is handed to the deck, which watches for the bootloader's 1200-baud touch.
+class PipePort final : public SerialPort {
+ public:
+  PipePort(std::string name, PipeHandle pipe, HANDLE claim, std::chrono::milliseconds timeout)
+      : name_(std::move(name)), pipe_(std::move(pipe)), claim_(claim), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        timeout_(timeout) {}
+  ~PipePort() override { CloseHandle(claim_); }
+  PipePort(const PipePort&) = delete;
+  PipePort& operator=(const PipePort&) = delete;
+
+  [[nodiscard]] bool made() const { return static_cast<bool>(done_); }
+  const std::string& name() const override { return name_; }
+
+  // A read of a byte-mode pipe ends as soon as anything is there, with what is there: one call takes
+  // what has arrived or waits for the first bytes.
+  Result<std::size_t> read(std::span<std::uint8_t> into) override {
+    if (into.empty() || timeout_ms(timeout_) == 0) return read_available(into);
+    return transfer(false, into.data(), into.size(), timeout_ms(timeout_));
+  }
+
+  Result<std::size_t> read_available(std::span<std::uint8_t> into) override {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(pipe_.get(), nullptr, 0, nullptr, &waiting, nullptr)) return failure("reading", GetLastError());
+    if (waiting == 0 || into.empty()) return std::size_t{0};
+    // What is there is read at once; the limit only guards against a pipe that says otherwise.
+    return transfer(false, into.data(), std::min<std::size_t>(into.size(), waiting), timeout_ms(timeout_));
+  }
+
+  Status write(std::span<const std::uint8_t> bytes) override {
+    // WriteFile takes a const buffer; the read's and write's calls share one path below.
+    auto sent = transfer(true, const_cast<std::uint8_t*>(bytes.data()), bytes.size(), timeout_ms(timeout_));
+    if (!sent) return std::unexpected(sent.error());
+    if (*sent < bytes.size()) return std::unexpected(write_timed_out(name_, *sent, bytes.size()));
+    return {};
+  }
+
+  // A write ends once the pipe holds its bytes; nothing waits on this side.
+  Status flush() override { return {}; }
+
+  Status set_timeout(std::chrono::milliseconds timeout) override {
+    timeout_ = timeout;
+    return {};
+  }
+
+  // A pipe has no modem lines: "no DTR line", as on a pseudo-terminal.
+  Status set_dtr(bool) override { return {}; }
+
+ private:
+  // One overlapped read or write within `wait_ms`; a call given up at its limit counts what it moved.
+  Result<std::size_t> transfer(bool writing, std::uint8_t* bytes, std::size_t count, DWORD wait_ms) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = done_.get();
+    const auto size = static_cast<DWORD>(count);
+    const BOOL started = writing ? WriteFile(pipe_.get(), bytes, size, nullptr, &overlapped)
+                                 : ReadFile(pipe_.get(), bytes, size, nullptr, &overlapped);
+    const IoEnd end = finish_io(pipe_.get(), overlapped, started, wait_ms);
+    if (end.error != 0 && end.error != ERROR_OPERATION_ABORTED) return failure(writing ? "writing" : "reading", end.error);
+    return static_cast<std::size_t>(end.bytes);
+  }
+
+  std::unexpected<Error> failure(std::string_view doing, DWORD code) const {
+    if (pipe_closed(code) || device_went_away(code)) return fail("{} {}: the device went away", doing, name_);
+    return fail(wrap(windows_error(code), fmt::format("{} {}", doing, name_)));
+  }
+
+  std::string name_;
+  PipeHandle pipe_;
+  HANDLE claim_;
+  PipeHandle done_;
+  std::chrono::milliseconds timeout_;
+};
+
+// The named event that marks a port as held by one of our processes. Kernel object names take no
+// backslash after their namespace, so a pipe's is named by its leaf.
+std::wstring claim_name(std::string_view name) {
+  if (is_pipe_name(name)) return L"Global\\Korrimand.port.pipe." + to_wide(pipe_leaf(name));
+  return L"Global\\Korrimand.port." + to_wide(bare_name(name));
+}
+
+// A deck's line always has an instance listening; one that is busy (another program's pipe, or a
+// deck making its next instance) is waited for briefly, then it is in use.
+constexpr DWORD busy_line_wait_ms = 1000;
+
+Result<std::unique_ptr<SerialPort>> open_pipe_port(std::string_view name, const SerialSettings& settings, HANDLE claim) {
+  const std::wstring path = to_wide(name);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_line_wait_ms);
+  for (;;) {
+    PipeHandle pipe(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                                nullptr));
+    if (pipe) {
+      set_line_rate(name, settings.baud);
+      auto port = std::make_unique<PipePort>(std::string(name), std::move(pipe), claim, settings.timeout);
+      if (!port->made()) return fail(windows_error(GetLastError()));
+      return std::unique_ptr<SerialPort>(std::move(port));
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_PIPE_BUSY) {
+      CloseHandle(claim);
+      return fail(windows_error(code));
+    }
+    const DWORD left = milliseconds_until(deadline);
+    if (left == 0) {
+      CloseHandle(claim);
+      return fail("{}", port_in_use);
+    }
+    if (!WaitNamedPipeW(path.c_str(), left)) {
+      const DWORD waited = GetLastError();
+      if (waited == ERROR_FILE_NOT_FOUND) {
+        CloseHandle(claim);
+        return fail(windows_error(waited));
+      }
+      if (waited != ERROR_SEM_TIMEOUT) Sleep(5);
+    }
+  }
+}
+
 }  // namespace
 
 Result<std::vector<SerialPortInfo>> list_serial_ports() {
@@ -254,6 +377,11 @@ Result<std::vector<SerialPortInfo>> list_serial_ports() {
 }
 
 bool serial_device_exists(std::string_view name) {
+  if (is_pipe_name(name)) {
+    // A line with an instance free answers at once, a busy one waits out the 1 ms; only a name that
+    // no deck serves answers "not found".
+    return WaitNamedPipeW(to_wide(name).c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
+  }
   const std::string_view bare = bare_name(name);
   if (!is_com_name(bare)) return false;
   std::array<wchar_t, 512> target{};
@@ -274,13 +402,13 @@ Result<std::unique_ptr<SerialPort>> open_serial_port(std::string_view name, cons
   // Windows refuses a second open of a COM port by itself; Wine does not, and two programs on one
   // deck would each take the other's answers. A named event per port, which lives while a handle to
   // it is open (a process that dies closes its handles), keeps Korrimand's own openers apart there.
-  const std::wstring claim_name = L"Global\\Korrimand.port." + to_wide(bare_name(name));
-  HANDLE claim = CreateEventW(nullptr, TRUE, FALSE, claim_name.c_str());
+  HANDLE claim = CreateEventW(nullptr, TRUE, FALSE, claim_name(name).c_str());
   if (claim == nullptr) return fail(windows_error(GetLastError()));
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(claim);
     return fail("{}", port_in_use);
   }
+  if (is_pipe_name(name)) return open_pipe_port(name, settings, claim);
   const std::wstring path = device_path(name);
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
