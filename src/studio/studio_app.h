@@ -18,6 +18,7 @@
 #include "profile/grid.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "studio/inspector_state.h"
 
 namespace korrimand::studio {
 
@@ -149,6 +150,9 @@ struct StudioApp {
   InspectorView inspector = InspectorView::tile;
   bool unsaved_dialog = false;
   bool close_now = false;
+
+  // The inspector's
+  InspectorState inspector_state{};
 };
 
 }  // namespace korrimand::studio
