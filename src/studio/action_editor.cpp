@@ -50,7 +50,7 @@ constexpr std::array<const char*, 2> timer_presses = {"start_stop", "reset"};
 bool choice(const std::string& label, const std::vector<std::string>& words, int& chosen, const std::string& preview) {
   bool changed = false;
   ImGui::SetNextItemWidth(-1);
-  if (ImGui::BeginCombo(("##" + label).c_str(), preview.c_str())) {
+  if (ImGui::BeginCombo(("##" + label).c_str(), preview.c_str(), ImGuiComboFlags_HeightLargest)) {
     for (int index = 0; index < static_cast<int>(words.size()); ++index) {
       const auto item = fmt::format("{}##{}", words[static_cast<std::size_t>(index)], index);
       if (ImGui::Selectable(item.c_str(), index == chosen) && index != chosen) {
