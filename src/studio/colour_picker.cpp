@@ -51,6 +51,8 @@ std::string colour_text(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
   return fmt::format("#{:02x}{:02x}{:02x}", red, green, blue);
 }
 
+// A swatch of the colour opens the picker itself; the text and the presets stay beside it, so the
+// inspector stays short enough to show the actions under the face.
 bool colour_picker(InspectorState& state, const std::string& label, std::string& colour,
                    std::span<const std::string_view> presets, std::string_view unset_shows) {
   const auto rgb = parse_colour(colour.empty() ? unset_shows : std::string_view(colour));
@@ -60,23 +62,37 @@ bool colour_picker(InspectorState& state, const std::string& label, std::string&
     picked[1] = rgb->green / 255.0F;
     picked[2] = rgb->blue / 255.0F;
   }
+  constexpr const char* picker_hover =
+      "drag the square for saturation and brightness, the strip under it for hue, the H/S/V numbers for an exact one - "
+      "or type #rrggbb";
   bool changed = false;
-  ImGui::SetNextItemWidth(picker_width);
-  constexpr auto flags = ImGuiColorEditFlags_PickerHueBar | ImGuiColorEditFlags_NoSidePreview |
-                         ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_DisplayHSV | ImGuiColorEditFlags_NoLabel;
-  const auto id = "##" + label + " picker";
-  if (ImGui::ColorPicker3(id.c_str(), picked, flags)) {
-    const auto text = colour_text(channel_byte(picked[0]), channel_byte(picked[1]), channel_byte(picked[2]));
-    if (!rgb || text != colour_text(rgb->red, rgb->green, rgb->blue) || colour.empty()) {
-      colour = text;
-      state.refused.erase(label);
-      changed = true;
-    }
+  const auto popup = label + " picker";
+  const ImVec4 shown(picked[0], picked[1], picked[2], 1);
+  if (ImGui::ColorButton(("##" + popup).c_str(), shown, ImGuiColorEditFlags_NoTooltip,
+                         ImVec2(swatch_side * 2, ImGui::GetFrameHeight()))) {
+    ImGui::OpenPopup(popup.c_str());
   }
-  note_item(label + " picker");
-  hover_text("drag the square for saturation and brightness, the strip under it for hue, the H/S/V numbers for an "
-             "exact one - or type #rrggbb");
-  changed |= text_field(state, FieldLook{"", label, "#rrggbb", "", false}, colour, check_colour_text);
+  note_item(popup);
+  hover_text(picker_hover);
+  if (ImGui::BeginPopup(popup.c_str())) {
+    ImGui::SetNextItemWidth(picker_width);
+    constexpr auto flags = ImGuiColorEditFlags_PickerHueBar | ImGuiColorEditFlags_NoSidePreview |
+                           ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_DisplayHSV | ImGuiColorEditFlags_NoLabel;
+    if (ImGui::ColorPicker3(("##" + popup + " square").c_str(), picked, flags)) {
+      const auto text = colour_text(channel_byte(picked[0]), channel_byte(picked[1]), channel_byte(picked[2]));
+      if (!rgb || text != colour_text(rgb->red, rgb->green, rgb->blue) || colour.empty()) {
+        colour = text;
+        state.refused.erase(label);
+        changed = true;
+      }
+    }
+    note_item(popup + " square");
+    ImGui::EndPopup();
+  }
+  ImGui::SameLine();
+  ImGui::BeginGroup();
+  changed |= text_field(state, FieldLook{"", label, "#rrggbb", picker_hover, false}, colour, check_colour_text);
+  ImGui::EndGroup();
   if (draw_presets(label, colour, presets)) {
     state.refused.erase(label);
     changed = true;

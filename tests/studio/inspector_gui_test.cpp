@@ -12,6 +12,7 @@
 
 #include "picture/image.h"
 #include "platform/files.h"
+#include "profile/profile_rules.h"
 #include "profile/profiles_folder.h"
 #include "render/canvas.h"
 #include "studio/gui_driver.h"
@@ -261,6 +262,21 @@ TEST_F(InspectorGui, ARefusedColourGivesWayToAGoodOne) {
   EXPECT_EQ(status(), "edited tile 1");
 }
 
+TEST_F(InspectorGui, TheSquarePicksSaturationAndBrightness) {
+  ASSERT_TRUE(gui().click_item("Colour picker"));
+  const auto square = gui().item("Colour picker square");
+  ASSERT_TRUE(square);
+  // The square's top left is no saturation at full brightness: white.
+  gui().click(ImVec2(square->min.x + 1, square->min.y + 1));
+  const auto picked = parse_colour(tile().bg);
+  ASSERT_TRUE(picked) << tile().bg;
+  // A pixel in from the corner is a trace of saturation, nothing more.
+  EXPECT_NEAR(picked->red, picked->blue, 4);
+  EXPECT_NEAR(picked->green, picked->blue, 4);
+  EXPECT_GT(picked->blue, 0xf0);
+  EXPECT_EQ(status(), "edited tile 1");
+}
+
 TEST_F(InspectorGui, KindsDependOnWhereTheEditorIs) {
   ASSERT_TRUE(gui().click_item("Tap kind"));
   EXPECT_FALSE(gui().item("Tap kind: repeat"));
@@ -377,6 +393,15 @@ TEST_F(InspectorGui, ARunningWindowsProgramJoinsTheProfile) {
   ASSERT_TRUE(gui().click_item("window firefox"));
   EXPECT_EQ(status(), "firefox is already on this profile");
   EXPECT_EQ(app_.undo_stack.size(), 1u);
+}
+
+TEST_F(InspectorGui, AMissingPictureIsFlaggedAndKept) {
+  tile().icon = "gone.png";
+  gui().run_frames(2);
+  EXPECT_TRUE(gui().item("Image not found"));
+  ASSERT_TRUE(gui().click_item("Image clear"));
+  EXPECT_EQ(tile().icon, "");
+  EXPECT_FALSE(gui().item("Image not found"));
 }
 
 TEST_F(InspectorGui, TheBackdropColourAndTint) {
