@@ -180,7 +180,7 @@ const KindCase kind_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InspectorKinds, ::testing::ValuesIn(kind_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(InspectorGui, AnEditIsOneUndoStepNamedForTheTile) {
   ASSERT_TRUE(gui().click_item("page 1 tile 5"));
@@ -249,7 +249,7 @@ const RefusalCase refusal_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Refusals, InspectorRefusals, ::testing::ValuesIn(refusal_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(InspectorGui, ARefusedColourGivesWayToAGoodOne) {
   type_into("Colour", "#12345");
@@ -433,7 +433,9 @@ TEST_F(InspectorGui, MakeIconBakesALabelIntoAPicture) {
   for (std::size_t at = 3; at < picture->rgba.size(); at += 4) inked += picture->rgba[at] > 128 ? 1 : 0;
   EXPECT_GT(inked, 40) << "the caption is drawn";
   for (std::size_t at = 0; at < picture->rgba.size(); at += 4) {
-    if (picture->rgba[at + 3] > 0) ASSERT_EQ(picture->rgba[at], 255) << "ink in the label colour";
+    if (picture->rgba[at + 3] > 0) {
+      ASSERT_EQ(picture->rgba[at], 255) << "ink in the label colour";
+    }
   }
   gui().press("Ctrl+Z");
   EXPECT_EQ(tile().label, "Caf\xc3\xa9");
