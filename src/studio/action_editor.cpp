@@ -206,15 +206,15 @@ bool timer_fields(ActionEditing& editing, const std::string& label, ActionSpec& 
   caption("Counts down from");
   long long minutes = action.secs / 60;
   long long seconds = action.secs % 60;
-  ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x / 2 - 4);
-  ImGui::BeginGroup();
-  const bool minutes_changed = number_field(state, FieldLook{"", label + " minutes"}, minutes, 0, 71582788);
-  ImGui::EndGroup();
+  const float half = ImGui::GetContentRegionAvail().x / 2 - 30;
+  const bool minutes_changed =
+      number_field(state, FieldLook{.label = label + " minutes", .width = half}, minutes, 0, 71582788);
   ImGui::SameLine();
-  ImGui::BeginGroup();
-  const bool seconds_changed = number_field(state, FieldLook{"", label + " seconds"}, seconds, 0, 59);
-  ImGui::EndGroup();
-  ImGui::PopItemWidth();
+  ImGui::TextUnformatted("min");
+  ImGui::SameLine();
+  const bool seconds_changed = number_field(state, FieldLook{.label = label + " seconds", .width = half}, seconds, 0, 59);
+  ImGui::SameLine();
+  ImGui::TextUnformatted("s");
   if (minutes_changed || seconds_changed) {
     action.secs = static_cast<std::uint32_t>(minutes * 60 + seconds);
     changed = true;

@@ -44,7 +44,7 @@ bool text_field(InspectorState& state, const FieldLook& look, std::string& value
   const auto refused = state.refused.find(look.label);
   std::string text = refused != state.refused.end() ? refused->second.text : value;
   const auto id = "##" + look.label;
-  ImGui::SetNextItemWidth(-1);
+  ImGui::SetNextItemWidth(look.width);
   bool edited = false;
   if (look.multiline) {
     edited = ImGui::InputTextMultiline(id.c_str(), &text, ImVec2(-1, ImGui::GetTextLineHeight() * 4));
@@ -75,7 +75,7 @@ bool number_field(InspectorState& state, const FieldLook& look, long long& value
     std::from_chars(text.data(), text.data() + text.size(), shown);
   }
   const auto id = "##" + look.label;
-  ImGui::SetNextItemWidth(-1);
+  ImGui::SetNextItemWidth(look.width);
   const bool edited = ImGui::InputScalar(id.c_str(), ImGuiDataType_S64, &shown);
   note_item(look.label);
   bool changed = false;

@@ -24,6 +24,7 @@ struct FieldLook {
   const char* hint = "";
   const char* hover = "";
   bool multiline = false;
+  float width = -1;  ///< ImGui's item width: negative is that much short of the right edge
 };
 
 /// A text field over `value`; a typed text that `check` refuses stays in the field, and `value`

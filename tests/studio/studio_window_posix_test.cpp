@@ -162,6 +162,19 @@ TEST_F(StudioWindowPosix, TheInspectorOnAnAlternate) {
   EXPECT_TRUE(matches_golden(png, "inspector-alternate"));
 }
 
+TEST_F(StudioWindowPosix, TheInspectorOnATimerAndAnUninstalledCapability) {
+  const auto png = scratch_.path() / "inspector-timer.png";
+  capture(png, [](StudioApp& app) {
+    auto& tile = first_tile(app);
+    tile = TileSpec{};
+    tile.label = "Tea";
+    tile.live = LiveFace{LiveKind::timer, {}};
+    tile.tap = ActionSpec{.type = ActionType::timer, .name = "tea", .action = "start_stop", .secs = 240};
+    tile.hold = ActionSpec{.type = ActionType::extension, .action = "acme.kettle.boil"};
+  });
+  EXPECT_TRUE(matches_golden(png, "inspector-timer"));
+}
+
 TEST_F(StudioWindowPosix, TheInspectorOnAProfile) {
   const auto png = scratch_.path() / "inspector-profile.png";
   capture(png, [](StudioApp& app) {
