@@ -72,6 +72,7 @@ bool chord_recorder(InspectorState& state, const std::string& field, std::string
   }
   note_item(label);
   hover_text("press the chord on your keyboard; a modifier alone is not a chord");
+  if (state.recording == field) state.recorder_drawn = true;
   if (!armed) return false;
   const auto key = pressed_key_name();
   if (!key) return false;

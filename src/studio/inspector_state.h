@@ -24,6 +24,7 @@ struct InspectorState {
   std::string refused_for{};  ///< which selection and view the refused values belong to
   /// The "Chord" field whose recorder waits for the next key press.
   std::optional<std::string> recording{};
+  bool recorder_drawn = false;  ///< the armed recorder was drawn this frame; one that was not lets go
   /// Where "+ a running window" reads the visible programs (tests give a list of their own).
   std::function<std::vector<ProgramWindow>()> running_programs = list_windows;
   std::vector<ProgramWindow> listed_programs{};  ///< read when the menu opened

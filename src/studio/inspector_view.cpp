@@ -178,11 +178,14 @@ void draw_inspector(StudioApp& app, StudioView&) {
   // Refused values and an armed recorder belong to what was shown when they began.
   forget_refused_unless(app.inspector_state, fmt::format("{} {} {} {}", profile, app.selection.profile,
                                                          app.selection.page, app.selection.tile));
+  app.inspector_state.recorder_drawn = false;
   if (profile) {
     draw_profile_view(app);
   } else {
     draw_tile_inspector(app);
   }
+  // A recorder whose field went away (another kind, a closed section) must not keep the keyboard.
+  if (!app.inspector_state.recorder_drawn) app.inspector_state.recording.reset();
 }
 
 }  // namespace korrimand::studio

@@ -358,6 +358,12 @@ TEST_F(InspectorGui, TheChordRecorderTakesTheNextKeyPress) {
   ASSERT_TRUE(gui().click_item("Tap Chord record"));
   gui().press("Escape");
   EXPECT_EQ(tile().tap.chord, "esc");
+
+  ASSERT_TRUE(gui().click_item("Tap Chord record"));
+  choose("Tap kind", "text");
+  EXPECT_FALSE(app_.inspector_state.recording) << "the recorder let go with its field";
+  gui().press("Ctrl+Z");
+  EXPECT_EQ(tile().tap.type, ActionType::key) << "shortcuts work again";
 }
 
 TEST_F(InspectorGui, AWidgetIsChosenFromTheRegistry) {
