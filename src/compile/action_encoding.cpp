@@ -69,6 +69,16 @@ Result<ActionCode> encode_macro(const ActionSpec& action, ActionTables& tables, 
 
 }  // namespace
 
+Status check_step_time(ActionType type, unsigned long long ms) {
+  if (ms <= max_step_ms) return {};
+  if (type == ActionType::repeat) {
+    return fail(
+        "a repeat every {}ms exceeds the {}ms the card carries - a gap that long is a tile pressed twice, not a repeat",
+        ms, max_step_ms);
+  }
+  return fail("a delay of {}ms exceeds the {}ms one step carries - use two", ms, max_step_ms);
+}
+
 bool runs_on_pc(ActionKind kind) {
   return kind == ActionKind::media || kind == ActionKind::pc_action || kind == ActionKind::pin_toggle;
 }
@@ -94,16 +104,11 @@ Result<ActionCode> encode_action(const ActionSpec& action, ActionTables& tables,
     case ActionType::goto_profile:
       return code(ActionKind::goto_profile, action.profile);
     case ActionType::delay:
-      if (action.ms > max_step_ms) {
-        return fail("a delay of {}ms exceeds the {}ms one step carries - use two", action.ms, max_step_ms);
-      }
+      if (auto checked = check_step_time(action.type, action.ms); !checked) return std::unexpected(checked.error());
       return code(ActionKind::delay, tens_of_ms(action.ms));
     case ActionType::repeat:
-      if (action.every > max_step_ms) {
-        return fail(
-            "a repeat every {}ms exceeds the {}ms the card carries - a gap that long is a tile pressed twice, not "
-            "a repeat",
-            action.every, max_step_ms);
+      if (auto checked = check_step_time(action.type, action.every); !checked) {
+        return std::unexpected(checked.error());
       }
       return code(ActionKind::repeat, tens_of_ms(action.every));
     case ActionType::sequence:

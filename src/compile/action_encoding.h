@@ -27,6 +27,9 @@ struct ActionTables {
 [[nodiscard]] Result<card::ActionCode> encode_action(const ActionSpec& action, ActionTables& tables,
                                                      const ChordTranslator& translate);
 
+/// A delay's or a repeat's milliseconds must fit the one byte of 10 ms units that the card keeps.
+[[nodiscard]] Status check_step_time(ActionType type, unsigned long long ms);
+
 /// True for the kinds the PC runs: media, PC actions and the pin toggle.
 [[nodiscard]] bool runs_on_pc(card::ActionKind kind);
 

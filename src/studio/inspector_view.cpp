@@ -1,12 +1,19 @@
-// The inspector's profile view edits the three typed fields through the session's pending text
-// edits. The tile editors, the backdrop editor and the rest of the inspector come with the next part
-// of Studio; until then the panel shows what the selection holds, read only.
+// The inspector's profile view: the three typed fields through the session's pending text edits,
+// the running windows a profile can follow, and the backdrop, edited on a copy like a tile. The
+// tile view is in inspector_tile.cpp.
+
+#include <algorithm>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "profile/describe_cond.h"
+#include "base/letter_case.h"
+#include "profile/profile_rules.h"
+#include "studio/colour_picker.h"
 #include "studio/gui_probe.h"
+#include "studio/inspector_fields.h"
+#include "studio/inspector_parts.h"
 #include "studio/session.h"
 #include "studio/studio_view.h"
 
@@ -65,6 +72,88 @@ void draw_text_field(StudioApp& app, TextField field) {
   ImGui::Spacing();
 }
 
+// A program picked from the windows on screen joins the profile's programs as one undo step.
+void follow_program(StudioApp& app, const std::string& process) {
+  auto& profile = app.profiles[app.selection.profile];
+  const bool known = std::ranges::any_of(profile.match, [&](const std::string& program) {
+    return equal_ignoring_ascii_case(program, process);
+  });
+  if (known) {
+    set_status(app, StatusKind::info, fmt::format("{} is already on this profile", process));
+    return;
+  }
+  const auto label = fmt::format("{} now follows {}", profile.name, process);
+  record_undo(app, label);
+  app.profiles[app.selection.profile].match.push_back(process);
+  refresh_unsaved(app);
+  set_status(app, StatusKind::ok, label);
+}
+
+void draw_running_windows(StudioApp& app) {
+  auto& state = app.inspector_state;
+  if (ImGui::SmallButton("+ a running window")) {
+    commit_text_edit(app);
+    state.listed_programs = state.running_programs ? state.running_programs() : std::vector<ProgramWindow>{};
+    ImGui::OpenPopup("running windows");
+  }
+  note_item("+ a running window");
+  if (!ImGui::BeginPopup("running windows")) return;
+  for (const auto& program : state.listed_programs) {
+    const auto line = fmt::format("{}   \xe2\x80\x94   {}", program.process, program.title);
+    if (ImGui::Selectable(line.c_str())) follow_program(app, program.process);
+    note_item(fmt::format("window {}", program.process));
+  }
+  if (state.listed_programs.empty()) ImGui::TextDisabled("no windows found");
+  ImGui::EndPopup();
+}
+
+void draw_backdrop_image(const StudioApp& app, ScreenSpec& screen) {
+  ImGui::TextUnformatted("Image");
+  hover_text("PNG/JPG/GIF/BMP/ICO. Browse copies the file next to the profiles, so the folder stays self-contained - or "
+             "drop one on the strip.");
+  ImGui::TextDisabled("%s", screen.image.empty() ? "none" : screen.image.c_str());
+  note_item("Backdrop image file");
+  if (!screen.image.empty()) {
+    ImGui::SameLine();
+    if (ImGui::SmallButton("clear##Backdrop image")) screen.image.clear();
+    note_item("Backdrop image clear");
+    std::error_code error;
+    if (!std::filesystem::exists(picture_path(app.profiles_folder, screen.image), error)) {
+      warning_line("file not found");
+      note_item("Backdrop image not found");
+    }
+  }
+}
+
+// The backdrop is edited on a copy; a frame that changed it is one undo step.
+void draw_backdrop(StudioApp& app) {
+  auto& profile = app.profiles[app.selection.profile];
+  const auto stored = profile.screen;
+  ScreenSpec screen = stored.value_or(ScreenSpec{});
+  draw_backdrop_image(app, screen);
+  ImGui::Spacing();
+  ImGui::TextUnformatted("Colour");
+  (void)colour_picker(app.inspector_state, "Backdrop colour", screen.color, backdrop_colour_presets, "#1c2030");
+  if (screen.color.empty()) {
+    quiet_line("nothing is set here, so the deck uses its own slate - drag the picker or pick a preset to declare one");
+  }
+  ImGui::Spacing();
+  ImGui::TextUnformatted("Tint");
+  hover_text("how strongly each region's own colour washes over the picture - turn it up until the strip's text reads. "
+             "The preview shows the real 5x7, so this is judgeable here.");
+  int tint = std::min<int>(screen.tint, 100);
+  ImGui::SetNextItemWidth(-1);
+  if (ImGui::SliderInt("##Tint", &tint, 0, 100, "%d%%")) screen.tint = static_cast<std::uint8_t>(tint);
+  note_item("Tint");
+  const std::optional<ScreenSpec> edited = stored || screen != ScreenSpec{} ? std::optional(screen) : std::nullopt;
+  if (edited == stored) return;
+  const auto label = fmt::format("edited profile {}", profile.name);
+  record_undo(app, label);
+  app.profiles[app.selection.profile].screen = edited;
+  refresh_unsaved(app);
+  set_status(app, StatusKind::ok, label);
+}
+
 void draw_profile_view(StudioApp& app) {
   const auto& profile = app.profiles[app.selection.profile];
   ImGui::TextDisabled("profile");
@@ -73,60 +162,30 @@ void draw_profile_view(StudioApp& app) {
   if (ImGui::CollapsingHeader("Identity", ImGuiTreeNodeFlags_DefaultOpen)) draw_text_field(app, TextField::name);
   if (ImGui::CollapsingHeader("Follows", ImGuiTreeNodeFlags_DefaultOpen)) {
     draw_text_field(app, TextField::programs);
+    draw_running_windows(app);
     draw_text_field(app, TextField::title);
   }
-  if (ImGui::CollapsingHeader("Backdrop", ImGuiTreeNodeFlags_DefaultOpen)) {
-    const auto& screen = app.profiles[app.selection.profile].screen;
-    ImGui::TextDisabled("image: %s", screen && !screen->image.empty() ? screen->image.c_str() : "none");
-    ImGui::TextDisabled("colour: %s", screen && !screen->color.empty() ? screen->color.c_str() : "the deck's own slate");
-    ImGui::TextDisabled("tint: %d", screen ? screen->tint : 0);
-    ImGui::TextDisabled("drop an image on the strip to set it");
-  }
-}
-
-std::string action_summary(const ActionSpec& action) {
-  if (action.type == ActionType::none) return "nothing";
-  return std::string(action_type_name(action.type));
-}
-
-void draw_tile_view(const StudioApp& app) {
-  const auto& pages = app.profiles[app.selection.profile].pages;
-  if (app.selection.page >= pages.size() || app.selection.tile >= pages[app.selection.page].size()) return;
-  const auto& tile = pages[app.selection.page][app.selection.tile];
-  ImGui::TextDisabled("page %zu", app.selection.page + 1);
-  ImGui::Text("tile %zu", app.selection.tile + 1);
-  ImGui::Separator();
-  if (ImGui::CollapsingHeader("Face", ImGuiTreeNodeFlags_DefaultOpen)) {
-    ImGui::TextDisabled("label: %s", tile.label.empty() ? "(none)" : tile.label.c_str());
-    ImGui::TextDisabled("picture: %s", tile.icon.empty() ? "(none)" : tile.icon.c_str());
-    ImGui::TextDisabled("colour: %s", tile.bg.c_str());
-    if (tile.live) ImGui::TextDisabled("live: %s", std::string(live_kind_name(tile.live->kind)).c_str());
-  }
-  if (ImGui::CollapsingHeader("Tap", ImGuiTreeNodeFlags_DefaultOpen)) {
-    ImGui::TextDisabled("%s%s", action_summary(tile.tap).c_str(), tile.tap_confirm ? ", asks first" : "");
-  }
-  if (ImGui::CollapsingHeader("Hold  >550ms", ImGuiTreeNodeFlags_DefaultOpen)) {
-    ImGui::TextDisabled("%s%s", action_summary(tile.hold).c_str(), tile.hold_confirm ? ", asks first" : "");
-  }
-  if (ImGui::CollapsingHeader("Alternates", ImGuiTreeNodeFlags_DefaultOpen)) {
-    if (tile.when.empty()) ImGui::TextDisabled("none");
-    for (const auto& variant : tile.when) ImGui::TextDisabled("when %s", describe_cond(variant.cond).c_str());
-  }
-  ImGui::Spacing();
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextWrapped("editing tiles here comes with the next version of Studio");
-  ImGui::PopStyleColor();
+  const bool backdrop = ImGui::CollapsingHeader("Backdrop", ImGuiTreeNodeFlags_DefaultOpen);
+  hover_text("behind every tile and the strip, on every page of this profile");
+  if (backdrop) draw_backdrop(app);
 }
 
 }  // namespace
 
 void draw_inspector(StudioApp& app, StudioView&) {
   if (app.selection.profile >= app.profiles.size()) return;
-  if (app.inspector == InspectorView::profile) {
+  const bool profile = app.inspector == InspectorView::profile;
+  // Refused values and an armed recorder belong to what was shown when they began.
+  forget_refused_unless(app.inspector_state, fmt::format("{} {} {} {}", profile, app.selection.profile,
+                                                         app.selection.page, app.selection.tile));
+  app.inspector_state.recorder_drawn = false;
+  if (profile) {
     draw_profile_view(app);
   } else {
-    draw_tile_view(app);
+    draw_tile_inspector(app);
   }
+  // A recorder whose field went away (another kind, a closed section) must not keep the keyboard.
+  if (!app.inspector_state.recorder_drawn) app.inspector_state.recording.reset();
 }
 
 }  // namespace korrimand::studio

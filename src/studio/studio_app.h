@@ -19,6 +19,7 @@
 #include "profile/grid.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "studio/inspector_state.h"
 
 namespace korrimand::studio {
 
@@ -153,6 +154,9 @@ struct StudioApp {
 
   // The device menu's settings, dialogs and update offer.
   DeviceMenuState device_menu{};
+
+  // The inspector's editors: pickers, the chord recorder, the running programs.
+  InspectorState inspector_state{};
 };
 
 }  // namespace korrimand::studio

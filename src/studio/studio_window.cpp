@@ -28,7 +28,8 @@ bool key_pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k
 
 void handle_shortcuts(StudioApp& app) {
   const auto& io = ImGui::GetIO();
-  if (!io.KeyCtrl) return;
+  // An armed chord recorder takes the next key press, Ctrl+S and Ctrl+Z included.
+  if (!io.KeyCtrl || app.inspector_state.recording) return;
   // This ImGui names only the clipboard and undo letters; both backends index every other letter
   // key by its upper-case character.
   if (ImGui::IsKeyPressed('S', false)) save(app);

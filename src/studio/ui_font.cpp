@@ -41,9 +41,9 @@ const ImWchar* studio_glyph_ranges() {
   static const ImVector<ImWchar> ranges = [] {
     ImFontGlyphRangesBuilder builder;
     builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesJapanese());
-    // The status glyphs, the delete button's minus, arrows and the ellipsis; the update dialog's
-    // bullet and check dot and the link arrow of "About".
-    builder.AddText("\xe2\x96\xab\xe2\x96\xaa\xc3\x97\xe2\x88\x92\xe2\x80\x94\xe2\x80\xa6\xe2\x86\x90\xe2\x86\x92");
+    // The status glyphs, the delete button's minus, arrows, the ellipsis and the menu pointer; the
+    // update dialog's bullet and check dot and the link arrow of "About".
+    builder.AddText("\xe2\x96\xab\xe2\x96\xaa\xc3\x97\xe2\x88\x92\xe2\x80\x94\xe2\x80\xa6\xe2\x86\x90\xe2\x86\x92\xe2\x96\xb8");
     builder.AddText("\xe2\x80\xa2\xe2\x97\x8f\xe2\x86\x97");
     ImVector<ImWchar> built;
     builder.BuildRanges(&built);

@@ -123,3 +123,85 @@ TEST_F(StudioWindowPosix, TheUnsavedChangesDialog) {
 
 }  // namespace
 }  // namespace korrimand::studio
+
+namespace korrimand::studio {
+namespace {
+
+// The inspector as the window draws it: tiles with each sort of editor, and a profile.
+TileSpec& first_tile(StudioApp& app) {
+  app.selection = Selection{0, 0, 0};
+  app.inspector = InspectorView::tile;
+  app.status = StatusMessage{StatusKind::info, "ready", Clock::now()};
+  return app.profiles[0].pages[0][0];
+}
+
+TEST_F(StudioWindowPosix, TheInspectorOnAKeyTileThatRepeats) {
+  const auto png = scratch_.path() / "inspector-key.png";
+  capture(png, [](StudioApp& app) {
+    auto& tile = first_tile(app);
+    tile = TileSpec{};
+    tile.label = "Caf\xc3\xa9";
+    tile.tap = ActionSpec{.type = ActionType::key, .chord = "ctrl+shift+t"};
+    tile.hold = ActionSpec{.type = ActionType::repeat, .every = 100};
+    app.inspector_state.refused["Colour"] = RefusedText{"#12345", "#12345 not a colour: colour #12345 must be #rgb or #rrggbb"};
+    app.inspector_state.refused_for = "false 0 0 0";
+  });
+  EXPECT_TRUE(matches_golden(png, "inspector-key"));
+}
+
+TEST_F(StudioWindowPosix, TheInspectorOnAMacroAndASwitch) {
+  const auto png = scratch_.path() / "inspector-macro.png";
+  capture(png, [](StudioApp& app) {
+    auto& tile = first_tile(app);
+    tile = TileSpec{};
+    tile.label = "Paste";
+    tile.bg = "#0d7a63";
+    tile.tap = ActionSpec{.type = ActionType::sequence};
+    tile.tap.steps = {ActionSpec{.type = ActionType::key, .chord = "ctrl+c"}, ActionSpec{.type = ActionType::delay, .ms = 120},
+                      ActionSpec{.type = ActionType::text, .text = "done"}};
+    tile.hold = ActionSpec{.type = ActionType::toggle, .state = "toggle.mute"};
+    tile.hold.on.edit() = ActionSpec{.type = ActionType::media, .name = "mute"};
+  });
+  EXPECT_TRUE(matches_golden(png, "inspector-macro"));
+}
+
+TEST_F(StudioWindowPosix, TheInspectorOnAnAlternate) {
+  const auto png = scratch_.path() / "inspector-alternate.png";
+  capture(png, [](StudioApp& app) {
+    auto& tile = first_tile(app);
+    tile = TileSpec{};
+    tile.label = "Lights";
+    tile.tap = ActionSpec{.type = ActionType::http, .url = "https://lamp.local/on", .method = "POST"};
+    Variant evening{Cond{.type = CondType::time_between, .from = "18:00", .to = "23:00"}, std::string("Dim"), {}, {}};
+    evening.tap = ActionSpec{.type = ActionType::http, .url = "https://lamp.local/dim", .method = "POST"};
+    tile.when.push_back(evening);
+  });
+  EXPECT_TRUE(matches_golden(png, "inspector-alternate"));
+}
+
+TEST_F(StudioWindowPosix, TheInspectorOnATimerAndAnUninstalledCapability) {
+  const auto png = scratch_.path() / "inspector-timer.png";
+  capture(png, [](StudioApp& app) {
+    auto& tile = first_tile(app);
+    tile = TileSpec{};
+    tile.label = "Tea";
+    tile.live = LiveFace{LiveKind::timer, {}};
+    tile.tap = ActionSpec{.type = ActionType::timer, .name = "tea", .action = "start_stop", .secs = 240};
+    tile.hold = ActionSpec{.type = ActionType::extension, .action = "acme.kettle.boil"};
+  });
+  EXPECT_TRUE(matches_golden(png, "inspector-timer"));
+}
+
+TEST_F(StudioWindowPosix, TheInspectorOnAProfile) {
+  const auto png = scratch_.path() / "inspector-profile.png";
+  capture(png, [](StudioApp& app) {
+    first_tile(app);
+    app.inspector = InspectorView::profile;
+    app.profiles[0].match = {"code", "firefox"};
+    app.profiles[0].screen = ScreenSpec{"#0b1a14", std::string(sample_backdrop_name), 40};
+  });
+  EXPECT_TRUE(matches_golden(png, "inspector-profile"));
+}
+
+}  // namespace
+}  // namespace korrimand::studio
