@@ -54,19 +54,6 @@ JobMessage push_to_deck(const CompiledConfig& config, int lift, bool everything,
   return finished_report(StatusKind::ok, fmt::format("synced {} changed icon(s) to the deck", *pushed));
 }
 
-template <typename Work>
-void start_job(StudioApp& app, JobKind kind, bool holds_deck, Work work) {
-  // A probe may still be running when a sync starts: it ends first (the handshake is short).
-  app.job.reset();
-  auto [sender, receiver] = make_channel<JobMessage>();
-  app.job.emplace(BackgroundJob{kind, holds_deck, std::move(receiver), {}});
-  app.job->thread = std::jthread([reports = std::move(sender), work = std::move(work)]() mutable {
-    auto last = work(reports);
-    last.finished = true;
-    reports.send(std::move(last));
-  });
-}
-
 void start_probe(StudioApp& app) {
   start_job(app, JobKind::probe, false, [](Sender<JobMessage>&) {
     return JobMessage{std::nullopt, probe_deck(), true};

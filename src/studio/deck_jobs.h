@@ -4,6 +4,7 @@
 // reports drained every frame.
 
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "studio/studio_app.h"
@@ -24,6 +25,21 @@ void refresh_deck_status(StudioApp& app, Clock::time_point now);
 /// Takes the job's reports: its messages become status messages, a probe's answer the deck status,
 /// and its end frees the slot.
 void drain_job(StudioApp& app);
+
+/// Starts `work` (a `JobMessage(Sender<JobMessage>&)`) as the one background job, ending any
+/// before it; its last message ends the job.
+template <typename Work>
+void start_job(StudioApp& app, JobKind kind, bool holds_deck, Work work) {
+  // A probe may still be running when another job starts: it ends first (the handshake is short).
+  app.job.reset();
+  auto [sender, receiver] = make_channel<JobMessage>();
+  app.job.emplace(BackgroundJob{kind, holds_deck, std::move(receiver), {}});
+  app.job->thread = std::jthread([reports = std::move(sender), work = std::move(work)]() mutable {
+    auto last = work(reports);
+    last.finished = true;
+    reports.send(std::move(last));
+  });
+}
 
 /// Saves, compiles, and hands the sync to the running daemon, or pushes it from a background job
 /// when none runs. `everything` rewrites every face.

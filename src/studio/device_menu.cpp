@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/show_file.h"
 #include "profile/reflow.h"
+#include "studio/deck_jobs.h"
 #include "studio/session.h"
 
 namespace korrimand::studio {
@@ -46,18 +47,6 @@ bool write_device_file(StudioApp& app, std::string_view name, std::string_view t
   }
   load_one_value_settings(app.data_folder);
   return true;
-}
-
-template <typename Work>
-void start_menu_job(StudioApp& app, JobKind kind, bool holds_deck, Work work) {
-  app.job.reset();
-  auto [sender, receiver] = make_channel<JobMessage>();
-  app.job.emplace(BackgroundJob{kind, holds_deck, std::move(receiver), {}});
-  app.job->thread = std::jthread([reports = std::move(sender), work = std::move(work)]() mutable {
-    auto last = work(reports);
-    last.finished = true;
-    reports.send(std::move(last));
-  });
 }
 
 JobMessage menu_job_end(StatusKind kind, std::string text) {
@@ -208,7 +197,7 @@ void start_firmware_write(StudioApp& app, const std::optional<std::filesystem::p
   }
   app.deck.seen = DeckSeen{};
   set_status(app, StatusKind::info, fmt::format("writing {}...", label));
-  start_menu_job(app, JobKind::flash, true, [file, label](Sender<JobMessage>& reports) {
+  start_job(app, JobKind::flash, true, [file, label](Sender<JobMessage>& reports) {
     const auto progress = [&reports](std::string_view line) {
       reports.send(JobMessage{StatusMessage{StatusKind::info, std::string(line), Clock::now()}, std::nullopt, false});
     };
@@ -272,7 +261,7 @@ void start_update_check(StudioApp& app) {
   auto [news, receiver] = make_channel<UpdateNews>();
   app.device_menu.update_news.emplace(std::move(receiver));
   set_status(app, StatusKind::info, fmt::format("asking {} for the latest release...", site_host(app.device_menu.site)));
-  start_menu_job(app, JobKind::update_check, false, [site = app.device_menu.site, news = std::move(news)](Sender<JobMessage>&) mutable {
+  start_job(app, JobKind::update_check, false, [site = app.device_menu.site, news = std::move(news)](Sender<JobMessage>&) mutable {
     auto release = update::check_for_update(site);
     if (!release) return menu_job_end(StatusKind::error, fmt::format("update check: {}", release.error()));
     const auto ours = parse_version(program_version).value_or(Version{});
@@ -292,7 +281,7 @@ void start_download(StudioApp& app) {
   app.device_menu.update_news.emplace(std::move(receiver));
   offer->destination = update::download_folder(app.device_menu.portable) / path_from_utf8(offer->file->filename);
   offer->stage = OfferStage::downloading;
-  start_menu_job(app, JobKind::update_check, false,
+  start_job(app, JobKind::update_check, false,
                  [site = app.device_menu.site, file = *offer->file, destination = offer->destination,
                   news = std::move(news)](Sender<JobMessage>&) mutable {
                    if (auto downloaded = update::download_artefact(site, file, destination); !downloaded) {

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "profile/starters.h"
 #include "studio/studio_capture.h"
+#include "studio/studio_golden.h"
 #include "studio/studio_start.h"
 #include "studio/studio_window.h"
 #include "support/scoped_variable.h"
@@ -19,49 +20,6 @@
 
 namespace korrimand::studio {
 namespace {
-
-const std::filesystem::path dialog_golden_dir = std::filesystem::path(KORRIMAND_TEST_DATA) / "studio";
-
-// Differences allowed between a capture and its golden picture: a channel may differ a little
-// anywhere, and a few pixels (anti-aliased glyph edges) may differ more.
-constexpr int dialog_channel_slack = 24;
-constexpr double dialog_share_off = 0.002;
-
-testing::AssertionResult matches_dialog_golden(const std::filesystem::path& capture, const std::string& name) {
-  const auto golden_file = dialog_golden_dir / (name + ".png");
-  auto captured_bytes = platform::read_file(capture);
-  if (!captured_bytes) return testing::AssertionFailure() << "no capture: " << captured_bytes.error().render();
-  if (std::getenv("KORRIMAND_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(dialog_golden_dir);
-    (void)platform::replace_file(golden_file, *captured_bytes);
-  }
-  auto golden_bytes = platform::read_file(golden_file);
-  if (!golden_bytes) return testing::AssertionFailure() << "no golden picture " << utf8_of(golden_file);
-  const auto captured = decode_image(*captured_bytes);
-  const auto golden = decode_image(*golden_bytes);
-  if (!captured || !golden) return testing::AssertionFailure() << "a picture does not decode";
-  if (captured->width != golden->width || captured->height != golden->height) {
-    return testing::AssertionFailure() << "size " << captured->width << "x" << captured->height << ", golden "
-                                       << golden->width << "x" << golden->height;
-  }
-  std::size_t off = 0;
-  for (std::size_t at = 0; at < captured->rgba.size(); at += 4) {
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-      if (std::abs(captured->rgba[at + channel] - golden->rgba[at + channel]) > dialog_channel_slack) {
-        ++off;
-        break;
-      }
-    }
-  }
-  const auto share = static_cast<double>(off) / static_cast<double>(captured->rgba.size() / 4);
-  if (share > dialog_share_off) {
-    const auto kept = std::filesystem::temp_directory_path() / ("korrimand-studio-dialog-" + name + ".png");
-    (void)platform::replace_file(kept, *captured_bytes);
-    return testing::AssertionFailure() << off << " pixels differ from " << utf8_of(golden_file) << " (the capture is kept at "
-                                       << utf8_of(kept) << ")";
-  }
-  return testing::AssertionSuccess();
-}
 
 update::Release dialog_release() {
   update::Release release;
@@ -93,7 +51,7 @@ class DeviceDialogsWindow : public testing::Test {
     const auto png = scratch_.path() / (name + ".png");
     auto ran = test::capture_studio(app, png);
     ASSERT_TRUE(ran) << ran.error().render();
-    EXPECT_TRUE(matches_dialog_golden(png, name));
+    EXPECT_TRUE(test::matches_studio_golden(png, name));
   }
 
   test::ScratchDir scratch_;

@@ -13,6 +13,7 @@
 #include "studio/stage_edits.h"
 #include "studio/studio_start.h"
 #include "studio/studio_capture.h"
+#include "studio/studio_golden.h"
 #include "studio/studio_window.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_dir.h"
@@ -20,49 +21,6 @@
 
 namespace korrimand::studio {
 namespace {
-
-const std::filesystem::path studio_golden_dir = std::filesystem::path(KORRIMAND_TEST_DATA) / "studio";
-
-// Differences allowed between a capture and its golden picture: a channel may differ a little
-// anywhere, and a few pixels (anti-aliased glyph edges) may differ more.
-constexpr int channel_slack = 24;
-constexpr double max_share_off = 0.002;
-
-testing::AssertionResult matches_golden(const std::filesystem::path& capture, const std::string& name) {
-  const auto golden_file = studio_golden_dir / (name + ".png");
-  auto captured_bytes = platform::read_file(capture);
-  if (!captured_bytes) return testing::AssertionFailure() << "no capture: " << captured_bytes.error().render();
-  if (std::getenv("KORRIMAND_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(studio_golden_dir);
-    (void)platform::replace_file(golden_file, *captured_bytes);
-  }
-  auto golden_bytes = platform::read_file(golden_file);
-  if (!golden_bytes) return testing::AssertionFailure() << "no golden picture " << utf8_of(golden_file);
-  const auto captured = decode_image(*captured_bytes);
-  const auto golden = decode_image(*golden_bytes);
-  if (!captured || !golden) return testing::AssertionFailure() << "a picture does not decode";
-  if (captured->width != golden->width || captured->height != golden->height) {
-    return testing::AssertionFailure() << "size " << captured->width << "x" << captured->height << ", golden "
-                                       << golden->width << "x" << golden->height;
-  }
-  std::size_t off = 0;
-  for (std::size_t at = 0; at < captured->rgba.size(); at += 4) {
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-      if (std::abs(captured->rgba[at + channel] - golden->rgba[at + channel]) > channel_slack) {
-        ++off;
-        break;
-      }
-    }
-  }
-  const auto share = static_cast<double>(off) / static_cast<double>(captured->rgba.size() / 4);
-  if (share > max_share_off) {
-    const auto kept = std::filesystem::temp_directory_path() / ("korrimand-studio-" + name + ".png");
-    (void)platform::replace_file(kept, *captured_bytes);
-    return testing::AssertionFailure() << off << " pixels differ from " << utf8_of(golden_file) << " (the capture is kept at "
-                                       << utf8_of(kept) << ")";
-  }
-  return testing::AssertionSuccess();
-}
 
 class StudioWindowPosix : public testing::Test {
  protected:
@@ -93,7 +51,7 @@ class StudioWindowPosix : public testing::Test {
 TEST_F(StudioWindowPosix, TheStarterProfilesOnTheStage) {
   const auto png = scratch_.path() / "starters.png";
   capture(png, [](StudioApp& app) { app.status = StatusMessage{StatusKind::info, "ready", Clock::now()}; });
-  EXPECT_TRUE(matches_golden(png, "starters"));
+  EXPECT_TRUE(test::matches_studio_golden(png, "starters"));
 }
 
 TEST_F(StudioWindowPosix, ATileDragInProgress) {
@@ -108,7 +66,7 @@ TEST_F(StudioWindowPosix, ATileDragInProgress) {
           if (cell.slot == TileSlot{0, 6}) io.MousePos = ImVec2((cell.min.x + cell.max.x) / 2, (cell.min.y + cell.max.y) / 2);
         }
       });
-  EXPECT_TRUE(matches_golden(png, "tile-drag"));
+  EXPECT_TRUE(test::matches_studio_golden(png, "tile-drag"));
 }
 
 TEST_F(StudioWindowPosix, TheUnsavedChangesDialog) {
@@ -118,7 +76,7 @@ TEST_F(StudioWindowPosix, TheUnsavedChangesDialog) {
     app.unsaved = true;
     app.unsaved_dialog = true;
   });
-  EXPECT_TRUE(matches_golden(png, "unsaved-changes"));
+  EXPECT_TRUE(test::matches_studio_golden(png, "unsaved-changes"));
 }
 
 }  // namespace
@@ -146,7 +104,7 @@ TEST_F(StudioWindowPosix, TheInspectorOnAKeyTileThatRepeats) {
     app.inspector_state.refused["Colour"] = RefusedText{"#12345", "#12345 not a colour: colour #12345 must be #rgb or #rrggbb"};
     app.inspector_state.refused_for = "false 0 0 0";
   });
-  EXPECT_TRUE(matches_golden(png, "inspector-key"));
+  EXPECT_TRUE(test::matches_studio_golden(png, "inspector-key"));
 }
 
 TEST_F(StudioWindowPosix, TheInspectorOnAMacroAndASwitch) {
@@ -162,7 +120,7 @@ TEST_F(StudioWindowPosix, TheInspectorOnAMacroAndASwitch) {
     tile.hold = ActionSpec{.type = ActionType::toggle, .state = "toggle.mute"};
     tile.hold.on.edit() = ActionSpec{.type = ActionType::media, .name = "mute"};
   });
-  EXPECT_TRUE(matches_golden(png, "inspector-macro"));
+  EXPECT_TRUE(test::matches_studio_golden(png, "inspector-macro"));
 }
 
 TEST_F(StudioWindowPosix, TheInspectorOnAnAlternate) {
@@ -176,7 +134,7 @@ TEST_F(StudioWindowPosix, TheInspectorOnAnAlternate) {
     evening.tap = ActionSpec{.type = ActionType::http, .url = "https://lamp.local/dim", .method = "POST"};
     tile.when.push_back(evening);
   });
-  EXPECT_TRUE(matches_golden(png, "inspector-alternate"));
+  EXPECT_TRUE(test::matches_studio_golden(png, "inspector-alternate"));
 }
 
 TEST_F(StudioWindowPosix, TheInspectorOnATimerAndAnUninstalledCapability) {
@@ -189,7 +147,7 @@ TEST_F(StudioWindowPosix, TheInspectorOnATimerAndAnUninstalledCapability) {
     tile.tap = ActionSpec{.type = ActionType::timer, .name = "tea", .action = "start_stop", .secs = 240};
     tile.hold = ActionSpec{.type = ActionType::extension, .action = "acme.kettle.boil"};
   });
-  EXPECT_TRUE(matches_golden(png, "inspector-timer"));
+  EXPECT_TRUE(test::matches_studio_golden(png, "inspector-timer"));
 }
 
 TEST_F(StudioWindowPosix, TheInspectorOnAProfile) {
@@ -200,7 +158,7 @@ TEST_F(StudioWindowPosix, TheInspectorOnAProfile) {
     app.profiles[0].match = {"code", "firefox"};
     app.profiles[0].screen = ScreenSpec{"#0b1a14", std::string(sample_backdrop_name), 40};
   });
-  EXPECT_TRUE(matches_golden(png, "inspector-profile"));
+  EXPECT_TRUE(test::matches_studio_golden(png, "inspector-profile"));
 }
 
 }  // namespace
