@@ -125,7 +125,7 @@ Result<std::optional<std::filesystem::path>> choose_file_to_open(std::string_vie
   if ((r = sd_bus_message_append(call, "ss", "", title_text.c_str())) < 0 || (r = append_options(call, token, filter)) < 0) {
     return std::unexpected(bus_error("asking for the file chooser", r));
   }
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, a C compound literal that C++ does not have
   sd_bus_message* reply = nullptr;
   r = sd_bus_call(bus.get(), call, 0, &error, &reply);
   sd_bus_message_unref(reply);
