@@ -111,7 +111,7 @@ bool http_fields(ActionEditing& editing, const std::string& label, ActionSpec& a
   caption("Method");
   bool changed = word_choice(label + " Method", http_methods, action.method);
   // The request goes through curl; what curl would misread is refused in the runner's words.
-  const auto curl_accepts = [&action](const ActionSpec& candidate) -> Status {
+  const auto curl_accepts = [](const ActionSpec& candidate) -> Status {
     auto arguments = actions::http_arguments(candidate, actions::WebTool{"curl", "null"});
     if (!arguments) return std::unexpected(arguments.error());
     return {};
