@@ -5,7 +5,6 @@
 
 #include "platform/gui_window.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <xcb/xcb.h>
@@ -112,19 +111,10 @@ class XPeer {
   xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 
-// Mesa's software driver is loaded with the window's display connection and unloaded with it,
-// taking along the only pointers to some of its allocations; the sanitizers' leak check at exit would
-// count those as ours. Kept loaded, they stay reachable.
-void keep_software_opengl_loaded() {
-  static void* const driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-  static_cast<void>(driver);
-}
-
 class GuiWindowPosix : public testing::Test {
  protected:
   void SetUp() override {
     if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
-    keep_software_opengl_loaded();
     screen = std::make_unique<test::VirtualDisplay>();
     ASSERT_FALSE(screen->name().empty()) << "Xvfb did not start";
     display = std::make_unique<test::ScopedVariable>("DISPLAY", screen->name());

@@ -1,5 +1,6 @@
 #include "support/x_display_posix.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +23,20 @@ xcb_window_t ManagedDisplay::own_window(const std::string& title) const {
   return wm.open_window(title, static_cast<std::uint32_t>(getpid()));
 }
 
+namespace {
+
+// Mesa's software driver is loaded with a window's display connection and unloaded with it, taking
+// along the only pointers to some of its allocations; the sanitizers' leak check at exit would count
+// those as the test's. Kept loaded, they stay reachable.
+void keep_software_opengl_loaded() {
+  static void* const driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  static_cast<void>(driver);
+}
+
+}  // namespace
+
 VirtualDisplay::VirtualDisplay() {
+  keep_software_opengl_loaded();
   // Xvfb takes a free display number itself and writes it down once it listens. A number picked
   // here could be picked by a test starting at the same moment too, whose Xvfb would then fail
   // and leave it on this one's server, which goes away with this test.
