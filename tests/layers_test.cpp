@@ -72,7 +72,9 @@ TEST(Layers, EveryFolderIncludesOnlyItsOwnAndLowerLayers) {
         ASSERT_NE(included, layer_of.end()) << file << ": " << line;
         EXPECT_LT(included->second, layer_of.at(folder)) << file << ": " << line;
       }
-      if (!is_os_backend(file)) {
+      // The window layer's shared OpenGL calls are the same on both systems.
+      const bool shared_opengl = is_window_layer(file) && line.starts_with("#include <GL/gl.h>");
+      if (!is_os_backend(file) && !shared_opengl) {
         EXPECT_FALSE(std::regex_search(line, os_header)) << file << ": " << line;
       }
       if (!is_os_backend(file) && !is_window_layer(file) && folder != "studio") {

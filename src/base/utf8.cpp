@@ -51,4 +51,14 @@ void append_utf8(std::string& out, char32_t scalar) {
   }
 }
 
+std::string with_valid_utf8(std::string_view text) {
+  std::string valid;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto character = decode_utf8(text, at);
+    valid += character.valid ? text.substr(at, character.length) : std::string_view("\xEF\xBF\xBD");
+    at += character.length;
+  }
+  return valid;
+}
+
 }  // namespace korrimand

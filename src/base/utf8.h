@@ -20,6 +20,10 @@ struct Utf8Character {
 /// U+10FFFF and cut sequences are invalid.
 [[nodiscard]] Utf8Character decode_utf8(std::string_view text, std::size_t at);
 
+/// `text` with each byte that does not start a well-formed sequence replaced by U+FFFD: outside
+/// words (a program's output, a server's answer) made safe to show and to store.
+[[nodiscard]] std::string with_valid_utf8(std::string_view text);
+
 /// Appends the UTF-8 bytes of `scalar` (a Unicode scalar, at most U+10FFFF) to `out`.
 void append_utf8(std::string& out, char32_t scalar);
 

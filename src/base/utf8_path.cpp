@@ -11,18 +11,6 @@ std::u8string as_u8(std::string_view text) { return {text.begin(), text.end()}; 
 
 constexpr bool paths_are_utf16 = std::is_same_v<std::filesystem::path::value_type, wchar_t>;
 
-// libstdc++ throws on most malformed UTF-8 bound for UTF-16, and lets an encoded surrogate through
-// as a lone one.
-[[maybe_unused]] std::string well_formed_utf8(std::string_view text) {
-  std::string out;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto character = decode_utf8(text, at);
-    out += character.valid ? text.substr(at, character.length) : std::string_view("\xEF\xBF\xBD");
-    at += character.length;
-  }
-  return out;
-}
-
 bool is_high_surrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -43,7 +31,9 @@ std::string text_of_u8(const std::u8string& text) { return {text.begin(), text.e
 }  // namespace
 
 std::filesystem::path path_from_utf8(std::string_view text) {
-  if constexpr (paths_are_utf16) return std::filesystem::path(as_u8(well_formed_utf8(text)));
+  // libstdc++ throws on most malformed UTF-8 bound for UTF-16, and lets an encoded surrogate through
+  // as a lone one.
+  if constexpr (paths_are_utf16) return std::filesystem::path(as_u8(with_valid_utf8(text)));
   else return std::filesystem::path(as_u8(text));
 }
 

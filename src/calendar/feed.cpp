@@ -14,16 +14,6 @@ namespace {
 // curl gives up after 20 seconds itself; this only catches a curl that hangs.
 constexpr std::chrono::seconds fetch_limit{60};
 
-std::string with_valid_utf8(std::string_view text) {
-  std::string valid;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto character = decode_utf8(text, at);
-    valid += character.valid ? text.substr(at, character.length) : "\xEF\xBF\xBD";
-    at += character.length;
-  }
-  return valid;
-}
-
 // curl's messages name the host, but a redirect or a malformed address could put more of the
 // address there: every appearance of it is cut to its host.
 std::string without_address(std::string text, std::string_view address) {

@@ -22,16 +22,6 @@ constexpr std::size_t most_answer_bytes = 1024 * 1024;
 
 constexpr std::string_view unreadable_answer = "the site answered something unreadable";
 
-std::string valid_utf8_text(std::string_view bytes) {
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const auto character = decode_utf8(bytes, at);
-    text += character.valid ? bytes.substr(at, character.length) : "\xEF\xBF\xBD";
-    at += character.length;
-  }
-  return text;
-}
-
 // Only the unreserved characters go into the address as they are, so curl's globbing ("[1-3]",
 // "{a,b}") and the address's own punctuation never read anything into a name.
 std::string percent_encoded(std::string_view name) {
@@ -97,7 +87,7 @@ Result<std::string> run_curl(std::span<const std::string> arguments) {
     return std::unexpected(wrap(std::move(run.error()), fmt::format("could not run {}{}", program, where)));
   }
   if (run->exit_code != 0) {
-    const auto said = valid_utf8_text(run->errors);
+    const auto said = with_valid_utf8(run->errors);
     const auto words = trim(said);
     if (words.empty()) return fail("the site could not be reached");
     return fail("{}", words);
@@ -118,7 +108,7 @@ std::vector<std::string> download_arguments(std::string_view site, const Artefac
 }
 
 Result<Release> parse_release(std::string_view answer) {
-  const auto text = valid_utf8_text(answer);
+  const auto text = with_valid_utf8(answer);
   const auto json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return fail("{}", unreadable_answer);
   const auto version = json.find("version");

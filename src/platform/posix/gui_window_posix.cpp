@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/utf8_path.h"
-#include "platform/gui_capture.h"
+#include "platform/gui_opengl.h"
 #include "platform/gui_redraw.h"
 
 namespace korrimand::platform {
@@ -113,14 +113,6 @@ struct GlfwSession {
   }
 };
 
-Status capture_glfw_frame(const std::filesystem::path& path, int width, int height) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  return save_frame_png(path, width, height, pixels);
-}
-
 void glfw_sleep_until_input(std::chrono::milliseconds limit) {
   if (limit.count() <= 0) {
     glfwPollEvents();
@@ -206,13 +198,7 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (!answer.capture.empty()) {
-      if (auto saved = capture_glfw_frame(answer.capture, width, height); !saved) return saved;
-    }
+    if (auto drawn = draw_gui_frame(*ImGui::GetDrawData(), width, height, answer.capture); !drawn) return drawn;
     glfwSwapBuffers(window);
     if (answer.close) return {};
   }
@@ -223,24 +209,13 @@ void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rg
       rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     return nullptr;
   }
-  GLuint texture = 0;
   glfw_drawn.on_screen = false;  // the name may be one just released, now with other pixels
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(texture));
+  return upload_gui_texture(width, height, rgba);
 }
 
 void destroy_gui_texture(void* texture) {
   if (!glfw_window_running || texture == nullptr) return;
-  const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
-  glDeleteTextures(1, &name);
+  release_gui_texture(texture);
 }
 
 std::vector<std::filesystem::path> fallback_font_candidates() {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/utf8_path.h"
-#include "platform/gui_capture.h"
+#include "platform/gui_opengl.h"
 #include "platform/gui_redraw.h"
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
@@ -29,10 +29,6 @@
 
 // Declared by the backend's header only under "#if 0", so that it needs no <windows.h>.
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w, LPARAM l);
-
-#ifndef GL_CLAMP_TO_EDGE
-#define GL_CLAMP_TO_EDGE 0x812F  // OpenGL 1.2; Windows' own header stops at 1.1
-#endif
 
 namespace korrimand::platform {
 namespace {
@@ -228,14 +224,6 @@ Status create_opengl_context(Win32Session& session) {
   return {};
 }
 
-Status capture_win32_frame(const std::filesystem::path& path, int width, int height) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  return save_frame_png(path, width, height, pixels);
-}
-
 void win32_sleep_until_input(std::chrono::milliseconds limit) {
   const auto millis = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1);
   // MWMO_INPUTAVAILABLE: messages already in the queue count too, not only ones arriving later.
@@ -325,13 +313,7 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     GetClientRect(session.window, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (!answer.capture.empty()) {
-      if (auto saved = capture_win32_frame(answer.capture, width, height); !saved) return saved;
-    }
+    if (auto drawn = draw_gui_frame(*ImGui::GetDrawData(), width, height, answer.capture); !drawn) return drawn;
     SwapBuffers(session.device);
     if (answer.close) return {};
   }
@@ -342,23 +324,13 @@ void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rg
       rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     return nullptr;
   }
-  GLuint texture = 0;
   win32_drawn.on_screen = false;  // the name may be one just released, now with other pixels
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(texture));
+  return upload_gui_texture(width, height, rgba);
 }
 
 void destroy_gui_texture(void* texture) {
   if (!win32_window_running || texture == nullptr) return;
-  const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
-  glDeleteTextures(1, &name);
+  release_gui_texture(texture);
 }
 
 std::vector<std::filesystem::path> fallback_font_candidates() {
