@@ -19,6 +19,7 @@
 #include "studio/make_icon.h"
 #include "studio/session.h"
 #include "studio/studio_start.h"
+#include "studio/studio_fixture.h"
 #include "studio/studio_window.h"
 #include "support/scratch_dir.h"
 
@@ -28,16 +29,6 @@ namespace {
 using test::GuiDriver;
 using test::ScratchDir;
 
-Profile inspector_profile(std::string name, std::size_t pages) {
-  Profile profile;
-  profile.name = std::move(name);
-  for (std::size_t page = 0; page < pages; ++page) {
-    profile.pages.emplace_back(12);
-    for (std::size_t tile = 0; tile < 12; ++tile) profile.pages.back()[tile].label = fmt::format("P{}T{}", page + 1, tile + 1);
-  }
-  return profile;
-}
-
 TextureMaker inspector_textures() {
   return TextureMaker{[](int, int, std::span<const std::uint8_t>) -> void* { return reinterpret_cast<void*>(1); },
                       [](void*) {}};
@@ -46,7 +37,7 @@ TextureMaker inspector_textures() {
 class InspectorGui : public ::testing::Test {
  public:
   void SetUp() override {
-    ASSERT_TRUE(save_profiles(profiles(), {inspector_profile("default", 2), inspector_profile("code", 1)}));
+    ASSERT_TRUE(save_profiles(profiles(), {edits_test::profile_labelled_by_place("default", 2), edits_test::profile_labelled_by_place("code", 1)}));
     app_ = open_studio(scratch_.path(), profiles());
     view_ = make_studio_view(inspector_textures());
     // Tall enough that the longest editor stays on screen without scrolling.

@@ -19,6 +19,17 @@
 
 namespace korrimand::studio::edits_test {
 
+/// A profile of `pages` full 4x3 pages whose tiles are labelled "P{page}T{tile}" (both from 1).
+inline Profile profile_labelled_by_place(std::string name, std::size_t pages) {
+  Profile profile;
+  profile.name = std::move(name);
+  for (std::size_t page = 0; page < pages; ++page) {
+    profile.pages.emplace_back(12);
+    for (std::size_t tile = 0; tile < 12; ++tile) profile.pages.back()[tile].label = fmt::format("P{}T{}", page + 1, tile + 1);
+  }
+  return profile;
+}
+
 /// A page of the 4x3 grid in JSON: `labelled` tiles labelled "p{page}t{tile}" (both from 1), then
 /// empty tiles, `tiles` in all.
 inline std::string page_json(int page, int labelled, int tiles = 12) {

@@ -9,6 +9,7 @@
 #include "profile/profiles_folder.h"
 #include "studio/session.h"
 #include "studio/studio_start.h"
+#include "studio/studio_fixture.h"
 #include "studio/studio_window.h"
 #include "support/scratch_dir.h"
 #include "studio/gui_driver.h"
@@ -18,18 +19,6 @@ namespace {
 
 using test::GuiDriver;
 using test::ScratchDir;
-
-Profile gui_profile(std::string name, std::size_t pages) {
-  Profile profile;
-  profile.name = std::move(name);
-  for (std::size_t page = 0; page < pages; ++page) {
-    profile.pages.emplace_back(12);
-    for (std::size_t tile = 0; tile < 12; ++tile) {
-      profile.pages.back()[tile].label = fmt::format("P{}T{}", page + 1, tile + 1);
-    }
-  }
-  return profile;
-}
 
 // Stand-in textures: distinct handles, never drawn.
 TextureMaker counting_textures(int& alive) {
@@ -43,7 +32,7 @@ TextureMaker counting_textures(int& alive) {
 class StudioGui : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(save_profiles(profiles(), {gui_profile("default", 2), gui_profile("code", 1)}));
+    ASSERT_TRUE(save_profiles(profiles(), {edits_test::profile_labelled_by_place("default", 2), edits_test::profile_labelled_by_place("code", 1)}));
     app_ = open_studio(scratch_.path(), profiles());
     view_ = make_studio_view(counting_textures(textures_));
     // Tall enough that both pages and "+ page" are on screen without scrolling.
