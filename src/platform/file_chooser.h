@@ -7,15 +7,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
 namespace korrimand::platform {
 
-/// One file type the dialog offers: "Firmware image (*.hex)" with the pattern "*.hex".
+/// One file type the dialog offers: "Firmware image (*.hex)" with the pattern "*.hex"; a type may
+/// take several patterns ("*.png", "*.jpg", ...).
 struct FileFilter {
   std::string name;
-  std::string pattern;
+  std::vector<std::string> patterns;
 };
 
 /// The chosen file, or nothing when the user cancelled. An error means there is no dialog to show

@@ -8,6 +8,7 @@
 #include "packages/registry.h"
 #include "studio/deck_jobs.h"
 #include "studio/device_menu.h"
+#include "studio/file_requests.h"
 #include "studio/gui_probe.h"
 #include "studio/session.h"
 #include "studio/studio_view.h"
@@ -29,24 +30,6 @@ bool menu_button(const char* label, bool enabled = true) {
 }
 
 bool deck_held(const StudioApp& app) { return app.job && app.job->holds_deck; }
-
-// The desktop's file dialog; without one, a path field of Studio's own asks instead.
-void ask_for_file(StudioApp& app, FilePurpose purpose) {
-  const bool firmware = purpose == FilePurpose::firmware;
-  const platform::FileFilter filter = firmware ? platform::FileFilter{"Firmware image (*.hex)", "*.hex"}
-                                               : platform::FileFilter{"Korrimand package (*.korrimand)", "*.korrimand"};
-  auto chosen = app.device_menu.choose_file(firmware ? "Choose a firmware image" : "Choose a package", filter);
-  if (!chosen) {
-    app.device_menu.path_prompt = PathPrompt{purpose, {}};
-    return;
-  }
-  if (!*chosen) return;
-  if (firmware) {
-    start_firmware_write(app, **chosen);
-  } else {
-    open_package_file(app, **chosen);
-  }
-}
 
 void draw_grid_choices(StudioApp& app) {
   ImGui::TextDisabled("Grid");
@@ -131,7 +114,7 @@ void draw_firmware_items(StudioApp& app) {
   note_item(label);
   hover_text(fmt::format("writes firmware {} to the deck over USB - it restarts, and what is on the card is left alone", version)
                  .c_str());
-  if (ImGui::MenuItem("Flash a .hex file...", nullptr, false, !deck_held(app))) ask_for_file(app, FilePurpose::firmware);
+  if (ImGui::MenuItem("Flash a .hex file...", nullptr, false, !deck_held(app))) ask_for_file(app, FileRequest{FilePurpose::firmware});
   note_item("Flash a .hex file...");
   hover_text("writes a .hex you downloaded or built yourself, instead of the one this build carries");
 }
@@ -150,7 +133,7 @@ void draw_menu_body(StudioApp& app) {
   note_item("Sync everything");
   hover_text("rewrites every icon on the card, not just what changed - for a card you suspect. A first-sized push "
              "takes a while; the status strip counts it down");
-  if (ImGui::MenuItem("Install a package...")) ask_for_file(app, FilePurpose::package);
+  if (ImGui::MenuItem("Install a package...")) ask_for_file(app, FileRequest{FilePurpose::package});
   note_item("Install a package...");
   hover_text("adds an extension package - what it asks to do is shown before anything is written. `korrimand package "
              "install <file>` is the same door from a shell");
@@ -167,11 +150,10 @@ void modal(const char* title, bool open, Body body) {
 
 void draw_path_prompt(StudioApp& app) {
   auto& prompt = app.device_menu.path_prompt;
-  const bool firmware = prompt && prompt->purpose == FilePurpose::firmware;
-  const char* title = firmware ? "Choose a firmware image" : "Choose a package";
   if (!prompt) return;
-  modal(title, true, [&] {
-    ImGui::TextUnformatted(firmware ? "Firmware image (*.hex)" : "Korrimand package (*.korrimand)");
+  const auto question = file_question(prompt->request.purpose);
+  modal(question.title.c_str(), true, [&] {
+    ImGui::TextUnformatted(question.filter.name.c_str());
     std::array<char, 4096> text{};
     prompt->text.copy(text.data(), text.size() - 1);
     ImGui::SetNextItemWidth(420);
@@ -179,14 +161,9 @@ void draw_path_prompt(StudioApp& app) {
     note_item("file path");
     const auto typed = std::string(trim(prompt->text));
     if (menu_button("Open", !typed.empty())) {
-      const auto file = path_from_utf8(typed);
-      const auto purpose = prompt->purpose;
+      const auto request = prompt->request;
       prompt.reset();
-      if (purpose == FilePurpose::firmware) {
-        start_firmware_write(app, file);
-      } else {
-        open_package_file(app, file);
-      }
+      use_chosen_file(app, request, path_from_utf8(typed));
       return true;
     }
     ImGui::SameLine();

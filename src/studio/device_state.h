@@ -47,11 +47,19 @@ struct UpdateNews {
   bool downloaded = false;
 };
 
-/// Which file the fallback path field is asking for, when the desktop offers no file chooser.
-enum class FilePurpose { firmware, package };
+/// What a file Studio asks for is for.
+enum class FilePurpose { firmware, package, tile_picture, backdrop_picture };
 
-struct PathPrompt {
+/// A file Studio asks for; a tile's picture names its cell in the selected profile.
+struct FileRequest {
   FilePurpose purpose = FilePurpose::firmware;
+  std::size_t page = 0;
+  std::size_t tile = 0;
+};
+
+/// Studio's own path field, asking when the desktop offers no file chooser.
+struct PathPrompt {
+  FileRequest request{};
   std::string text{};
 };
 

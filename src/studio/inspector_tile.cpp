@@ -12,6 +12,7 @@
 #include "studio/action_editor.h"
 #include "studio/colour_picker.h"
 #include "studio/condition_editor.h"
+#include "studio/file_requests.h"
 #include "studio/gui_probe.h"
 #include "studio/inspector_fields.h"
 #include "studio/inspector_parts.h"
@@ -55,10 +56,13 @@ bool picture_missing(const StudioApp& app, const std::string& picture) {
   return !std::filesystem::exists(picture_path(app.profiles_folder, picture), error);
 }
 
-// What the tile's face shows: label, picture, colour, live face and widget. True when "make icon" was pressed.
-bool face_section(StudioApp& app, TileSpec& tile) {
+// What the face's buttons ask for once the frame's edit of the tile is stored.
+enum class FaceRequest { none, make_icon, browse };
+
+// What the tile's face shows: label, picture, colour, live face and widget.
+FaceRequest face_section(StudioApp& app, TileSpec& tile) {
   auto& state = app.inspector_state;
-  bool make_icon = false;
+  auto request = FaceRequest::none;
   const char* label_hover = tile.live ? "a live tile has to be named in ASCII: the daemon repaints the whole face every "
                                         "second, so this tile's picture is never drawn and the label is the only thing "
                                         "naming it."
@@ -68,7 +72,7 @@ bool face_section(StudioApp& app, TileSpec& tile) {
     warning_line("the panel's font is ASCII - this bakes as one ? per character");
     note_item("Label ascii warning");
     if (!tile.live) {
-      make_icon = ImGui::Button("make icon");
+      if (ImGui::Button("make icon")) request = FaceRequest::make_icon;
       note_item("make icon");
       hover_text("draws it here with a system font and points the tile at the PNG. The label is consumed - the picture "
                  "gets the whole face, and the picture's colour is fixed at the moment it is made, so changing this "
@@ -83,6 +87,9 @@ bool face_section(StudioApp& app, TileSpec& tile) {
              "drop one on the tile.");
   ImGui::TextDisabled("%s", tile.icon.empty() ? "none" : tile.icon.c_str());
   note_item("Image file");
+  ImGui::SameLine();
+  if (ImGui::SmallButton("browse...##Image")) request = FaceRequest::browse;
+  note_item("Image browse");
   if (!tile.icon.empty()) {
     ImGui::SameLine();
     if (ImGui::SmallButton("clear##Image")) tile.icon.clear();
@@ -140,7 +147,7 @@ bool face_section(StudioApp& app, TileSpec& tile) {
       }
     }
   }
-  return make_icon;
+  return request;
 }
 
 void confirm_box(const char* label, bool& confirm) {
@@ -218,8 +225,8 @@ void draw_tile_inspector(StudioApp& app) {
   ImGui::TextDisabled("page %zu", selection.page + 1);
   ImGui::Text("tile %zu", selection.tile + 1);
   ImGui::Separator();
-  bool make_icon = false;
-  if (header("Face")) make_icon = face_section(app, tile);
+  auto face_request = FaceRequest::none;
+  if (header("Face")) face_request = face_section(app, tile);
   if (header("Tap")) {
     (void)action_editor(editing, "Tap", tile.tap, ActionPlace::tap);
     confirm_box("Tap", tile.tap_confirm);
@@ -242,7 +249,10 @@ void draw_tile_inspector(StudioApp& app) {
     refresh_unsaved(app);
     set_status(app, StatusKind::ok, label);
   }
-  if (make_icon) make_icon_from_label(app, TileSlot{selection.page, selection.tile});
+  if (face_request == FaceRequest::make_icon) make_icon_from_label(app, TileSlot{selection.page, selection.tile});
+  if (face_request == FaceRequest::browse) {
+    ask_for_file(app, FileRequest{FilePurpose::tile_picture, selection.page, selection.tile});
+  }
 }
 
 }  // namespace korrimand::studio

@@ -11,6 +11,7 @@
 #include "base/letter_case.h"
 #include "profile/profile_rules.h"
 #include "studio/colour_picker.h"
+#include "studio/file_requests.h"
 #include "studio/gui_probe.h"
 #include "studio/inspector_fields.h"
 #include "studio/inspector_parts.h"
@@ -107,12 +108,16 @@ void draw_running_windows(StudioApp& app) {
   ImGui::EndPopup();
 }
 
-void draw_backdrop_image(const StudioApp& app, ScreenSpec& screen) {
+// True when "browse..." was pressed.
+bool draw_backdrop_image(const StudioApp& app, ScreenSpec& screen) {
   ImGui::TextUnformatted("Image");
   hover_text("PNG/JPG/GIF/BMP/ICO. Browse copies the file next to the profiles, so the folder stays self-contained - or "
              "drop one on the strip.");
   ImGui::TextDisabled("%s", screen.image.empty() ? "none" : screen.image.c_str());
   note_item("Backdrop image file");
+  ImGui::SameLine();
+  const bool browse = ImGui::SmallButton("browse...##Backdrop image");
+  note_item("Backdrop image browse");
   if (!screen.image.empty()) {
     ImGui::SameLine();
     if (ImGui::SmallButton("clear##Backdrop image")) screen.image.clear();
@@ -123,6 +128,7 @@ void draw_backdrop_image(const StudioApp& app, ScreenSpec& screen) {
       note_item("Backdrop image not found");
     }
   }
+  return browse;
 }
 
 // The backdrop is edited on a copy; a frame that changed it is one undo step.
@@ -130,7 +136,7 @@ void draw_backdrop(StudioApp& app) {
   auto& profile = app.profiles[app.selection.profile];
   const auto stored = profile.screen;
   ScreenSpec screen = stored.value_or(ScreenSpec{});
-  draw_backdrop_image(app, screen);
+  const bool browse = draw_backdrop_image(app, screen);
   ImGui::Spacing();
   ImGui::TextUnformatted("Colour");
   (void)colour_picker(app.inspector_state, "Backdrop colour", screen.color, backdrop_colour_presets, "#1c2030");
@@ -146,12 +152,14 @@ void draw_backdrop(StudioApp& app) {
   if (ImGui::SliderInt("##Tint", &tint, 0, 100, "%d%%")) screen.tint = static_cast<std::uint8_t>(tint);
   note_item("Tint");
   const std::optional<ScreenSpec> edited = stored || screen != ScreenSpec{} ? std::optional(screen) : std::nullopt;
-  if (edited == stored) return;
-  const auto label = fmt::format("edited profile {}", profile.name);
-  record_undo(app, label);
-  app.profiles[app.selection.profile].screen = edited;
-  refresh_unsaved(app);
-  set_status(app, StatusKind::ok, label);
+  if (edited != stored) {
+    const auto label = fmt::format("edited profile {}", profile.name);
+    record_undo(app, label);
+    app.profiles[app.selection.profile].screen = edited;
+    refresh_unsaved(app);
+    set_status(app, StatusKind::ok, label);
+  }
+  if (browse) ask_for_file(app, FileRequest{FilePurpose::backdrop_picture});
 }
 
 void draw_profile_view(StudioApp& app) {

@@ -76,6 +76,28 @@ Result<std::string> import_first(const StudioApp& app, const std::vector<std::fi
   return import_image(files.front(), app.profiles_folder);
 }
 
+// `how` names the way the picture came ("drop", "browse") in the failure's words.
+void put_picture_on_tile(StudioApp& app, TileSlot slot, const Result<std::string>& stored, std::string_view how) {
+  if (!stored) {
+    set_status(app, StatusKind::error, fmt::format("{} failed: {}", how, stored.error()));
+    return;
+  }
+  edit(app, fmt::format("tile {} <- {}", slot.tile + 1, *stored), [&] { tile_of(app, slot).icon = *stored; });
+  select_tile(app, slot);
+}
+
+void put_picture_on_backdrop(StudioApp& app, const Result<std::string>& stored, std::string_view how) {
+  if (!stored) {
+    set_status(app, StatusKind::error, fmt::format("{} failed: {}", how, stored.error()));
+    return;
+  }
+  edit(app, fmt::format("backdrop <- {}", *stored), [&] {
+    auto& screen = app.profiles[app.selection.profile].screen;
+    if (!screen) screen.emplace();
+    screen->image = *stored;
+  });
+}
+
 bool holds_tile(const StudioApp& app, TileSlot slot) {
   const auto* tile = tile_at(app, slot);
   return tile && !is_empty_tile(*tile);
@@ -135,27 +157,22 @@ void end_drag(StudioApp& app, std::optional<TileSlot> target, bool copy) {
 
 void drop_picture_on_tile(StudioApp& app, TileSlot slot, const std::vector<std::filesystem::path>& files) {
   if (!tile_at(app, slot)) return;
-  auto stored = import_first(app, files);
-  if (!stored) {
-    set_status(app, StatusKind::error, fmt::format("drop failed: {}", stored.error()));
-    return;
-  }
-  edit(app, fmt::format("tile {} <- {}", slot.tile + 1, *stored), [&] { tile_of(app, slot).icon = *stored; });
-  select_tile(app, slot);
+  put_picture_on_tile(app, slot, import_first(app, files), "drop");
 }
 
 void drop_picture_on_strip(StudioApp& app, const std::vector<std::filesystem::path>& files) {
   if (app.selection.profile >= app.profiles.size()) return;
-  auto stored = import_first(app, files);
-  if (!stored) {
-    set_status(app, StatusKind::error, fmt::format("drop failed: {}", stored.error()));
-    return;
-  }
-  edit(app, fmt::format("backdrop <- {}", *stored), [&] {
-    auto& screen = app.profiles[app.selection.profile].screen;
-    if (!screen) screen.emplace();
-    screen->image = *stored;
-  });
+  put_picture_on_backdrop(app, import_first(app, files), "drop");
+}
+
+void browsed_picture_for_tile(StudioApp& app, TileSlot slot, const std::filesystem::path& file) {
+  if (!tile_at(app, slot)) return;
+  put_picture_on_tile(app, slot, import_image(file, app.profiles_folder), "browse");
+}
+
+void browsed_picture_for_backdrop(StudioApp& app, const std::filesystem::path& file) {
+  if (app.selection.profile >= app.profiles.size()) return;
+  put_picture_on_backdrop(app, import_image(file, app.profiles_folder), "browse");
 }
 
 void cut_tile(StudioApp& app, TileSlot slot) {

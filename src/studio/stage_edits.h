@@ -40,6 +40,10 @@ void end_drag(StudioApp& app, std::optional<TileSlot> target, bool copy);
 void drop_picture_on_tile(StudioApp& app, TileSlot slot, const std::vector<std::filesystem::path>& files);
 /// The first of the dropped files becomes the selected profile's backdrop picture.
 void drop_picture_on_strip(StudioApp& app, const std::vector<std::filesystem::path>& files);
+/// A file chosen through "browse..." becomes the tile's picture.
+void browsed_picture_for_tile(StudioApp& app, TileSlot slot, const std::filesystem::path& file);
+/// A file chosen through "browse..." becomes the selected profile's backdrop picture.
+void browsed_picture_for_backdrop(StudioApp& app, const std::filesystem::path& file);
 
 // The tile menu.
 void cut_tile(StudioApp& app, TileSlot slot);

@@ -36,6 +36,27 @@ class FakePortal {
   }
 
  private:
+  // "name kind pattern kind pattern ..." for each filter, filters apart by " / ".
+  static std::string read_filters(sd_bus_message* call) {
+    std::string filters;
+    sd_bus_message_enter_container(call, 'v', "a(sa(us))");
+    sd_bus_message_enter_container(call, 'a', "(sa(us))");
+    while (sd_bus_message_enter_container(call, 'r', "sa(us)") > 0) {
+      const char* name = nullptr;
+      sd_bus_message_read(call, "s", &name);
+      filters += (filters.empty() ? "" : " / ") + std::string(name);
+      sd_bus_message_enter_container(call, 'a', "(us)");
+      std::uint32_t kind = 9;
+      const char* pattern = nullptr;
+      while (sd_bus_message_read(call, "(us)", &kind, &pattern) > 0) filters += " " + std::to_string(kind) + " " + pattern;
+      sd_bus_message_exit_container(call);
+      sd_bus_message_exit_container(call);
+    }
+    sd_bus_message_exit_container(call);
+    sd_bus_message_exit_container(call);
+    return filters;
+  }
+
   static int open_file(sd_bus_message* call, void* self_pointer, sd_bus_error*) {
     auto& self = *static_cast<FakePortal*>(self_pointer);
     const char* parent = nullptr;
@@ -52,11 +73,7 @@ class FakePortal {
         sd_bus_message_read(call, "v", "s", &value);
         token = value;
       } else if (std::strcmp(key, "filters") == 0) {
-        const char* name = nullptr;
-        std::uint32_t kind = 9;
-        const char* pattern = nullptr;
-        sd_bus_message_read(call, "v", "a(sa(us))", 1, &name, 1, &kind, &pattern);
-        filter = std::string(name) + " " + std::to_string(kind) + " " + pattern;
+        filter = read_filters(call);
       } else {
         sd_bus_message_skip(call, "v");
       }
@@ -93,7 +110,7 @@ class FakePortal {
   std::optional<test::BusServiceThread> service_;
 };
 
-const FileFilter hex_filter{"Firmware image (*.hex)", "*.hex"};
+const FileFilter hex_filter{"Firmware image (*.hex)", {"*.hex"}};
 
 TEST(FileChooserPortal, GivesTheChosenFile) {
   test::PrivateSessionBus bus;
@@ -103,6 +120,14 @@ TEST(FileChooserPortal, GivesTheChosenFile) {
   ASSERT_TRUE(*chosen);
   EXPECT_EQ(**chosen, std::filesystem::path("/home/ann/my build.hex"));
   EXPECT_EQ(portal.asked(), "Choose a firmware image | Firmware image (*.hex) 0 *.hex");
+}
+
+TEST(FileChooserPortal, OffersEveryPatternOfAFilter) {
+  test::PrivateSessionBus bus;
+  FakePortal portal(0, "file:///home/ann/cat.gif");
+  const auto chosen = choose_file_to_open("Choose an image", FileFilter{"Pictures", {"*.png", "*.gif", "*.ico"}});
+  ASSERT_TRUE(chosen) << chosen.error().render();
+  EXPECT_EQ(portal.asked(), "Choose an image | Pictures 0 *.png 0 *.gif 0 *.ico");
 }
 
 TEST(FileChooserPortal, ACancelChoosesNothing) {

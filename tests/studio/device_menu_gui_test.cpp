@@ -50,7 +50,7 @@ class DeviceMenuGui : public ::testing::Test {
     app_.deck.last_probe = Clock::now();
     app_.device_menu.choose_file = [this](std::string_view title, const platform::FileFilter& filter)
         -> Result<std::optional<std::filesystem::path>> {
-      asked_.push_back(fmt::format("{} | {} | {}", title, filter.name, filter.pattern));
+      asked_.push_back(fmt::format("{} | {} | {}", title, filter.name, fmt::join(filter.patterns, " ")));
       if (!chosen_) return fail("no file chooser answered");
       return *chosen_;
     };

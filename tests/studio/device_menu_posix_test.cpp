@@ -88,7 +88,7 @@ TEST_F(DeviceMenuDaemon, TheFirmwareItemsAskTheDaemonThroughTheMenuAndTheTopBar)
   std::vector<std::string> asked;
   app_.device_menu.choose_file = [&](std::string_view title, const platform::FileFilter& filter)
       -> Result<std::optional<std::filesystem::path>> {
-    asked.push_back(fmt::format("{} | {} | {}", title, filter.name, filter.pattern));
+    asked.push_back(fmt::format("{} | {} | {}", title, filter.name, fmt::join(filter.patterns, " ")));
     return std::optional(hex);
   };
   // An older deck: the top bar offers the update, and the menu says "Update" rather than "Reflash".

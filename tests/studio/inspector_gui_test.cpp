@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8_path.h"
 #include "picture/image.h"
 #include "platform/files.h"
 #include "profile/profile_rules.h"
@@ -400,6 +401,79 @@ TEST_F(InspectorGui, AMissingPictureIsFlaggedAndKept) {
   EXPECT_EQ(tile().icon, "");
   EXPECT_FALSE(gui().item("Image not found"));
 }
+
+// What the file dialog answers "browse...": a file, a cancel, or no dialog at all.
+struct BrowseCase {
+  const char* name;
+  const char* button;
+  std::optional<std::string> chosen;  // a file name under the test's pictures folder; nothing: cancelled
+  bool no_dialog;
+  const char* status;  // how the status line begins; nothing: as it was
+  const char* tile_icon;
+  const char* backdrop;
+};
+
+class InspectorBrowse : public InspectorGui, public ::testing::WithParamInterface<BrowseCase> {
+ protected:
+  void answer_dialog(const BrowseCase& the_case) {
+    std::filesystem::create_directories(scratch_.path() / "pictures");
+    ASSERT_TRUE(platform::replace_file(scratch_.path() / "pictures" / "cat.png", "a picture"));
+    ASSERT_TRUE(platform::replace_file(scratch_.path() / "pictures" / "notes.txt", "not a picture"));
+    app_.device_menu.choose_file = [this, the_case](std::string_view title, const platform::FileFilter& filter)
+        -> Result<std::optional<std::filesystem::path>> {
+      asked_ = fmt::format("{} | {} | {}", title, filter.name, fmt::join(filter.patterns, " "));
+      if (the_case.no_dialog) return fail("no file chooser answered");
+      if (!the_case.chosen) return std::nullopt;
+      return scratch_.path() / "pictures" / *the_case.chosen;
+    };
+  }
+  std::string asked_;
+};
+
+TEST_P(InspectorBrowse, TheChosenPictureIsCopiedNextToTheProfiles) {
+  const auto& the_case = GetParam();
+  answer_dialog(the_case);
+  if (std::string_view(the_case.button).starts_with("Backdrop")) {
+    ASSERT_TRUE(gui().click_item("profile default"));
+  }
+  const auto steps = app_.undo_stack.size();
+  const auto status_before = status();
+  ASSERT_TRUE(gui().click_item(the_case.button));
+  EXPECT_EQ(asked_, "Choose an image | Images (PNG, JPG, GIF, BMP, ICO) | *.png *.jpg *.jpeg *.gif *.bmp *.ico");
+  if (the_case.no_dialog) {
+    // Studio's own path field asks instead.
+    ASSERT_TRUE(gui().click_item("file path"));
+    gui().type(utf8_of(scratch_.path() / "pictures" / "cat.png"));
+    ASSERT_TRUE(gui().click_item("Open"));
+  }
+  if (the_case.status) {
+    EXPECT_TRUE(status().starts_with(the_case.status)) << status();
+  } else {
+    EXPECT_EQ(status(), status_before);
+  }
+  EXPECT_EQ(tile().icon, the_case.tile_icon);
+  EXPECT_EQ(app_.profiles[0].screen ? app_.profiles[0].screen->image : "", the_case.backdrop);
+  const bool changed = *the_case.tile_icon != '\0' || *the_case.backdrop != '\0';
+  EXPECT_EQ(app_.undo_stack.size(), steps + (changed ? 1 : 0)) << "one undo step, or none";
+  if (changed) {
+    EXPECT_EQ(platform::read_file(profiles() / "cat.png").value_or(""), "a picture");
+    gui().press("Ctrl+Z");
+    EXPECT_EQ(tile().icon, "");
+    EXPECT_FALSE(app_.profiles[0].screen);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, InspectorBrowse,
+    ::testing::Values(
+        BrowseCase{"tile_picture", "Image browse", "cat.png", false, "tile 1 <- cat.png", "cat.png", ""},
+        BrowseCase{"backdrop_picture", "Backdrop image browse", "cat.png", false, "backdrop <- cat.png", "", "cat.png"},
+        BrowseCase{"typed_when_no_dialog", "Image browse", std::nullopt, true, "tile 1 <- cat.png", "cat.png", ""},
+        BrowseCase{"cancelled", "Image browse", std::nullopt, false, nullptr, "", ""},
+        BrowseCase{"not_a_picture", "Image browse", "notes.txt", false,
+                   "browse failed: notes.txt: not an image this renderer decodes", "", ""},
+        BrowseCase{"gone_before_reading", "Backdrop image browse", "gone.png", false, "browse failed: reading ", "", ""}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(InspectorGui, TheBackdropColourAndTint) {
   ASSERT_TRUE(gui().click_item("profile default"));

@@ -93,8 +93,16 @@ int append_options(sd_bus_message* call, std::string_view token, const FileFilte
   if ((r = sd_bus_message_open_container(call, SD_BUS_TYPE_DICT_ENTRY, "sv")) < 0) return r;
   if ((r = sd_bus_message_append(call, "s", "filters")) < 0) return r;
   if ((r = sd_bus_message_open_container(call, SD_BUS_TYPE_VARIANT, "a(sa(us))")) < 0) return r;
-  if ((r = sd_bus_message_append(call, "a(sa(us))", 1, filter.name.c_str(), 1, 0u, filter.pattern.c_str())) < 0) return r;
-  if ((r = sd_bus_message_close_container(call)) < 0) return r;
+  if ((r = sd_bus_message_open_container(call, SD_BUS_TYPE_ARRAY, "(sa(us))")) < 0) return r;
+  if ((r = sd_bus_message_open_container(call, SD_BUS_TYPE_STRUCT, "sa(us)")) < 0) return r;
+  if ((r = sd_bus_message_append(call, "s", filter.name.c_str())) < 0) return r;
+  if ((r = sd_bus_message_open_container(call, SD_BUS_TYPE_ARRAY, "(us)")) < 0) return r;
+  for (const auto& pattern : filter.patterns) {
+    if ((r = sd_bus_message_append(call, "(us)", 0u, pattern.c_str())) < 0) return r;
+  }
+  for (int level = 0; level < 4; ++level) {  // the patterns, the filter, the filters, the variant
+    if ((r = sd_bus_message_close_container(call)) < 0) return r;
+  }
   if ((r = sd_bus_message_close_container(call)) < 0) return r;
   return sd_bus_message_close_container(call);
 }

@@ -11,10 +11,14 @@
 namespace korrimand::platform {
 
 Result<std::optional<std::filesystem::path>> choose_file_to_open(std::string_view title, const FileFilter& filter) {
-  // The filter is pairs of NUL-ended texts (what is shown, the pattern), ended by one more NUL.
+  // The filter is pairs of NUL-ended texts (what is shown, the patterns joined by ';'), ended by one
+  // more NUL.
   std::wstring filters = to_wide(filter.name);
   filters.push_back(L'\0');
-  filters += to_wide(filter.pattern);
+  for (std::size_t i = 0; i < filter.patterns.size(); ++i) {
+    if (i > 0) filters.push_back(L';');
+    filters += to_wide(filter.patterns[i]);
+  }
   filters.push_back(L'\0');
   filters.push_back(L'\0');
   const auto title_text = to_wide(title);

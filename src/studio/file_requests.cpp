@@ -1,0 +1,48 @@
+#include "studio/file_requests.h"
+
+#include "studio/device_menu.h"
+#include "studio/stage_edits.h"
+
+namespace korrimand::studio {
+
+FileQuestion file_question(FilePurpose purpose) {
+  switch (purpose) {
+    case FilePurpose::firmware:
+      return {"Choose a firmware image", {"Firmware image (*.hex)", {"*.hex"}}};
+    case FilePurpose::package:
+      return {"Choose a package", {"Korrimand package (*.korrimand)", {"*.korrimand"}}};
+    case FilePurpose::tile_picture:
+    case FilePurpose::backdrop_picture:
+      break;
+  }
+  return {"Choose an image", {"Images (PNG, JPG, GIF, BMP, ICO)", {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.ico"}}};
+}
+
+void ask_for_file(StudioApp& app, const FileRequest& request) {
+  const auto question = file_question(request.purpose);
+  auto chosen = app.device_menu.choose_file(question.title, question.filter);
+  if (!chosen) {
+    app.device_menu.path_prompt = PathPrompt{request, {}};
+    return;
+  }
+  if (*chosen) use_chosen_file(app, request, **chosen);
+}
+
+void use_chosen_file(StudioApp& app, const FileRequest& request, const std::filesystem::path& file) {
+  switch (request.purpose) {
+    case FilePurpose::firmware:
+      start_firmware_write(app, file);
+      return;
+    case FilePurpose::package:
+      open_package_file(app, file);
+      return;
+    case FilePurpose::tile_picture:
+      browsed_picture_for_tile(app, TileSlot{request.page, request.tile}, file);
+      return;
+    case FilePurpose::backdrop_picture:
+      browsed_picture_for_backdrop(app, file);
+      return;
+  }
+}
+
+}  // namespace korrimand::studio
