@@ -66,9 +66,10 @@ struct GuiFrameAnswer {
 [[nodiscard]] void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba);
 void destroy_gui_texture(void* texture);
 
-/// Font files to try, in order, as the fallback font for labels in Japanese and other scripts.
-/// Windows: Yu Gothic, Meiryo and MS Gothic in %WINDIR%\Fonts, whether or not they are there.
-/// Linux: fontconfig's sans font for Japanese, then DejaVu Sans, the ones installed.
+/// Font files that add to ImGui's own font, in order, for labels in Japanese and other scripts and
+/// for the symbols Studio draws; each adds only what the ones before it lack.
+/// Windows: the first of Yu Gothic, Meiryo and MS Gothic found in %WINDIR%\Fonts, then Segoe UI
+/// Symbol. Linux: fontconfig's sans font for Japanese, then DejaVu Sans, the ones installed.
 [[nodiscard]] std::vector<std::filesystem::path> fallback_font_candidates();
 
 }  // namespace korrimand::platform

@@ -16,7 +16,7 @@
 namespace korrimand::studio {
 namespace {
 
-constexpr float device_menu_width = 280;
+constexpr float device_menu_width = 340;  // the widest line, the grid note, whole
 constexpr ImGuiWindowFlags dialog_flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
 
 ImVec4 menu_rgba(ImU32 packed) { return ImGui::ColorConvertU32ToFloat4(packed); }

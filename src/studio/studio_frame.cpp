@@ -83,10 +83,11 @@ void hover_text(const char* text) {
 void setup_studio_style() {
   auto& io = ImGui::GetIO();
   io.Fonts->AddFontDefault();
-  if (const auto font = pick_fallback_font(platform::fallback_font_candidates())) {
+  // The Japanese font first; a later one only adds what the fonts before it lack (DejaVu's arrows).
+  for (const auto& font : usable_fallback_fonts(platform::fallback_font_candidates())) {
     ImFontConfig merge;
     merge.MergeMode = true;
-    const auto path = font->u8string();
+    const auto path = font.u8string();
     io.Fonts->AddFontFromFileTTF(reinterpret_cast<const char*>(path.c_str()), font_size, &merge, studio_glyph_ranges());
   }
   ImGui::StyleColorsDark();

@@ -30,11 +30,12 @@ bool has_font_signature(std::string_view head) {
   return tag == "OTTO" || big_endian_at(head, 0) == 0x00010000;
 }
 
-std::optional<std::filesystem::path> pick_fallback_font(const std::vector<std::filesystem::path>& candidates) {
+std::vector<std::filesystem::path> usable_fallback_fonts(const std::vector<std::filesystem::path>& candidates) {
+  std::vector<std::filesystem::path> usable;
   for (const auto& candidate : candidates) {
-    if (has_font_signature(file_head(candidate))) return candidate;
+    if (has_font_signature(file_head(candidate))) usable.push_back(candidate);
   }
-  return std::nullopt;
+  return usable;
 }
 
 const ImWchar* studio_glyph_ranges() {

@@ -3,7 +3,6 @@
 // file that reads and starts like a font.
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +14,9 @@ namespace korrimand::studio {
 /// least one font, the TrueType version 0x00010000, or "OTTO".
 [[nodiscard]] bool has_font_signature(std::string_view head);
 
-/// The first candidate whose first bytes carry a font signature.
-[[nodiscard]] std::optional<std::filesystem::path> pick_fallback_font(const std::vector<std::filesystem::path>& candidates);
+/// The candidates whose first bytes carry a font signature, in their order: merged in turn, each
+/// adds the glyphs the ones before it lack.
+[[nodiscard]] std::vector<std::filesystem::path> usable_fallback_fonts(const std::vector<std::filesystem::path>& candidates);
 
 /// ImGui's default ranges, the Japanese ones and the status glyphs; lives as long as the program.
 [[nodiscard]] const ImWchar* studio_glyph_ranges();

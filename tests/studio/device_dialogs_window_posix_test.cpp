@@ -10,6 +10,7 @@
 #include "picture/image.h"
 #include "platform/files.h"
 #include "profile/starters.h"
+#include "studio/gui_probe.h"
 #include "studio/studio_capture.h"
 #include "studio/studio_golden.h"
 #include "studio/studio_start.h"
@@ -58,6 +59,43 @@ class DeviceDialogsWindow : public testing::Test {
   std::unique_ptr<test::VirtualDisplay> screen_;
   std::unique_ptr<test::ScopedVariable> display_;
 };
+
+TEST_F(DeviceDialogsWindow, TheDeviceMenuOpen) {
+  auto app = open_studio(scratch_.path(), profiles());
+  app.status = StatusMessage{StatusKind::info, "ready", Clock::now()};
+  app.deck.last_probe = Clock::now();
+  test::FakeWindowManager wm;
+  ASSERT_TRUE(wm.connect(screen_->name()));
+  // A click on "device" with the display's own pointer and button (GLFW reads the pointer of a
+  // focused window only): moved there in the second frame, pressed in the third, let go in the
+  // fourth; then the window loses the focus, so no hover text covers the menu, which ImGui measures
+  // unseen in the fifth frame and shows from the sixth.
+  enable_gui_probe(true);
+  int frame = 0;
+  xcb_window_t window = XCB_WINDOW_NONE;
+  const auto png = scratch_.path() / "device-menu.png";
+  auto ran = test::capture_studio(
+      app, png,
+      [&](const StudioView&) {
+        ++frame;
+        const auto button = find_item("device");
+        if (window == XCB_WINDOW_NONE) window = wm.find_window("Korrimand Studio");
+        if (!button || window == XCB_WINDOW_NONE) return;
+        const auto at = button->centre();
+        if (frame == 2) {
+          wm.focus(window);
+          wm.move_pointer(window, static_cast<int>(at.x), static_cast<int>(at.y));
+        }
+        if (frame == 3 || frame == 4) wm.left_button(frame == 3);
+        // The capture keeps ImGui's mouse off the window; over the button it follows the pointer.
+        if (frame >= 3 && frame <= 5) ImGui::GetIO().MousePos = at;
+        if (frame == 5) wm.focus(XCB_WINDOW_NONE);
+      },
+      7);
+  enable_gui_probe(false);
+  ASSERT_TRUE(ran) << ran.error().render();
+  EXPECT_TRUE(test::matches_studio_golden(png, "device-menu"));
+}
 
 TEST_F(DeviceDialogsWindow, PagesDoNotFit) {
   capture_dialog("pages-do-not-fit", [](StudioApp& app) { app.device_menu.reflow = PendingReflow{{3, 2}, 4}; });

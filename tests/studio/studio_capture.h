@@ -13,11 +13,13 @@
 
 namespace korrimand::test {
 
-/// Runs Studio on `app` in a 1340 x 820 window until its fourth frame, saved to `png`.
+/// Runs Studio on `app` in a 1340 x 820 window until its `last_frame`, saved to `png`.
 /// `pointer` places ImGui's mouse each frame; by default it is off the window, since the display's
-/// pointer sits mid-screen, over a tile whose hover text would cover the picture.
+/// pointer sits mid-screen, over a tile whose hover text would cover the picture. What it sets
+/// reaches ImGui in the next frame.
 [[nodiscard]] inline Status capture_studio(studio::StudioApp& app, const std::filesystem::path& png,
-                                           const std::function<void(const studio::StudioView&)>& pointer = {}) {
+                                           const std::function<void(const studio::StudioView&)>& pointer = {},
+                                           int last_frame = 4) {
   auto view = studio::make_studio_view(
       studio::TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
   int frames = 0;
@@ -27,7 +29,7 @@ namespace korrimand::test {
         if (pointer) pointer(view);
         auto answer = studio::studio_frame(app, view, events);
         answer.redraw_after = std::chrono::milliseconds(1);
-        if (++frames == 4) {
+        if (++frames == last_frame) {
           answer.capture = png;
           answer.close = true;
         }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include <fmt/format.h>
 
 #include "base/utf8_path.h"
 #include "picture/image.h"
@@ -149,6 +152,54 @@ TEST_F(StudioWindowPosix, TheInspectorOnATimerAndAnUninstalledCapability) {
   });
   EXPECT_TRUE(test::matches_studio_golden(png, "inspector-timer"));
 }
+
+// The kinds and live faces the tests above leave out: with them, every action kind and every live
+// face is drawn once.
+struct TileKindCase {
+  const char* golden;
+  std::optional<LiveFace> live;
+  ActionSpec tap;
+  ActionSpec hold;
+};
+
+class InspectorTileKinds : public StudioWindowPosix, public testing::WithParamInterface<TileKindCase> {};
+
+TEST_P(InspectorTileKinds, TheInspectorOnATileOfThisKind) {
+  const auto& the_case = GetParam();
+  const auto png = scratch_.path() / fmt::format("{}.png", the_case.golden);
+  capture(png, [&](StudioApp& app) {
+    auto& tile = first_tile(app);
+    tile = TileSpec{};
+    tile.label = "Kind";
+    tile.live = the_case.live;
+    tile.tap = the_case.tap;
+    tile.hold = the_case.hold;
+  });
+  EXPECT_TRUE(test::matches_studio_golden(png, the_case.golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, InspectorTileKinds,
+    testing::Values(
+        TileKindCase{"inspector-launch", std::nullopt,
+                     ActionSpec{.type = ActionType::launch, .path = "notepad.exe", .args = "todo.txt"},
+                     ActionSpec{.type = ActionType::shell, .command = "shutdown /s /t 60"}},
+        TileKindCase{"inspector-url", LiveFace{LiveKind::disk, {}},
+                     ActionSpec{.type = ActionType::url, .url = "https://example.com/board"},
+                     ActionSpec{.type = ActionType::goto_page, .page = 1}},
+        TileKindCase{"inspector-pin", LiveFace{LiveKind::media, {}},
+                     ActionSpec{.type = ActionType::goto_profile, .profile = 1},
+                     ActionSpec{.type = ActionType::pin_toggle}},
+        TileKindCase{"inspector-join", LiveFace{LiveKind::meeting, {}}, ActionSpec{.type = ActionType::join_meeting},
+                     ActionSpec{}},
+        TileKindCase{"inspector-oracle", LiveFace{LiveKind::oracle, {}}, ActionSpec{.type = ActionType::oracle},
+                     ActionSpec{}},
+        TileKindCase{"inspector-widget", LiveFace{LiveKind::widget, "acme.cpu"}, ActionSpec{}, ActionSpec{}}),
+    [](const auto& case_info) {
+      auto name = std::string(case_info.param.golden);
+      std::ranges::replace(name, '-', '_');
+      return name;
+    });
 
 TEST_F(StudioWindowPosix, TheInspectorOnAProfile) {
   const auto png = scratch_.path() / "inspector-profile.png";

@@ -1,5 +1,7 @@
 #include "support/x_display_posix.h"
 
+#include <xcb/xtest.h>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -111,6 +113,45 @@ void FakeWindowManager::activate(xcb_window_t window) const {
 
 void FakeWindowManager::settle() const {
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+xcb_window_t FakeWindowManager::find_window(const std::string& title) const {
+  xcb_window_t found = XCB_WINDOW_NONE;
+  auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+  if (tree == nullptr) return found;
+  const auto* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
+    auto* name = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr);
+    if (name == nullptr) continue;
+    const std::string text(static_cast<const char*>(xcb_get_property_value(name)),
+                           static_cast<std::size_t>(xcb_get_property_value_length(name)));
+    if (text == title) found = children[i];
+    std::free(name);
+  }
+  std::free(tree);
+  return found;
+}
+
+void FakeWindowManager::focus(xcb_window_t window) const {
+  xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window == XCB_WINDOW_NONE ? XCB_NONE : window,
+                      XCB_CURRENT_TIME);
+  settle();
+}
+
+void FakeWindowManager::move_pointer(xcb_window_t window, int x, int y) const {
+  auto* where = xcb_translate_coordinates_reply(
+      connection, xcb_translate_coordinates(connection, window, root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+      nullptr);
+  if (where == nullptr) return;
+  xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, where->dst_x, where->dst_y, 0);
+  std::free(where);
+  settle();
+}
+
+void FakeWindowManager::left_button(bool down) const {
+  xcb_test_fake_input(connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  settle();
 }
 
 std::unique_ptr<BackgroundProcess> run_program_named(const std::filesystem::path& folder, const std::string& name) {

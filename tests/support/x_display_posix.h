@@ -53,6 +53,16 @@ struct FakeWindowManager {
   void activate(xcb_window_t window) const;
   /// Waits until the server has carried out every request sent so far.
   void settle() const;
+
+  /// A top-level window by its title (WM_NAME); XCB_WINDOW_NONE when there is none.
+  [[nodiscard]] xcb_window_t find_window(const std::string& title) const;
+  /// Gives `window` the keyboard focus, as a manager does when the user clicks it; XCB_WINDOW_NONE
+  /// takes it away from every window.
+  void focus(xcb_window_t window) const;
+  /// Moves the real pointer to (x, y) inside `window`, through XTEST, as a hand moves the mouse.
+  void move_pointer(xcb_window_t window, int x, int y) const;
+  /// Presses or lets go of the left button where the pointer is, through XTEST.
+  void left_button(bool down) const;
 };
 
 /// Xvfb with the test as its window manager, as the daemon's tests on a display use them.

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/utf8_path.h"
@@ -335,7 +337,18 @@ void destroy_gui_texture(void* texture) {
 
 std::vector<std::filesystem::path> fallback_font_candidates() {
   const std::filesystem::path fonts = path_from_utf8(environment_variable("WINDIR").value_or("C:\\Windows")) / "Fonts";
-  return {fonts / "YuGothM.ttc", fonts / "meiryo.ttc", fonts / "msgothic.ttc"};
+  // One Japanese font (each is large, and any one has the kana and kanji), then the symbols font
+  // for the arrows and pointers a Japanese font may lack.
+  std::vector<std::filesystem::path> files;
+  for (const auto* name : {"YuGothM.ttc", "meiryo.ttc", "msgothic.ttc"}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(fonts / name, error)) {
+      files.push_back(fonts / name);
+      break;
+    }
+  }
+  files.push_back(fonts / "seguisym.ttf");
+  return files;
 }
 
 }  // namespace korrimand::platform
