@@ -13,9 +13,10 @@ target_link_libraries(korrimand_tests PRIVATE korrimand_core korrimand_firmware_
 target_compile_definitions(korrimand_tests PRIVATE
   KORRIMAND_TEST_DATA="${korrimand_windows_source_dir}/tests/data"
   KORRIMAND_SOURCE_DIR="${korrimand_windows_source_dir}/src"
+  KORRIMAND_BINARY="Z:$<TARGET_FILE:korrimand>"
   KORRIMAND_WRITE_ARGUMENTS="Z:$<TARGET_FILE:korrimand-write-arguments>"
   KORRIMAND_VIRTUAL_DECK="Z:$<TARGET_FILE:korrimand-virtual-deck>")
-add_dependencies(korrimand_tests korrimand-write-arguments korrimand-virtual-deck)
+add_dependencies(korrimand_tests korrimand korrimand-write-arguments korrimand-virtual-deck)
 if(KORRIMAND_UNITY)
   set_target_properties(korrimand_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
 endif()
