@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "support/process.h"
 #include "support/run_korrimand.h"
 #include "support/scratch_dir.h"
 
