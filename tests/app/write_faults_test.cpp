@@ -13,6 +13,7 @@
 #include "base/utf8_path.h"
 #include "packages/package_fixtures.h"
 #include "platform/child_process.h"
+#include "platform/temporary_names.h"
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
@@ -66,6 +67,15 @@ struct FaultRun {
     return (*child)->wait(std::chrono::minutes(1)).value_or(-1);
   }
 };
+
+// How many temporary files of `target` lie in its folder.
+int temporaries_beside(const fs::path& target) {
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+    found += platform::temporary_writer(utf8_of(entry.path().filename()), utf8_of(target.filename())) ? 1 : 0;
+  }
+  return found;
+}
 
 struct FaultScenario {
   const char* name;
@@ -139,9 +149,11 @@ TEST_P(WriteFaults, KilledAtEachStepLeavesTheOldFileOrTheNewWhole) {
     ASSERT_TRUE(left) << "nothing is left where the file was";
     const bool after_rename = std::string_view(step) == "renamed";
     EXPECT_EQ(*left, after_rename ? *new_content : *old_content);
-    // What the next run sees: the same content, and the verb still works.
+    // What the next run sees: the same content, and the verb still works; it takes away the
+    // temporary file the killed run left.
     EXPECT_EQ(faulty.run(scenario.args), finished);
     EXPECT_EQ(test::slurp(target), new_content);
+    EXPECT_EQ(temporaries_beside(target), 0) << "a killed write's temporary file stays";
   }
 }
 

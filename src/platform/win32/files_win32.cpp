@@ -5,9 +5,14 @@
 #include <aclapi.h>
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "base/utf8_path.h"
+#include "platform/temporary_names.h"
 #include "platform/win32/wide_text.h"
 #include "platform/write_faults.h"
 #include "platform/win32/win32_error.h"
@@ -41,8 +46,25 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
   static std::atomic<unsigned> counter{0};
-  return path.parent_path() / (L"." + path.filename().wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) +
-                                L"-" + std::to_wstring(counter++));
+  return path.parent_path() / path_from_utf8(temporary_name(utf8_of(path.filename()), GetCurrentProcessId(), counter++));
+}
+
+bool process_gone(std::uint64_t id) {
+  const OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
+  if (!process.valid()) return GetLastError() == ERROR_INVALID_PARAMETER;  // no process has that id
+  return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+}
+
+// Temporary files of `path` whose writer no longer runs (killed before its rename) are taken away.
+void remove_orphaned_temporaries(const std::filesystem::path& path) {
+  const auto target = utf8_of(path.filename());
+  std::error_code error;
+  const auto folder = path.parent_path().empty() ? std::filesystem::path(L".") : path.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const auto writer = temporary_writer(utf8_of(entry.path().filename()), target);
+    if (!writer || *writer == GetCurrentProcessId() || !process_gone(*writer)) continue;
+    DeleteFileW(entry.path().c_str());
+  }
 }
 
 bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
@@ -151,6 +173,7 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
     return written;
   }
   write_fault_point(WriteStep::renamed, path);
+  remove_orphaned_temporaries(path);
   return written;
 }
 
