@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/win32/wide_text.h"
 #include "support/environment.h"
 #include "support/gui_scene.h"
+#include "support/process.h"
 #include "support/scratch_dir.h"
 
 namespace korrimand::platform {
@@ -194,24 +197,31 @@ TEST_F(GuiWindowWin32, TakesDroppedFilesWithTheMouseWhereTheyFellAndSharesTheCli
   EXPECT_EQ(read_by_frame, "copied elsewhere デッキ");
 }
 
-TEST(GuiFallbackFontsWin32, AreTheJapaneseFontsOfTheWindowsFolderInOrder) {
+TEST(GuiFallbackFontsWin32, OneJapaneseFontOfTheWindowsFolderThenTheSymbols) {
+  // A Windows folder of the test's own, holding the fonts a case names.
+  const test::ScratchDir windows;
+  const auto folder = utf8_of(windows.path() / "Fonts") + "\\";
   struct Case {
     std::optional<std::string> windir;
-    std::string folder;
+    std::vector<std::string> present;
+    std::vector<std::string> chosen;
   };
   const Case cases[] = {
-      {"D:\\Windows 日本", "D:\\Windows 日本\\Fonts\\"},
-      {"E:\\WinNT\\", "E:\\WinNT\\Fonts\\"},
-      {std::nullopt, "C:\\Windows\\Fonts\\"},
+      {utf8_of(windows.path()), {"YuGothM.ttc", "meiryo.ttc", "msgothic.ttc"}, {folder + "YuGothM.ttc", folder + "seguisym.ttf"}},
+      {utf8_of(windows.path()) + "\\", {"msgothic.ttc", "meiryo.ttc"}, {folder + "meiryo.ttc", folder + "seguisym.ttf"}},
+      {utf8_of(windows.path()), {}, {folder + "seguisym.ttf"}},
+      {"E:\\WinNT", {}, {"E:\\WinNT\\Fonts\\seguisym.ttf"}},
+      {std::nullopt, {}, {"C:\\Windows\\Fonts\\seguisym.ttf"}},
   };
   const auto saved = test::environment("WINDIR");
   for (const Case& c : cases) {
+    std::filesystem::remove_all(windows.path() / "Fonts");
+    std::filesystem::create_directories(windows.path() / "Fonts");
+    for (const auto& name : c.present) test::spit(windows.path() / "Fonts" / name, "a font");
     test::set_environment("WINDIR", c.windir);
     std::vector<std::string> files;
     for (const auto& path : fallback_font_candidates()) files.push_back(utf8_of(path));
-    EXPECT_EQ(files,
-              (std::vector<std::string>{c.folder + "YuGothM.ttc", c.folder + "meiryo.ttc", c.folder + "msgothic.ttc"}))
-        << c.folder;
+    EXPECT_EQ(files, c.chosen) << c.windir.value_or("(no WINDIR)");
   }
   test::set_environment("WINDIR", saved);
 }
