@@ -14,30 +14,15 @@
 #include "packages/package_fixtures.h"
 #include "platform/child_process.h"
 #include "platform/temporary_names.h"
-#include "support/environment.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_dir.h"
 
 namespace korrimand {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A variable of the test's own environment, which the program started from it inherits.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)), old_(test::environment(name_)) {
-    test::set_environment(name_, value);
-  }
-  ~ScopedEnvironment() { test::set_environment(name_, old_); }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 // The working folder changed for a while: the program writes an export there.
 class ScopedWorkingFolder {
@@ -60,7 +45,7 @@ struct FaultRun {
   // The program's exit code; -1 when it did not start or end within a minute.
   int run(const std::vector<std::string>& args) const {
     fs::create_directories(work());
-    const ScopedEnvironment data_home("APPDATA", utf8_of(appdata));
+    const test::ScopedVariable data_home("APPDATA", utf8_of(appdata));
     const ScopedWorkingFolder here(work());
     auto child = platform::start_child(KORRIMAND_BINARY, args, appdata / "output.txt");
     if (!child) return -1;
@@ -140,7 +125,7 @@ TEST_P(WriteFaults, KilledAtEachStepLeavesTheOldFileOrTheNewWhole) {
     const auto target = faulty.appdata / scenario.file;
     int killed = -1;
     {
-      const ScopedEnvironment fault(platform::write_fault_variable,
+      const test::ScopedVariable fault(platform::write_fault_variable,
                                     std::string(step) + ":" + fs::path(scenario.file).filename().string());
       killed = faulty.run(scenario.args);
     }
