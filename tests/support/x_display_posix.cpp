@@ -30,13 +30,8 @@ namespace {
 // Mesa's software driver is loaded with a window's display connection and unloaded with it, taking
 // along the only pointers to some of its allocations; the sanitizers' leak check at exit would count
 // those as the test's. Kept loaded, they stay reachable.
-// And it draws on the window's own thread: llvmpipe's worker threads, still about when the test
-// exits, crash the leak check's tracer as it stops the process's threads (most runs of some tests).
 void keep_software_opengl_loaded() {
-  static void* const driver = [] {
-    ::setenv("LP_NUM_THREADS", "0", 0);
-    return dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-  }();
+  static void* const driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
   static_cast<void>(driver);
 }
 
