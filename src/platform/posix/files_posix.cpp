@@ -20,17 +20,7 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
   return path.parent_path() / temporary_name(path.filename().string(), static_cast<std::uint64_t>(getpid()), counter++);
 }
 
-// Temporary files of `path` whose writer no longer runs (killed before its rename) are taken away.
-void remove_orphaned_temporaries(const std::filesystem::path& path) {
-  const auto target = path.filename().string();
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path().empty() ? "." : path.parent_path(), error)) {
-    const auto writer = temporary_writer(entry.path().filename().string(), target);
-    if (!writer || *writer == static_cast<std::uint64_t>(getpid())) continue;
-    if (::kill(static_cast<pid_t>(*writer), 0) == 0 || errno != ESRCH) continue;
-    ::unlink(entry.path().c_str());
-  }
-}
+bool process_gone(std::uint64_t id) { return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH; }
 
 // The rename itself reaches the disk only with its folder: without this a machine that stops soon
 // after may come back with the old name or none.
@@ -121,7 +111,7 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
   }
   write_fault_point(WriteStep::renamed, path);
   sync_folder(path.parent_path());
-  remove_orphaned_temporaries(path);
+  remove_orphaned_temporaries(path, static_cast<std::uint64_t>(getpid()), process_gone);
   return written;
 }
 

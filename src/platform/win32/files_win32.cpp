@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/utf8_path.h"
@@ -53,18 +52,6 @@ bool process_gone(std::uint64_t id) {
   const OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
   if (!process.valid()) return GetLastError() == ERROR_INVALID_PARAMETER;  // no process has that id
   return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
-}
-
-// Temporary files of `path` whose writer no longer runs (killed before its rename) are taken away.
-void remove_orphaned_temporaries(const std::filesystem::path& path) {
-  const auto target = utf8_of(path.filename());
-  std::error_code error;
-  const auto folder = path.parent_path().empty() ? std::filesystem::path(L".") : path.parent_path();
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const auto writer = temporary_writer(utf8_of(entry.path().filename()), target);
-    if (!writer || *writer == GetCurrentProcessId() || !process_gone(*writer)) continue;
-    DeleteFileW(entry.path().c_str());
-  }
 }
 
 bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
@@ -173,7 +160,7 @@ Status replace_file(const std::filesystem::path& requested, std::string_view byt
     return written;
   }
   write_fault_point(WriteStep::renamed, path);
-  remove_orphaned_temporaries(path);
+  remove_orphaned_temporaries(path, GetCurrentProcessId(), process_gone);
   return written;
 }
 
