@@ -55,7 +55,9 @@ Status flash_verb(const Invocation& call) {
       log_already_current(*carried);
       return {};
     }
-    if (request_flash(file)) {
+    auto handed = hand_flash(file);
+    if (!handed) return std::unexpected(handed.error());
+    if (*handed == HandOff::taken) {
       log_line(fmt::format("asked the running deck daemon to flash {}; watch its tray balloon", label));
       return {};
     }

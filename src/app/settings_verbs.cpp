@@ -69,7 +69,9 @@ Status brightness_verb(const Invocation& call) {
   // A value that did not reach its file would be gone at the next start.
   if (auto stored = set_brightness(*value); !stored) return stored;
   log_line(fmt::format("brightness {}; re-rendering icons", *value));
-  if (request_sync(false)) {
+  auto handed = hand_sync(false);
+  if (!handed) return std::unexpected(handed.error());
+  if (*handed == HandOff::taken) {
     log_line("asked the running deck daemon to sync");
     return {};
   }

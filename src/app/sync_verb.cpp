@@ -90,7 +90,9 @@ Status sync_verb(const Invocation& call) {
   auto compiled = load_and_compile(true);
   if (!compiled) return std::unexpected(compiled.error());
   log_profile_hints(*compiled);
-  if (daemon_running() && request_sync(call.force)) {
+  auto handed = hand_sync(call.force);
+  if (!handed) return std::unexpected(handed.error());
+  if (*handed == HandOff::taken) {
     log_line(fmt::format("asked the running deck daemon to sync{}", call.force ? " everything" : ""));
     return {};
   }

@@ -16,13 +16,14 @@ namespace korrimand::platform {
 /// What became of a message sent to the daemon.
 enum class Delivery { delivered, no_daemon };
 
-/// True when a daemon is listening on this account's channel right now; an error when the channel
-/// cannot be looked at (the runtime folder is refused).
+/// True when a daemon is listening on this account's channel right now, also when it is too busy to
+/// take a connection at once; an error when the channel cannot be looked at (the runtime folder is
+/// refused).
 [[nodiscard]] Result<bool> daemon_listening();
 
 /// Carries `message` to the daemon before `deadline`; a message that wants an answer returns once the
-/// daemon has answered it handled. `no_daemon` when none is listening; an error when one was reached
-/// but the message did not go through or was not answered in time.
+/// daemon has answered it handled. `no_daemon` only when none is listening; a daemon that is there
+/// but does not take the message in time is the error "the deck daemon did not answer in time".
 [[nodiscard]] Result<Delivery> send_to_daemon(const handoff::Message& message,
                                               std::chrono::steady_clock::time_point deadline);
 
@@ -40,9 +41,11 @@ class ClientMessage {
 /// The daemon's end of the channel; the socket file is removed when dropped. Used by one thread.
 class DaemonChannelServer : public Waitable {
  public:
-  /// The next message of a client that has connected, or nothing when no client waits. A client that
-  /// only looked whether a daemon runs is passed over. A client that sends no whole message within
-  /// 500 ms, or bytes that are no message, is dropped and reported as the error.
+  /// The next message of a client that has connected, or nothing when no whole message waits. Never
+  /// waits for a client: each one's bytes are gathered as they arrive, and `wait_any` wakes when more
+  /// come. A client that only looked whether a daemon runs is passed over. A client that sends no whole
+  /// message within 500 ms of connecting, or bytes that are no message, is dropped and reported as the
+  /// error.
   [[nodiscard]] virtual Result<std::unique_ptr<ClientMessage>> next_message() = 0;
 };
 

@@ -125,7 +125,12 @@ void sync(StudioApp& app, bool everything) {
     set_status(app, StatusKind::error, fmt::format("compile failed: {}", config.error()));
     return;
   }
-  if (daemon_running() && request_sync(everything)) {
+  auto handed = hand_sync(everything);
+  if (!handed) {
+    set_status(app, StatusKind::error, fmt::format("sync failed: {}", handed.error()));
+    return;
+  }
+  if (*handed == HandOff::taken) {
     set_status(app, StatusKind::ok,
                fmt::format("asked the running deck daemon to sync{} - watch its tray balloon",
                            everything ? " everything" : ""));

@@ -191,7 +191,12 @@ std::string firmware_label(const std::optional<std::filesystem::path>& file) {
 void start_firmware_write(StudioApp& app, const std::optional<std::filesystem::path>& file) {
   if (app.job && app.job->holds_deck) return;
   const auto label = firmware_label(file);
-  if (daemon_running() && request_flash(file)) {
+  auto handed = hand_flash(file);
+  if (!handed) {
+    set_status(app, StatusKind::error, fmt::format("firmware update failed: {}", handed.error()));
+    return;
+  }
+  if (*handed == HandOff::taken) {
     set_status(app, StatusKind::ok, fmt::format("asked the running deck daemon to write {} - watch its tray balloon", label));
     return;
   }

@@ -90,8 +90,21 @@ TEST_F(DaemonRequests, AFailedPostDeletesTheRequestFileAgain) {
   FakeDaemon daemon(socket_path(), 0);
   const auto flash = request_flash(std::filesystem::path("fw.hex"));
   ASSERT_FALSE(flash);
-  EXPECT_EQ(flash.error().message, "no deck daemon is running");
+  EXPECT_EQ(flash.error().message, "the deck daemon did not answer in time");
   EXPECT_FALSE(std::filesystem::exists(flash_file()));
+}
+
+// A daemon whose backlog is full is there, only busy: the senders say so instead of "no deck daemon
+// is running", and a sync is not offered to the port the daemon holds.
+TEST_F(DaemonRequests, ABusyDaemonIsNotAnAbsentOne) {
+  FakeDaemon daemon(socket_path(), 0);
+  EXPECT_TRUE(daemon_running());  // the look itself fills the backlog of one, and nobody serves it
+  const auto notice = send_notice("Slack", "hi");
+  ASSERT_FALSE(notice);
+  EXPECT_EQ(notice.error().render(), "the deck daemon did not answer in time");
+  const auto sync = hand_sync(false);
+  ASSERT_FALSE(sync);
+  EXPECT_EQ(sync.error().render(), "the deck daemon did not answer in time");
 }
 
 TEST_F(DaemonRequests, NoticeCarriesSourceNulTextAndWaitsForTheAnswer) {
@@ -111,7 +124,7 @@ TEST_F(DaemonRequests, ANoticeThatIsNotAnsweredFails) {
   const auto notice = send_notice("", "hi");
   reader.join();
   ASSERT_FALSE(notice);
-  EXPECT_EQ(notice.error().render(), "no deck daemon is running to show it: the daemon closed the connection");
+  EXPECT_EQ(notice.error().render(), "the daemon closed the connection");
 }
 
 }  // namespace

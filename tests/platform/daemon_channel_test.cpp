@@ -98,6 +98,24 @@ TEST_F(DaemonChannel, APayloadTheDaemonDropsUnansweredFailsWithTheReason) {
   EXPECT_EQ(delivery.error().render(), "the daemon closed the connection");
 }
 
+// A client that connects and says nothing is not waited for: a message sent after it comes first, and
+// the silent one is dropped once its time is up.
+TEST_F(DaemonChannel, ASilentClientHoldsNoOtherUp) {
+  const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (runtime.path() / "korrimand" / "daemon.sock").c_str());
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(send_to_daemon(handoff::NamedRequest{"KorrimandSyncNow"}, Clock::now() + 2s), Delivery::delivered);
+  auto first = receive();
+  ASSERT_TRUE(first) << first.error().render();
+  EXPECT_EQ((*first)->message(), handoff::Message(handoff::NamedRequest{"KorrimandSyncNow"}));
+  auto dropped = receive();
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(dropped.error().render(), "a hand-off client sent no whole message within 500 ms");
+  ::close(silent);
+}
+
 TEST_F(DaemonChannel, AClientThatSendsNoMessageIsDroppedWithTheFault) {
   const struct {
     std::string bytes;
