@@ -35,18 +35,23 @@ void tell_first_daemon() {
   (void)platform::send_to_daemon(message, std::chrono::steady_clock::now() + handoff::answer_limit);
 }
 
-// A notice's sender waits for its answer: it gets it as soon as the notice is queued, whatever it
-// held. Messages that cannot be read are dropped; the loop goes on.
+}  // namespace
+
+// A message is taken from the channel only while the queue has room for it, so every message answered
+// handled is queued; the others wait in the channel, their senders waiting too, until a later pass has
+// room or their own limit ends the wait. Messages that cannot be read are dropped; the loop goes on.
 void take_channel_messages(DaemonState& state, platform::DaemonChannelServer& channel) {
-  constexpr int most_per_pass = 64;  // a flood cannot hold the loop
-  for (int taken = 0; taken < most_per_pass; ++taken) {
+  constexpr int most_per_pass = 64;  // a flood of broken clients cannot hold the loop
+  for (int looked = 0; looked < most_per_pass && state.events.size() < max_queued_events; ++looked) {
     auto next = channel.next_message();
     if (!next) continue;
     if (!*next) return;
-    if (auto event = event_for((*next)->message())) state.events.push(std::move(*event));
-    if (handoff::wants_answer((*next)->message())) (void)(*next)->answer_handled();
+    if (auto event = event_for((*next)->message())) (void)state.events.push(std::move(*event));
+    (void)(*next)->answer_handled();
   }
 }
+
+namespace {
 
 void take_tray_events(DaemonState& state) {
   if (state.tray == nullptr) return;

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "daemon/state.h"
+#include "platform/daemon_channel.h"
 
 namespace korrimand::daemon {
 
@@ -14,5 +15,9 @@ namespace korrimand::daemon {
 /// Takes the waiting events and handles them in order: the request flags of this batch are set
 /// afresh, so a request asked several times is done once.
 void handle_events(DaemonState& state);
+
+/// Takes the channel's waiting messages into the event queue while it has room, and answers each
+/// sender once its message is queued.
+void take_channel_messages(DaemonState& state, platform::DaemonChannelServer& channel);
 
 }  // namespace korrimand::daemon

@@ -31,8 +31,9 @@ struct DaemonEvent {
   bool operator==(const DaemonEvent&) const = default;
 };
 
-/// At most this many events wait; one more is dropped.
-inline constexpr std::size_t max_queued_events = 32;
+/// At most this many events wait; one more is dropped. The hand-off's own bound, so a message the
+/// channel answered handled always finds room.
+inline constexpr std::size_t max_queued_events = handoff::max_waiting_messages;
 
 /// First in, first out, bounded. Used by the daemon thread only.
 class EventQueue {

@@ -40,6 +40,9 @@ inline constexpr std::chrono::milliseconds answer_limit{2000};
 inline constexpr std::uint8_t kind_named_request = 1;
 inline constexpr std::uint8_t kind_tagged_payload = 2;
 inline constexpr std::uint8_t answer_handled = 1;
+/// The most messages the daemon holds taken but not yet handled; more wait in the channel, or are
+/// refused where the channel must answer at once.
+inline constexpr std::size_t max_waiting_messages = 32;
 /// A longer message is refused: nothing the command line sends comes near it.
 inline constexpr std::size_t max_message_size = 64 * 1024;
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "platform/win32/wait_source.h"
 #include "platform/win32/wide_text.h"
@@ -104,6 +105,10 @@ class WindowDaemonChannelServer final : public DaemonChannelServer {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
+    if (refused_ > 0) {
+      const auto refused = std::exchange(refused_, 0);
+      return fail("refused {} hand-off message(s): {} were waiting already", refused, handoff::max_waiting_messages);
+    }
     if (received_.empty()) return std::unique_ptr<ClientMessage>{};
     Received next = std::move(received_.front());
     received_.pop_front();
@@ -122,7 +127,7 @@ class WindowDaemonChannelServer final : public DaemonChannelServer {
       if (id == WM_COPYDATA) return server->take_payload(*reinterpret_cast<const COPYDATASTRUCT*>(lparam));
       for (std::size_t index = 0; index < request_names.size(); ++index) {
         if (id == server->request_ids_[index]) {
-          server->received_.emplace_back(handoff::NamedRequest{std::string(request_names[index])});
+          (void)server->keep(handoff::NamedRequest{std::string(request_names[index])});
           return 0;
         }
       }
@@ -137,14 +142,25 @@ class WindowDaemonChannelServer final : public DaemonChannelServer {
       return FALSE;
     }
     std::string payload(static_cast<const char*>(data.lpData), data.cbData);
-    received_.emplace_back(handoff::TaggedPayload{static_cast<std::uint32_t>(data.dwData), std::move(payload)});
-    return TRUE;
+    return keep(handoff::TaggedPayload{static_cast<std::uint32_t>(data.dwData), std::move(payload)}) ? TRUE : FALSE;
+  }
+
+  // The sender is answered before the loop sees its message, so the window holds no more than the
+  // daemon's queue can take; one more is refused, and counted for the daemon's log.
+  bool keep(handoff::Message message) {
+    if (received_.size() >= handoff::max_waiting_messages) {
+      ++refused_;
+      return false;
+    }
+    received_.emplace_back(std::move(message));
+    return true;
   }
 
   HWND window_ = nullptr;
   WaitSource source_;
   std::array<UINT, request_names.size()> request_ids_{};
   std::deque<Received> received_;
+  std::size_t refused_ = 0;
 };
 
 }  // namespace
