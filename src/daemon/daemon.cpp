@@ -44,10 +44,22 @@ void take_channel_messages(DaemonState& state, platform::DaemonChannelServer& ch
   constexpr int most_per_pass = 64;  // a flood of broken clients cannot hold the loop
   for (int looked = 0; looked < most_per_pass && state.events.size() < max_queued_events; ++looked) {
     auto next = channel.next_message();
-    if (!next) continue;
+    if (!next) {
+      log_line(fmt::format("refused a hand-off message: {}", next.error()));
+      continue;
+    }
     if (!*next) return;
-    if (auto event = event_for((*next)->message())) (void)state.events.push(std::move(*event));
-    (void)(*next)->answer_handled();
+    auto& client = **next;
+    const auto known = handoff::check_known(client.message());
+    auto event = event_for(client.message());
+    if (!known || !event) {
+      const Error why = known ? make_error("it stands for no request") : known.error();
+      log_line(fmt::format("refused a hand-off message: {}", why));
+      (void)client.answer_not_handled();
+      continue;
+    }
+    (void)state.events.push(std::move(*event));
+    (void)client.answer_handled();
   }
 }
 

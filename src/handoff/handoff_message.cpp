@@ -60,6 +60,19 @@ Result<std::optional<Message>> decode_message(std::span<const std::uint8_t> byte
       TaggedPayload{u32_at(bytes, 1), text_at(bytes, tagged_header_size, **size - tagged_header_size)});
 }
 
+Status check_known(const Message& message) {
+  if (const auto* named = std::get_if<NamedRequest>(&message)) {
+    for (const auto known : {sync_request, sync_all_request, flash_request, second_instance_request}) {
+      if (named->name == known) return {};
+    }
+    return fail("unknown hand-off request {}", named->name);
+  }
+  const auto& tagged = std::get<TaggedPayload>(message);
+  if (tagged.tag != notice_tag) return fail("unknown hand-off tag 0x{:08X}", tagged.tag);
+  if (auto notice = parse_notice_payload(tagged.payload); !notice) return std::unexpected(notice.error());
+  return {};
+}
+
 std::string notice_payload(const Notice& notice) {
   std::string payload(notice.source);
   payload.push_back('\0');

@@ -40,11 +40,16 @@ inline constexpr std::chrono::milliseconds answer_limit{2000};
 inline constexpr std::uint8_t kind_named_request = 1;
 inline constexpr std::uint8_t kind_tagged_payload = 2;
 inline constexpr std::uint8_t answer_handled = 1;
+/// Refused; the daemon's log says why.
+inline constexpr std::uint8_t answer_not_handled = 0;
 /// The most messages the daemon holds taken but not yet handled; more wait in the channel, or are
 /// refused where the channel must answer at once.
 inline constexpr std::size_t max_waiting_messages = 32;
 /// A longer message is refused: nothing the command line sends comes near it.
 inline constexpr std::size_t max_message_size = 64 * 1024;
+/// The longest payload (a notice's source, NUL and text) that fits a message after its 9-byte header;
+/// a longer one is refused before it is sent.
+inline constexpr std::size_t max_payload_size = max_message_size - 9;
 
 struct NamedRequest {
   std::string name;
@@ -68,6 +73,10 @@ using Message = std::variant<NamedRequest, TaggedPayload>;
 /// The message in `bytes` once they hold it whole; nothing while more is to come. Fails on an unknown
 /// kind, a message over `max_message_size`, or bytes past the message's end.
 [[nodiscard]] Result<std::optional<Message>> decode_message(std::span<const std::uint8_t> bytes);
+
+/// Why the daemon does not take `message`: a request name it does not know, another tag than a
+/// notice's, a notice without its NUL.
+[[nodiscard]] Status check_known(const Message& message);
 
 /// A notice to show on the strip.
 struct Notice {

@@ -74,8 +74,12 @@ Status request_flash(const std::optional<std::filesystem::path>& file) {
 
 Status send_notice(std::string_view source, std::string_view text) {
   const handoff::Notice notice{std::string(source), std::string(text)};
-  return taken_or(deliver(handoff::TaggedPayload{handoff::notice_tag, handoff::notice_payload(notice)}),
-                  no_daemon_for_notice);
+  auto payload = handoff::notice_payload(notice);
+  if (payload.size() > handoff::max_payload_size) {
+    return fail("the notice is too long ({} bytes with its source; at most {})", payload.size(),
+                handoff::max_payload_size);
+  }
+  return taken_or(deliver(handoff::TaggedPayload{handoff::notice_tag, std::move(payload)}), no_daemon_for_notice);
 }
 
 }  // namespace korrimand

@@ -36,6 +36,9 @@ class ClientMessage {
 
   /// Tells a sender that waits (`handoff::wants_answer`) that its message was handled.
   [[nodiscard]] virtual Status answer_handled() = 0;
+
+  /// Tells a sender that waits that its message was refused.
+  [[nodiscard]] virtual Status answer_not_handled() = 0;
 };
 
 /// The daemon's end of the channel; the socket file is removed when dropped. Used by one thread.

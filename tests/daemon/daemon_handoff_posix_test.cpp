@@ -2,6 +2,7 @@
 // connect and say nothing, and messages the daemon cannot take. The loop goes on serving the deck, and
 // every refusal is logged and told to its sender.
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -61,6 +62,37 @@ TEST_F(DaemonHandoff, ATapRunsOnTimeWhileFiftySilentClientsAreConnected) {
   ASSERT_EQ(ctl({"tap", "0"}).exit_code, 0);
   // Generous, only against a loop that waits on each silent client in turn (seconds, not a benchmark).
   EXPECT_TRUE(eventually([&] { return test::read_text(pressed()) == "pressed\n"; }, 2s)) << output();
+  // Each silent client is dropped once its time is up, with its reason.
+  EXPECT_TRUE(wait_for_line("refused a hand-off message: a hand-off client sent no whole message within 500 ms", 10s,
+                            50))
+      << output();
+}
+
+// A message the daemon cannot take costs one log line saying why, and a sender that waits for an
+// answer hears "not handled".
+TEST_F(DaemonHandoff, ARefusedMessageIsLoggedAndAnsweredNotHandled) {
+  const int unknown_tag = connect_client();
+  const std::string tagged("\x02\x07\0\0\0\x01\0\0\0x", 10);
+  ASSERT_EQ(::write(unknown_tag, tagged.data(), tagged.size()), static_cast<ssize_t>(tagged.size()));
+  pollfd answer_ready{unknown_tag, POLLIN, 0};
+  ASSERT_EQ(::poll(&answer_ready, 1, 10'000), 1);
+  char answer = 'x';
+  ASSERT_EQ(::read(unknown_tag, &answer, 1), 1);
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(wait_for_line("refused a hand-off message: unknown hand-off tag 0x00000007")) << output();
+
+  const int truncated = connect_client();
+  const std::string part("\x01\x09\0\0\0Korr", 9);
+  ASSERT_EQ(::write(truncated, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  ::shutdown(truncated, SHUT_WR);
+  EXPECT_TRUE(wait_for_line("refused a hand-off message: a hand-off client stopped after 9 bytes of a message"))
+      << output();
+
+  const auto long_notice = korrimand({"notify", std::string(70'000, 'x'), "--from", "CI"});
+  EXPECT_EQ(long_notice.exit_code, 1);
+  EXPECT_NE(long_notice.out.find("error: the notice is too long (70003 bytes with its source; at most 65527)"),
+            std::string::npos)
+      << long_notice.out;
 }
 
 }  // namespace

@@ -66,6 +66,26 @@ TEST(HandoffMessage, RefusesWhatIsNoMessage) {
   }
 }
 
+TEST(HandoffMessage, OnlyTheRequestsAndTheNoticeTheDaemonKnowsAreTaken) {
+  const struct {
+    Message message;
+    const char* refusal;  // empty: taken
+  } cases[] = {
+      {NamedRequest{"KorrimandSyncNow"}, ""},
+      {NamedRequest{"KorrimandSyncAllNow"}, ""},
+      {NamedRequest{"KorrimandFlashNow"}, ""},
+      {NamedRequest{"KorrimandSecondInstance"}, ""},
+      {NamedRequest{"korrimandsyncnow"}, "unknown hand-off request korrimandsyncnow"},
+      {TaggedPayload{notice_tag, std::string("Slack\0ping", 10)}, ""},
+      {TaggedPayload{7, std::string("Slack\0ping", 10)}, "unknown hand-off tag 0x00000007"},
+      {TaggedPayload{notice_tag, "no separator"}, "a notice needs a NUL between its source and its text"},
+  };
+  for (const auto& [message, refusal] : cases) {
+    const auto known = check_known(message);
+    EXPECT_EQ(known ? std::string() : known.error().render(), refusal);
+  }
+}
+
 TEST(HandoffMessage, NoticePayloadIsSourceNulText) {
   EXPECT_EQ(notice_payload({"Slack", " build done "}), std::string("Slack") + '\0' + " build done ");
   const Notice with_nul{"CI", std::string("a\0b", 3)};

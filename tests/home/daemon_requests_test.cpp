@@ -55,6 +55,18 @@ TEST_F(DaemonRequests, WithoutADaemonNothingIsDeliveredOrWritten) {
   EXPECT_EQ(notice.error().render(), "no deck daemon is running to show it");
 }
 
+// Too long a notice is told so before anything is sent, daemon or not.
+TEST_F(DaemonRequests, ANoticeTooLongToSendSaysSoAndItsLimit) {
+  const auto alone = send_notice("CI", std::string(70'000, 'x'));
+  ASSERT_FALSE(alone);
+  EXPECT_EQ(alone.error().render(), "the notice is too long (70003 bytes with its source; at most 65527)");
+  FakeDaemon daemon(socket_path(), 4);
+  const auto beside_a_daemon = send_notice("CI", std::string(70'000, 'x'));
+  ASSERT_FALSE(beside_a_daemon);
+  EXPECT_EQ(beside_a_daemon.error().render(), alone.error().render());
+  EXPECT_EQ(daemon.next_message(false, std::chrono::milliseconds(100)), std::nullopt);
+}
+
 TEST_F(DaemonRequests, SyncRequestsCarryTheirNames) {
   FakeDaemon daemon(socket_path(), 4);
   EXPECT_TRUE(daemon_running());

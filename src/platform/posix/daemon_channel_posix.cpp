@@ -24,6 +24,7 @@ constexpr auto client_limit = std::chrono::milliseconds(500);
 constexpr std::size_t max_pending_clients = 64;
 constexpr auto busy_retry = std::chrono::milliseconds(10);
 constexpr std::string_view no_answer = "the deck daemon did not answer in time";
+constexpr std::string_view refused = "the deck daemon refused the message; its log says why";
 
 Result<std::filesystem::path> daemon_socket_path() {
   auto folder = runtime_dir();
@@ -92,13 +93,16 @@ class PosixClientMessage final : public ClientMessage {
 
   const handoff::Message& message() const override { return message_; }
 
-  Status answer_handled() override {
+  Status answer_handled() override { return answer(handoff::answer_handled); }
+  Status answer_not_handled() override { return answer(handoff::answer_not_handled); }
+
+ private:
+  Status answer(std::uint8_t byte) {
     if (!handoff::wants_answer(message_)) return {};
-    const char answer = static_cast<char>(handoff::answer_handled);
+    const char answer = static_cast<char>(byte);
     return send_all(socket_.get(), std::string_view(&answer, 1), Clock::now() + client_limit, "the hand-off's sender");
   }
 
- private:
   UniqueFd socket_;
   handoff::Message message_;
 };
@@ -234,16 +238,19 @@ Result<bool> daemon_listening() {
 }
 
 Result<Delivery> send_to_daemon(const handoff::Message& message, Clock::time_point deadline) {
+  const auto bytes = handoff::encode_message(message);
+  if (bytes.size() > handoff::max_message_size) {
+    return fail("the message is too long for the daemon ({} bytes; at most {})", bytes.size(), handoff::max_message_size);
+  }
   auto fd = connect_daemon(deadline);
   if (!fd) return std::unexpected(fd.error());
   if (!*fd) return Delivery::no_daemon;
   const UniqueFd socket(**fd);
-  const auto bytes = handoff::encode_message(message);
   if (auto sent = send_all(socket.get(), as_text(bytes), deadline, "the daemon"); !sent) return std::unexpected(sent.error());
   if (!handoff::wants_answer(message)) return Delivery::delivered;
   auto answer = receive_byte(socket.get(), deadline);
   if (!answer) return std::unexpected(answer.error());
-  if (*answer != handoff::answer_handled) return fail("the daemon refused the message");
+  if (*answer != handoff::answer_handled) return fail("{}", refused);
   return Delivery::delivered;
 }
 

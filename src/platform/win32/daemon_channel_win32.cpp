@@ -52,7 +52,7 @@ Status send_payload(HWND window, const handoff::TaggedPayload& payload, std::chr
     if (code == ERROR_TIMEOUT || code == 0) return fail("the daemon did not answer in time");
     return fail(wrap(windows_error(code), "sending to the daemon"));
   }
-  if (answer != TRUE) return fail("the daemon refused the message");
+  if (answer != TRUE) return fail("the deck daemon refused the message; its log says why");
   return {};
 }
 
@@ -66,9 +66,11 @@ class WindowClientMessage final : public ClientMessage {
   const handoff::Message& message() const override { return message_; }
 
   // WM_COPYDATA blocks its sender until the window procedure returns, and the procedure cannot wait
-  // for the daemon's loop to handle the message. So the procedure answers TRUE as soon as it has
-  // copied the payload into the queue: queued is handled. Nothing is left to tell the sender here.
+  // for the daemon's loop to handle the message. So the procedure answers as soon as it has looked at
+  // the payload: TRUE once it is queued, FALSE for one the daemon does not know (queued as the error,
+  // for the daemon's log). Nothing is left to tell the sender here.
   Status answer_handled() override { return {}; }
+  Status answer_not_handled() override { return {}; }
 
  private:
   handoff::Message message_;
@@ -142,7 +144,12 @@ class WindowDaemonChannelServer final : public DaemonChannelServer {
       return FALSE;
     }
     std::string payload(static_cast<const char*>(data.lpData), data.cbData);
-    return keep(handoff::TaggedPayload{static_cast<std::uint32_t>(data.dwData), std::move(payload)}) ? TRUE : FALSE;
+    handoff::Message message = handoff::TaggedPayload{static_cast<std::uint32_t>(data.dwData), std::move(payload)};
+    if (auto known = handoff::check_known(message); !known) {
+      received_.emplace_back(std::unexpected(known.error()));
+      return FALSE;
+    }
+    return keep(std::move(message)) ? TRUE : FALSE;
   }
 
   // The sender is answered before the loop sees its message, so the window holds no more than the
