@@ -1,6 +1,7 @@
 #include "actions/commands.h"
 
 #include "base/text.h"
+#include "profile/web_request.h"
 
 namespace korrimand::actions {
 namespace {
@@ -23,7 +24,10 @@ Result<std::vector<std::string>> http_arguments(const ActionSpec& action, const 
     return fail("refusing to request {}: curl would read its braces or brackets as a pattern", action.url);
   }
   if (action.body.starts_with('@')) return fail("refusing to send a body that begins with @: curl would read a file");
-  std::vector<std::string> argv{std::string(tool.program), "-s", "-o", std::string(tool.null_device), "--max-time", "5",
+  if (auto checked = check_web_request(action.url, action.method); !checked) return fail(checked.error());
+  // curl is told the rule too, for the redirects it could be asked to follow.
+  std::vector<std::string> argv{std::string(tool.program), "-s", "--proto", "=http,https", "--proto-redir", "=http,https",
+                                "-o", std::string(tool.null_device), "--max-time", "5",
                                 "-X", action.method.empty() ? "GET" : action.method, action.url};
   if (!action.body.empty()) {
     for (const auto* extra : {"-H", "Content-Type: application/json", "-d"}) argv.emplace_back(extra);

@@ -21,8 +21,9 @@ struct WebTool {
 /// The program then its arguments: `args` split at runs of white space (no quoting).
 [[nodiscard]] std::vector<std::string> launch_arguments(std::string_view path, std::string_view args);
 
-/// curl's argument list for an "http" action: silent, output thrown away, 5 seconds at most, the
-/// method ("GET" when empty) and the URL, and a JSON body only when there is one.
+/// curl's argument list for an "http" action: silent, http and https only (redirects too), output
+/// thrown away, 5 seconds at most, the method ("GET" when empty) and the URL, and a JSON body only
+/// when there is one. Refuses what `check_web_request` refuses.
 [[nodiscard]] Result<std::vector<std::string>> http_arguments(const ActionSpec& action, const WebTool& tool);
 
 /// Refuses any text but an https link (case-sensitive), or one that cannot be passed on whole.

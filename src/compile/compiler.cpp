@@ -141,6 +141,7 @@ Status compile_slot(Compilation& run, const Profile& profile, const std::optiona
   if (auto timers = check_timers(tile, profile.name, run.result.timer_secs); !timers) return timers;
   if (auto repeats = check_repeats(tile, profile.name); !repeats) return repeats;
   if (auto links = check_links(tile, profile.name); !links) return links;
+  if (auto requests = check_web_requests(tile, profile.name); !requests) return requests;
   run.result.slot_taps.push_back(SlotTap{swappable(*tap), tap->arg});
   auto hold = encode_action(tile.hold, run.tables, run.options.translate_chord);
   if (!hold) return std::unexpected(hold.error());

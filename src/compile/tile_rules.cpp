@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "profile/web_request.h"
+
 namespace korrimand {
 namespace {
 
@@ -122,6 +124,15 @@ Status check_links(const TileSpec& tile, const std::string& profile) {
     if (!link->url.starts_with("https://")) {
       return fail("{} opens {}, but only https:// links are ever opened - see docs/tiles.md",
                   tile_context(tile, profile), link->url);
+    }
+  }
+  return {};
+}
+
+Status check_web_requests(const TileSpec& tile, const std::string& profile) {
+  for (const ActionSpec* request : tile_actions_of_type(tile, ActionType::http)) {
+    if (auto checked = check_web_request(request->url, request->method); !checked) {
+      return fail(wrap(checked.error(), tile_context(tile, profile)));
     }
   }
   return {};

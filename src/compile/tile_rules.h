@@ -1,6 +1,7 @@
 #pragma once
 // The rules a tile must keep beyond its actions' own encodings: alternates that swap only PC-side
-// taps, readable conditions, toggle names, timers that agree, repeats only as a hold, https links.
+// taps, readable conditions, toggle names, timers that agree, repeats only as a hold, https links,
+// web requests that stay on the web.
 
 #include <functional>
 #include <map>
@@ -31,5 +32,8 @@ void for_each_nested_action(const ActionSpec& action, const std::function<void(c
 
 /// Only https:// links are ever opened.
 [[nodiscard]] Status check_links(const TileSpec& tile, const std::string& profile);
+
+/// Web requests go to http or https addresses only, with a method that is one HTTP token.
+[[nodiscard]] Status check_web_requests(const TileSpec& tile, const std::string& profile);
 
 }  // namespace korrimand

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "profile/cond_shape.h"
 #include "profile/profile_json.h"
+#include "profile/web_request.h"
 
 namespace korrimand {
 namespace {
@@ -225,6 +226,11 @@ Status check_dependencies(const Manifest& m) {
 Status check_actions(const Manifest& m) {
   return check_members<PkgAction>(
       m, m.actions, "action", is_member_id, member_id_shape, [&m](const PkgAction& action) -> Status {
+        if (action.kind == PkgActionKind::http) {
+          if (auto request = check_web_request(action.url, action.method); !request) {
+            return fail(wrap(request.error(), fmt::format("action {}.{}", m.id, action.id)));
+          }
+        }
         const auto needed = permission_needed(action.kind);
         if (!needed || asks_for(m, *needed)) return {};
         return fail("action {}.{} needs the {} permission and package {} does not ask for it", m.id, action.id,

@@ -26,19 +26,19 @@ TEST(HttpArguments, FollowTheMethodAndAddTheJsonHeaderOnlyForABody) {
   };
   const Case cases[] = {
       {http_action("https://h/x", "", ""), linux_curl,
-       {"curl", "-s", "-o", "/dev/null", "--max-time", "5", "-X", "GET", "https://h/x"}},
+       {"curl", "-s", "--proto", "=http,https", "--proto-redir", "=http,https", "-o", "/dev/null", "--max-time", "5", "-X", "GET", "https://h/x"}},
       {http_action("https://h/x", "", ""), windows_curl,
-       {"curl.exe", "-s", "-o", "NUL", "--max-time", "5", "-X", "GET", "https://h/x"}},
+       {"curl.exe", "-s", "--proto", "=http,https", "--proto-redir", "=http,https", "-o", "NUL", "--max-time", "5", "-X", "GET", "https://h/x"}},
       {http_action("http://127.0.0.1:8/hook", "POST", R"({"say": "hi \"there\"",
 "é": 1})"),
        linux_curl,
-       {"curl", "-s", "-o", "/dev/null", "--max-time", "5", "-X", "POST", "http://127.0.0.1:8/hook", "-H",
+       {"curl", "-s", "--proto", "=http,https", "--proto-redir", "=http,https", "-o", "/dev/null", "--max-time", "5", "-X", "POST", "http://127.0.0.1:8/hook", "-H",
         "Content-Type: application/json", "-d", "{\"say\": \"hi \\\"there\\\"\",\n\"\xC3\xA9\": 1}"}},
       {http_action("https://h/?a=1&b=2", "delete", ""), linux_curl,
-       {"curl", "-s", "-o", "/dev/null", "--max-time", "5", "-X", "delete", "https://h/?a=1&b=2"}},
+       {"curl", "-s", "--proto", "=http,https", "--proto-redir", "=http,https", "-o", "/dev/null", "--max-time", "5", "-X", "delete", "https://h/?a=1&b=2"}},
       // A method or body that looks like an option is still the value of -X or -d.
       {http_action("https://h/", "-v", "-d"), linux_curl,
-       {"curl", "-s", "-o", "/dev/null", "--max-time", "5", "-X", "-v", "https://h/", "-H",
+       {"curl", "-s", "--proto", "=http,https", "--proto-redir", "=http,https", "-o", "/dev/null", "--max-time", "5", "-X", "-v", "https://h/", "-H",
         "Content-Type: application/json", "-d", "-d"}},
   };
   for (const auto& [action, tool, expected] : cases) {
@@ -60,6 +60,13 @@ TEST(HttpArguments, RefuseWhatCurlWouldReadAsSomethingElse) {
       {http_action("https://h/[1-9]", "", ""),
        "refusing to request https://h/[1-9]: curl would read its braces or brackets as a pattern"},
       {http_action("https://h/", "POST", "@/etc/passwd"), "refusing to send a body that begins with @: curl would read a file"},
+      {http_action("gopher://127.0.0.1:6379/_SET", "", ""),
+       "refusing to request gopher://127.0.0.1:6379/_SET: only http:// and https:// addresses are requested"},
+      {http_action("file:///etc/hostname", "", ""),
+       "refusing to request file:///etc/hostname: only http:// and https:// addresses are requested"},
+      {http_action("http://127.0.0.1:6379/", "GET / HTTP/1.1\r\n\r\nSET", ""),
+       "refusing to send the method GET / HTTP/1.1\r\n\r\nSET: a method is one word of letters, digits and "
+       "!#$%&'*+-.^_`|~"},
   };
   for (const auto& [action, message] : cases) {
     const auto argv = http_arguments(action, linux_curl);

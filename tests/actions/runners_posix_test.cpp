@@ -152,6 +152,21 @@ TEST_F(RunnersPosix, HttpSendsTheMethodTheJsonBodyAndItsType) {
   EXPECT_EQ(get->body, "");
 }
 
+TEST_F(RunnersPosix, HttpSendsNothingForAnotherProtocolOrAMethodThatIsNoToken) {
+  HttpListener listener;
+  const auto port = listener.url("").substr(std::string_view("http://").size());
+  const ActionSpec hostile[] = {
+      http_action("gopher://" + port + "/_SET%20key%20value%0D%0A", "", ""),
+      http_action("dict://" + port + "/info", "", ""),
+      http_action("telnet://" + port, "", ""),
+      http_action(listener.url("/"), "GET / HTTP/1.1\r\nHost: x\r\n\r\nSET key value", ""),
+      http_action(listener.url("/"), "GET /a b", ""),
+  };
+  for (const auto& action : hostile) EXPECT_FALSE(run_action(action)) << action.url << " " << action.method;
+  const auto reached = listener.next(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(reached) << reached->head;
+}
+
 TEST_F(RunnersPosix, HttpWithoutCurlSaysSoAndWorksOnceCurlIsBack) {
   HttpListener listener;
   fs::create_directories(scratch_.path() / "empty");

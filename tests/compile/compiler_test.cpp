@@ -76,6 +76,13 @@ ActionSpec link(std::string url) {
   return action;
 }
 
+ActionSpec web_request(std::string url, std::string method = "") {
+  ActionSpec action{.type = ActionType::http};
+  action.url = std::move(url);
+  action.method = std::move(method);
+  return action;
+}
+
 TileSpec tile(ActionSpec tap, ActionSpec hold = {}) {
   TileSpec spec;
   spec.tap = std::move(tap);
@@ -310,6 +317,14 @@ TEST(CompilerTest, EachRuleSaysWhatIsWrong) {
        prefix + "opens http://example.com, but only https:// links are ever opened - see docs/tiles.md"},
       {"capital scheme", {tile(link("HTTPS://example.com"))},
        prefix + "opens HTTPS://example.com, but only https:// links are ever opened - see docs/tiles.md"},
+      {"gopher request", {tile(web_request("gopher://127.0.0.1:6379/_SET"))},
+       "tile  in profile default: refusing to request gopher://127.0.0.1:6379/_SET: only http:// and https:// addresses are "
+                "requested"},
+      {"file request in a toggle branch", {tile(key("a"), toggle("toggle.f", web_request("file:///etc/hostname")))},
+       "tile  in profile default: refusing to request file:///etc/hostname: only http:// and https:// addresses are requested"},
+      {"method with a second request line", {tile(sequence({key("a"), web_request("http://h/", "GET\r\nSET")}))},
+       "tile  in profile default: refusing to send the method GET\r\nSET: a method is one word of letters, digits and "
+                "!#$%&'*+-.^_`|~"},
       {"long delay", {tile(delay(2551))}, "a delay of 2551ms exceeds the 2550ms one step carries - use two"},
       {"long macro", {tile(sequence(keys(17)))}, "a macro has 17 steps; the device replays at most 16"},
       {"nested macro", {tile(sequence({sequence({})}))},
@@ -347,6 +362,7 @@ TEST(CompilerTest, LimitsPassAtTheirEdges) {
       {"4 deep, 32 parts", {with_alternate(tile(launch("x")), launch("y"), nested_not(4)),
                             with_alternate(tile(launch("x")), std::nullopt, all_of(32))}},
       {"https link", {tile(link("https://example.com"))}},
+      {"http request", {tile(web_request("http://127.0.0.1:8123/api", "POST"))}},
   };
   for (const auto& [name, tiles] : cases) {
     const auto config = compile_one_page(tiles);

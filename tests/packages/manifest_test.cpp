@@ -185,6 +185,24 @@ TEST(ManifestChecks, EveryRuleRefusesWithItsOwnWords) {
         {"actions", {{{"id", "ping"}, {"type", "http"}, {"url", "https://x.example"}}}}},
        "action com.example.lights.ping needs the network permission and package com.example.lights does not ask for "
        "it"},
+      {"http to gopher",
+       {{"permissions", {"network"}},
+        {"actions", {{{"id", "ping"}, {"type", "http"}, {"url", "gopher://127.0.0.1:6379/_SET"}}}}},
+       "action com.example.lights.ping: refusing to request gopher://127.0.0.1:6379/_SET: only http:// and https:// "
+       "addresses are requested"},
+      {"http to a file",
+       {{"permissions", {"network"}}, {"actions", {{{"id", "ping"}, {"type", "http"}, {"url", "file:///etc/hostname"}}}}},
+       "action com.example.lights.ping: refusing to request file:///etc/hostname: only http:// and https:// addresses "
+       "are requested"},
+      {"http method with a second request line",
+       {{"permissions", {"network"}},
+        {"actions", {{{"id", "ping"}, {"type", "http"}, {"url", "http://127.0.0.1/"}, {"method", "GET\r\nSET k v"}}}}},
+       "action com.example.lights.ping: refusing to send the method GET\r\nSET k v: a method is one word of letters, "
+       "digits and !#$%&'*+-.^_`|~"},
+      {"http with network",
+       {{"permissions", {"network"}},
+        {"actions", {{{"id", "ping"}, {"type", "http"}, {"url", "http://127.0.0.1:8123/api"}, {"method", "POST"}}}}},
+       ""},
       {"url with process.launch",
        {{"permissions", {"process.launch"}}, {"actions", {{{"id", "open"}, {"type", "url"}, {"url", "x"}}}}},
        ""},
