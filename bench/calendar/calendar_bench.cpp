@@ -65,8 +65,27 @@ void calendar_parse(benchmark::State& state) { measure(state, platform::local_of
 void calendar_parse_fixed_offset(benchmark::State& state) {
   measure(state, [](std::int64_t) -> std::int64_t { return 3600; });
 }
+// One meeting whose title is 20 MB, folded into lines of 75 bytes as servers write them: the time
+// goes to finding the line ends, and the meeting keeps a title the deck can show.
+void calendar_parse_huge_title(benchmark::State& state) {
+  std::string title = "SUMMARY:Budget review";
+  while (title.size() < 20 * 1024 * 1024) title += " and more words";
+  std::string feed = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + title.substr(0, 75);
+  for (std::size_t at = 75; at < title.size(); at += 74) feed += "\r\n " + title.substr(at, 74);
+  feed += fmt::format("\r\nDTSTART:{}Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", wall_text(now + 3600));
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    const auto events = calendar::parse_calendar(feed, now, [](std::int64_t) -> std::int64_t { return 3600; });
+    kept = events.empty() ? 0 : events.front().text->title.size();
+    benchmark::DoNotOptimize(events.data());
+  }
+  state.counters["feed_MB"] = static_cast<double>(feed.size()) / 1e6;
+  state.counters["title_kept"] = static_cast<double>(kept);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * feed.size()));
+}
 BENCHMARK(calendar_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(calendar_parse_fixed_offset)->Unit(benchmark::kMillisecond);
+BENCHMARK(calendar_parse_huge_title)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korrimand

@@ -41,8 +41,9 @@ struct EventDraft {
   std::optional<FeedTime> start;
   std::optional<FeedTime> end;
   std::string title;
-  std::string location;
-  std::string description;
+  // Of LOCATION and DESCRIPTION only their meeting links are used.
+  std::optional<std::string> location_link;
+  std::optional<std::string> description_link;
   bool cancelled = false;
   std::optional<Recurrence> recurrence;
   std::vector<FeedTime> excluded;
@@ -121,6 +122,13 @@ std::string unescaped(std::string_view text) {
 }
 
 std::string deck_text(std::string_view value) { return fold_for_deck(unescaped(value)); }
+
+std::string title_text(std::string_view value) {
+  auto title = deck_text(value);
+  // Folded text is ASCII: a character is a byte.
+  if (title.size() > most_title_characters) title.resize(most_title_characters);
+  return title;
+}
 
 // Does the rule's walk count this day?
 bool counted(const Recurrence& rule, std::int64_t first_day, std::int64_t day) {
@@ -203,11 +211,11 @@ void Reader::read_property(std::string_view name, std::string_view value) {
   } else if (same_letters(name, "DTEND")) {
     if (const auto time = read_feed_time(value)) draft_.end = time;
   } else if (same_letters(name, "SUMMARY")) {
-    draft_.title = deck_text(value);
+    draft_.title = title_text(value);
   } else if (same_letters(name, "LOCATION")) {
-    draft_.location = deck_text(value);
+    draft_.location_link = find_meeting_link(deck_text(value));
   } else if (same_letters(name, "DESCRIPTION")) {
-    draft_.description = deck_text(value);
+    draft_.description_link = find_meeting_link(deck_text(value));
   } else if (same_letters(name, "STATUS")) {
     draft_.cancelled = same_letters(value, "CANCELLED");
   } else if (same_letters(name, "RRULE")) {
@@ -262,9 +270,8 @@ void Reader::expand(std::int64_t start, std::int64_t duration, const std::vector
 
 void Reader::add(std::int64_t start, std::int64_t duration) {
   if (!text_) {
-    const auto link = find_meeting_link(draft_.location);
     text_ = std::make_shared<const EventText>(
-        EventText{draft_.title, link ? *link : find_meeting_link(draft_.description).value_or("")});
+        EventText{draft_.title, draft_.location_link.value_or(draft_.description_link.value_or(""))});
   }
   events_.push_back({start, start + duration, text_});
   if (events_.size() >= 2 * most_events) keep_earliest();
@@ -322,11 +329,11 @@ std::vector<CalendarEvent> parse_calendar(std::string_view body, std::int64_t no
     at = end + 1;
     if (physical.ends_with('\r')) physical.remove_suffix(1);
     if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t')) {
-      line.append(physical.substr(1));
+      line.append(physical.substr(1, most_line_bytes - line.size()));
       continue;
     }
     if (has_line) reader.take(line);
-    line.assign(physical);
+    line.assign(physical.substr(0, most_line_bytes));
     has_line = true;
   }
   if (has_line) reader.take(line);

@@ -36,7 +36,7 @@ using LocalOffset = std::function<std::int64_t(std::int64_t wall)>;
 
 /// What an event says, shared by all its occurrences.
 struct EventText {
-  std::string title;  ///< SUMMARY, unescaped and folded for the deck
+  std::string title;  ///< SUMMARY, unescaped and folded for the deck, its first 100 characters
   std::string link;   ///< the meeting link of LOCATION, else of DESCRIPTION; may be empty
 };
 
@@ -54,6 +54,12 @@ inline constexpr std::int64_t window_after = 14 * 86400;
 inline constexpr int most_recurrence_days = 20000;
 /// Occurrences kept at most, the earliest: a feed of millions of events cannot fill the memory.
 inline constexpr std::size_t most_events = 100000;
+/// A line is read up to this many bytes, its continuations included; the rest is passed over. A
+/// meeting's link lies near the start of its description, and nothing else is long.
+inline constexpr std::size_t most_line_bytes = 1024 * 1024;
+/// Characters of a title kept, far more than the deck shows: a title of megabytes cannot weigh on
+/// every repaint.
+inline constexpr std::size_t most_title_characters = 100;
 
 /// The occurrences of the feed's events whose starts lie in the window around `now` (Unix
 /// seconds), in start order. Lines it cannot read are skipped; it never fails.

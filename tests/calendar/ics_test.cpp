@@ -167,8 +167,36 @@ TEST(Calendar, ALineOfTenMegabytesIsReadOnceForAllOccurrences) {
   const auto events = parse_calendar(
       "BEGIN:VEVENT\nSUMMARY:" + title + "\nDTSTART:20250310T090000Z\nRRULE:FREQ=DAILY\nEND:VEVENT\n", march_10, one_hour_east);
   ASSERT_EQ(events.size(), 14U);
-  EXPECT_EQ(events.front().text->title.size(), title.size());
+  EXPECT_EQ(events.front().text->title, title.substr(0, most_title_characters));
   EXPECT_EQ(events.front().text.use_count(), 14) << "one text shared by the occurrences";
+}
+
+TEST(Calendar, FieldsOfTwentyMegabytesKeepOnlyWhatIsShownOrUsed) {
+  // Each 20 MB field on one line and folded into lines of 75 bytes, as servers write them; the
+  // description's meeting link comes after a page of text.
+  constexpr std::size_t huge = 20 * 1024 * 1024;
+  const auto folded = [](std::string_view line) {
+    std::string lines(line.substr(0, 75));
+    for (std::size_t at = 75; at < line.size(); at += 74) lines += fmt::format("\r\n {}", line.substr(at, 74));
+    return lines;
+  };
+  std::string title = "Budget review \xC3\xA9 ";
+  while (title.size() < huge) title += "and more words ";
+  std::string description = std::string(4000, 'x') + " Join: https://us02web.zoom.us/j/8551234?pwd=Qx ";
+  description.resize(huge, 'y');
+  const std::string location(huge, 'z');
+  for (const bool fold : {false, true}) {
+    const auto line = [&](std::string text) { return fold ? folded(text) : text; };
+    const auto body = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + line("SUMMARY:" + title) + "\r\n" +
+                      line("LOCATION:" + location) + "\r\n" + line("DESCRIPTION:" + description) +
+                      "\r\nDTSTART:20250310T090000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const auto events = parse_calendar(body, march_10, one_hour_east);
+    ASSERT_EQ(events.size(), 1U) << fold;
+    const auto& kept = *events.front().text;
+    EXPECT_EQ(kept.title.size(), most_title_characters) << fold;
+    EXPECT_TRUE(kept.title.starts_with("Budget review e and more words")) << kept.title.substr(0, 40);
+    EXPECT_EQ(kept.link, "https://us02web.zoom.us/j/8551234?pwd=Qx") << fold;
+  }
 }
 
 TEST(Calendar, AFeedOfFiftyMegabytesKeepsItsEarliestOccurrences) {
