@@ -14,6 +14,7 @@
 #include "home/log.h"
 #include "platform/daemon_channel.h"
 #include "platform/now_playing.h"
+#include "platform/process.h"
 #include "platform/readings.h"
 #include "platform/single_instance.h"
 #include "platform/stop_signals.h"
@@ -131,6 +132,10 @@ void quit(DaemonState& state) {
   state.link.reset();
   remove_device_record(data_dir());
   state.calendar_updates.reset();  // the calendar thread ends when it sees the channel closed
+  // The programs the daemon waits for end with it: the calendar's curl holds the feed's secret
+  // address in its arguments. Then the calendar thread has nothing left to wait on.
+  platform::end_waited_programs();
+  wait_for_calendar(state);
 }
 
 Result<Outside> open_outside() {

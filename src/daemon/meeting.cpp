@@ -11,12 +11,16 @@ namespace korrimand::daemon {
 void start_calendar(DaemonState& state) {
   auto [sender, receiver] = make_channel<calendar::MeetingState>();
   try {
-    std::thread(calendar::calendar_thread, data_dir(), std::move(sender)).detach();
+    state.calendar_watcher = std::jthread(calendar::calendar_thread, data_dir(), std::move(sender));
   } catch (const std::system_error& error) {
     log_line(fmt::format("the calendar thread could not start ({}); meetings are not shown", error.what()));
     return;
   }
   state.calendar_updates.emplace(std::move(receiver));
+}
+
+void wait_for_calendar(DaemonState& state) {
+  if (state.calendar_watcher.joinable()) state.calendar_watcher.join();
 }
 
 void calendar_step(DaemonState& state) {

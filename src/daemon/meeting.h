@@ -10,8 +10,12 @@
 
 namespace korrimand::daemon {
 
-/// Starts the calendar thread for the data folder; the daemon never waits for it.
+/// Starts the calendar thread for the data folder.
 void start_calendar(DaemonState& state);
+
+/// Waits for the calendar thread to end once its channel is closed: at once, or when the fetch it
+/// may be in ends.
+void wait_for_calendar(DaemonState& state);
 
 /// The loop's part: takes what the thread sent; the latest state replaces the one held.
 void calendar_step(DaemonState& state);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/channel.h"
@@ -124,8 +125,10 @@ struct DaemonState {
   link::PlaceCache dial_cache;
   std::optional<Clock::time_point> dial_held_until;  ///< the sync's mark stays until then
 
-  // The calendar: the next meeting as the calendar thread last told it (faces, the dial's ring,
-  // "join_meeting" and conditions read it), and the receiving end of that thread's channel.
+  // The calendar: its thread (joined as the daemon quits), the next meeting as the thread last told
+  // it (faces, the dial's ring, "join_meeting" and conditions read it), and the receiving end of the
+  // thread's channel, declared after the thread so that it closes first.
+  std::jthread calendar_watcher;
   calendar::MeetingState meeting;
   std::optional<Receiver<calendar::MeetingState>> calendar_updates;
 

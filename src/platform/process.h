@@ -26,9 +26,14 @@ struct ProgramRun {
 
 /// Runs `argv[0]` (looked up on PATH) to its end, with nothing to read and no console window, and
 /// collects what it writes. A program still running after `time_limit` is ended, and that is the
-/// error; so is a program that cannot be started.
+/// error; so is a program that cannot be started, and one ended by `end_waited_programs`.
 [[nodiscard]] Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::milliseconds time_limit,
                                              std::size_t output_limit);
+
+/// Ends every program that `run_program` is waiting for, in whichever thread, and from then on
+/// refuses to start one: a process on its way out leaves none of them running. Returns once they
+/// have ended, or after about two seconds.
+void end_waited_programs();
 
 /// Starts the system's shell on one command, detached: `cmd /C` on Windows, `/bin/sh -c` on Linux.
 /// The command reaches the shell as it is; its exit status is never looked at.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/os_error.h"
+#include "platform/waited_programs.h"
 
 extern char** environ;
 
@@ -111,7 +112,18 @@ bool collect_run_output(int output_fd, int errors_fd, std::chrono::steady_clock:
   return true;
 }
 
+WaitedPrograms& waited_programs() {
+  static WaitedPrograms programs;
+  return programs;
+}
+
 int run_exit_code(pid_t pid) {
+  // Waited for before it is reaped: until then its pid names no other process, so
+  // end_waited_programs may still signal it.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  waited_programs().ended(static_cast<WaitedPrograms::Id>(pid));
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -135,10 +147,16 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::m
   posix_spawn_file_actions_adddup2(&setup.actions, output_write.fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&setup.actions, errors_write.fd, STDERR_FILENO);
   pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, pointers.data(), environ);
+  int error = 0;
+  const bool admitted = waited_programs().start([&]() -> std::optional<WaitedPrograms::Id> {
+    error = posix_spawnp(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, pointers.data(), environ);
+    if (error != 0) return std::nullopt;
+    return static_cast<WaitedPrograms::Id>(pid);
+  });
   // Only the program holds the writing ends now, so the pipes end when it does.
   output_write.close();
   errors_write.close();
+  if (!admitted) return fail("not starting {}: the program is ending", argv[0]);
   if (error != 0) return fail(wrap(os_error(error), fmt::format("starting {}", argv[0])));
 
   ProgramRun run;
@@ -147,6 +165,7 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::m
   if (!ended) ::kill(pid, SIGKILL);
   run.exit_code = run_exit_code(pid);
   if (!ended) return fail("{} did not end within {} seconds", argv[0], time_limit.count() / 1000);
+  if (waited_programs().ending()) return fail("{} was stopped: the program is ending", argv[0]);
   return run;
 }
 
@@ -163,6 +182,14 @@ Status start_detached(std::span<const std::string> argv) {
   if (error != 0) return fail(wrap(os_error(error), fmt::format("starting {}", argv[0])));
   reap_when_ended(pid);
   return {};
+}
+
+void end_waited_programs() {
+  const auto send = [](int signal) {
+    return [signal](WaitedPrograms::Id id) { ::kill(static_cast<pid_t>(id), signal); };
+  };
+  if (waited_programs().end_all(send(SIGTERM), std::chrono::seconds(1))) return;
+  (void)waited_programs().end_all(send(SIGKILL), std::chrono::seconds(1));
 }
 
 Status start_shell_command(std::string_view command) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/wide_text.h"
+#include "platform/waited_programs.h"
 #include "platform/win32/win32_error.h"
 
 namespace korrimand::platform {
@@ -61,6 +62,11 @@ Status make_run_pipe(RunHandle& read_end, RunHandle& write_end) {
   return {};
 }
 
+WaitedPrograms& waited_programs() {
+  static WaitedPrograms programs;
+  return programs;
+}
+
 void drain_pipe(HANDLE pipe, std::string& sink, std::size_t limit, bool* cut) {
   std::vector<char> buffer(64 * 1024);
   DWORD got = 0;
@@ -93,10 +99,17 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::m
   startup.hStdError = errors_write.handle;
   PROCESS_INFORMATION started{};
   std::wstring line = command_line_of(argv);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                      nullptr, nullptr, &startup, &started)) {
-    return fail_last_error("starting {}", argv[0]);
-  }
+  DWORD start_error = ERROR_SUCCESS;
+  const bool admitted = waited_programs().start([&]() -> std::optional<WaitedPrograms::Id> {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, nullptr, &startup, &started)) {
+      start_error = GetLastError();
+      return std::nullopt;
+    }
+    return reinterpret_cast<WaitedPrograms::Id>(started.hProcess);
+  });
+  if (!admitted) return fail("not starting {}: the program is ending", argv[0]);
+  if (start_error != ERROR_SUCCESS) return fail(wrap(windows_error(start_error), fmt::format("starting {}", argv[0])));
   RunHandle process;
   process.handle = started.hProcess;
   CloseHandle(started.hThread);
@@ -113,13 +126,21 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::m
     TerminateProcess(process.handle, 1);
     WaitForSingleObject(process.handle, INFINITE);
   }
+  // Let go while the handle is still open: end_waited_programs never holds a closed one.
+  waited_programs().ended(reinterpret_cast<WaitedPrograms::Id>(process.handle));
   output_reader.join();
   errors_reader.join();
   DWORD code = 0;
   GetExitCodeProcess(process.handle, &code);
   if (!ended) return fail("{} did not end within {} seconds", argv[0], time_limit.count() / 1000);
+  if (waited_programs().ending()) return fail("{} was stopped: the program is ending", argv[0]);
   run.exit_code = static_cast<int>(code);
   return run;
+}
+
+void end_waited_programs() {
+  (void)waited_programs().end_all(
+      [](WaitedPrograms::Id id) { TerminateProcess(reinterpret_cast<HANDLE>(id), 1); }, std::chrono::seconds(2));
 }
 
 Status start_detached(std::span<const std::string> argv) {
