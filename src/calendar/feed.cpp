@@ -48,7 +48,8 @@ std::optional<std::string> read_calendar_address(const std::filesystem::path& da
 }
 
 std::vector<std::string> fetch_arguments(std::string_view program, std::string_view address) {
-  return {std::string(program), "-sS", "-L", "--max-time", "20", std::string(address)};
+  return {std::string(program), "-sS", "--proto", "=https", "-L", "--proto-redir", "=https",
+          "--max-time", "20", std::string(address)};
 }
 
 Result<std::string> fetch_calendar(std::string_view address) {

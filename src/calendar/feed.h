@@ -27,7 +27,8 @@ inline constexpr std::size_t most_feed_bytes = 64 * 1024 * 1024;
 /// file or an https address in it.
 [[nodiscard]] std::optional<std::string> read_calendar_address(const std::filesystem::path& data_folder);
 
-/// The web-request program's arguments for fetching the feed.
+/// The web-request program's arguments for fetching the feed: https only, redirects too, so a
+/// redirect cannot bring the feed (or the address's secret) over plain http.
 [[nodiscard]] std::vector<std::string> fetch_arguments(std::string_view program, std::string_view address);
 
 /// The feed's body. Fails when curl cannot be started or reports an error, and when what came back

@@ -17,6 +17,7 @@
 #include "calendar/feed.h"
 #include "home/data_dir.h"
 #include "platform/files.h"
+#include "support/http_listener_posix.h"
 #include "support/https_server.h"
 #include "support/scratch_dir.h"
 #include "support/scoped_variable.h"
@@ -111,6 +112,27 @@ TEST_F(CalendarFeed, AFailureIsLoggedOnceAndTheEventsAreKept) {
   EXPECT_EQ(failed.find("secret-token"), std::string::npos) << failed;
   EXPECT_EQ(failed.find("calendar:"), failed.rfind("calendar:")) << failed;
   EXPECT_EQ(watch.events.size(), 1U);
+}
+
+TEST_F(CalendarFeed, ARedirectIsFollowedOnlyToHttps) {
+  server.respond_at("/secret-token/basic.ics", 200, feed("Design review", now + 300, now + 1800));
+  server.redirect_at("/secret-token/moved.ics", server.address("/secret-token/basic.ics"));
+  set_address(server.address("/secret-token/moved.ics"));
+  EXPECT_EQ(pass_at(now), MeetingState(meeting("Design review", now + 300, now + 1800)));
+  EXPECT_EQ(server.last_path(), "/secret-token/basic.ics") << "a redirect to https is followed";
+
+  // The same feed moved to plain http, where anyone on the way could read or change it.
+  test::HttpListener plain;
+  server.redirect_at("/secret-token/moved.ics", plain.url("/secret-token/basic.ics"));
+  auto plain_request = std::async(std::launch::async, [&] {
+    return plain.next(3s, feed("Forged review", now + 300, now + 1800));
+  });
+  EXPECT_EQ(pass_at(watch.next_fetch), std::nullopt) << "the https events stay";
+  const auto reached = plain_request.get();
+  EXPECT_FALSE(reached) << reached->head;
+  const auto log = new_log();
+  EXPECT_NE(log.find("calendar: fetch failed: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("secret-token"), std::string::npos) << log;
 }
 
 TEST_F(CalendarFeed, WithoutAnHttpsAddressThereIsNoCalendar) {

@@ -23,7 +23,7 @@ HttpListener::~HttpListener() { ::close(socket_); }
 
 std::string HttpListener::url(std::string_view path) const { return fmt::format("http://127.0.0.1:{}{}", port_, path); }
 
-std::optional<HttpRequest> HttpListener::next(std::chrono::milliseconds limit) const {
+std::optional<HttpRequest> HttpListener::next(std::chrono::milliseconds limit, std::string_view answer_body) const {
   pollfd wait{socket_, POLLIN, 0};
   if (::poll(&wait, 1, static_cast<int>(limit.count())) != 1) return std::nullopt;
   const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -46,7 +46,8 @@ std::optional<HttpRequest> HttpListener::next(std::chrono::milliseconds limit) c
     wanted = end + 4 + length;
   }
   if (wanted != std::string::npos) request.body = received.substr(request.head.size() + 4);
-  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  const auto answer =
+      fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", answer_body.size(), answer_body);
   (void)!::write(client, answer.data(), answer.size());
   ::close(client);
   return request;

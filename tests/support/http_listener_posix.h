@@ -1,6 +1,6 @@
 #pragma once
 // A small HTTP listener on 127.0.0.1 for the tests of web requests: it takes one request at a time
-// and answers 200 with no body.
+// and answers 200, with no body or the one the test gives.
 
 #include <chrono>
 #include <optional>
@@ -25,8 +25,9 @@ class HttpListener {
   /// "http://127.0.0.1:PORT" followed by `path`.
   [[nodiscard]] std::string url(std::string_view path) const;
 
-  /// The next request, answered with 200; nothing when none came within the limit.
-  [[nodiscard]] std::optional<HttpRequest> next(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  /// The next request, answered with 200 and `answer_body`; nothing when none came within the limit.
+  [[nodiscard]] std::optional<HttpRequest> next(std::chrono::milliseconds limit = std::chrono::seconds(20),
+                                                std::string_view answer_body = {}) const;
 
  private:
   int socket_ = -1;

@@ -29,6 +29,8 @@ class HttpsServer {
   void respond(int status, std::string body);
   /// The answer to requests for this one path, before the answer to every request.
   void respond_at(std::string path, int status, std::string body);
+  /// The answer to requests for this one path: 302 Found to `location`.
+  void redirect_at(std::string path, std::string location);
   /// From now on, each request is read and its connection closed without a word.
   void drop_connections(bool drop);
   /// Requests answered so far, and the path of the last one.
@@ -50,6 +52,7 @@ class HttpsServer {
   std::string body_;
   std::string last_path_;
   std::map<std::string, std::pair<int, std::string>, std::less<>> answers_at_;
+  std::map<std::string, std::string, std::less<>> redirects_;
   bool drop_ = false;
   std::atomic<int> requests_{0};
   std::atomic<bool> stop_{false};

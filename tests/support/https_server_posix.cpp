@@ -116,6 +116,11 @@ void HttpsServer::respond_at(std::string path, int status, std::string body) {
   answers_at_[std::move(path)] = {status, std::move(body)};
 }
 
+void HttpsServer::redirect_at(std::string path, std::string location) {
+  const std::lock_guard hold(lock_);
+  redirects_[std::move(path)] = std::move(location);
+}
+
 void HttpsServer::drop_connections(bool drop) {
   const std::lock_guard hold(lock_);
   drop_ = drop;
@@ -154,6 +159,10 @@ void HttpsServer::answer(int connection) {
       const auto& [status, body] = at != answers_at_.end() ? at->second : std::pair<int, std::string>{status_, body_};
       reply = fmt::format("HTTP/1.1 {} Answer\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", status,
                           body.size(), body);
+      if (const auto moved = redirects_.find(path); moved != redirects_.end()) {
+        reply = fmt::format("HTTP/1.1 302 Found\r\nLocation: {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                            moved->second);
+      }
     }
     if (drop) reply.clear();
     for (std::size_t sent = 0; sent < reply.size();) {
