@@ -13,18 +13,24 @@ std::int64_t unix_now() {
 
 std::int64_t pc_offset(std::int64_t wall) { return platform::local_offset_at(wall); }
 
+// Logged once: the same error again says nothing new.
+void note_error(CalendarWatch& watch, const Error& error) {
+  const auto text = error.render();
+  if (text != watch.last_error) log_line(fmt::format("calendar: {}", text));
+  watch.last_error = text;
+}
+
 void fetch(CalendarWatch& watch, const std::filesystem::path& data_folder, std::int64_t now) {
   const auto address = read_calendar_address(data_folder);
-  if (!address) {
+  if (!address || !*address) {
+    if (!address) note_error(watch, address.error());
     watch.events.clear();
     watch.next_fetch = now + retry_interval;
     return;
   }
-  const auto body = fetch_calendar(*address);
+  const auto body = fetch_calendar(**address);
   if (!body) {
-    const auto text = body.error().render();
-    if (text != watch.last_error) log_line(fmt::format("calendar: {}", text));
-    watch.last_error = text;
+    note_error(watch, body.error());
     watch.next_fetch = now + retry_interval;
     return;
   }

@@ -26,19 +26,21 @@ std::string without_address(std::string text, std::string_view address) {
 
 }  // namespace
 
-std::optional<std::string> calendar_address(std::string_view file_text) {
+Result<std::optional<std::string>> calendar_address(std::string_view file_text) {
   for (const auto raw_line : split(file_text, '\n')) {
     const auto line = trim(raw_line);
     if (line.empty() || line.starts_with('#')) continue;
     std::string address(line);
     if (address.starts_with("webcal://")) address = "https://" + address.substr(9);
-    if (!address.starts_with("https://")) return std::nullopt;
+    if (!address.starts_with("https://")) {
+      return fail("only https addresses are read - the one in {} is not, so no calendar is shown", address_file_name);
+    }
     return address;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> read_calendar_address(const std::filesystem::path& data_folder) {
+Result<std::optional<std::string>> read_calendar_address(const std::filesystem::path& data_folder) {
   const auto file = data_folder / address_file_name;
   // Where the file system has no owners (a FAT stick) this fails; the address is still read.
   (void)platform::keep_private(file);

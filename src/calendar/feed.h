@@ -20,12 +20,13 @@ inline constexpr std::string_view address_file_name = "deck-calendar.txt";
 inline constexpr std::size_t most_feed_bytes = 64 * 1024 * 1024;
 
 /// The address in the file's text: its first line that is neither empty nor a "#" comment, trimmed,
-/// with "webcal://" read as "https://"; nothing when that is not an https address.
-[[nodiscard]] std::optional<std::string> calendar_address(std::string_view file_text);
+/// with "webcal://" read as "https://"; nothing without such a line, and an error (that does not
+/// hold the address) when it is not an https address.
+[[nodiscard]] Result<std::optional<std::string>> calendar_address(std::string_view file_text);
 
 /// The address in deck-calendar.txt, made readable by the user alone first; nothing without the
-/// file or an https address in it.
-[[nodiscard]] std::optional<std::string> read_calendar_address(const std::filesystem::path& data_folder);
+/// file or an address in it, and the error of `calendar_address`.
+[[nodiscard]] Result<std::optional<std::string>> read_calendar_address(const std::filesystem::path& data_folder);
 
 /// The web-request program's arguments for fetching the feed: https only, redirects too, so a
 /// redirect cannot bring the feed (or the address's secret) over plain http.

@@ -137,10 +137,10 @@ TEST_F(CalendarFeed, ARedirectIsFollowedOnlyToHttps) {
 
 TEST_F(CalendarFeed, WithoutAnHttpsAddressThereIsNoCalendar) {
   server.respond(200, feed("Design review", now + 300, now + 1800));
-  set_address(server.address("/basic.ics"));
+  set_address(server.address("/secret-token/basic.ics"));
   ASSERT_TRUE(pass_at(now));
-  // The events go: "none" is sent once.
-  set_address("http://" + server.address("/basic.ics").substr(8));
+  // The events go: "none" is sent once, and the log says why, once.
+  set_address("http://" + server.address("/secret-token/basic.ics").substr(8));
   EXPECT_EQ(pass_at(watch.next_fetch), std::optional<MeetingState>(MeetingState()));
   const std::string addresses[] = {"HTTPS://" + server.address("/basic.ics").substr(8), "# only a comment",
                                    "ftp://example.com/basic.ics"};
@@ -153,7 +153,12 @@ TEST_F(CalendarFeed, WithoutAnHttpsAddressThereIsNoCalendar) {
   std::filesystem::remove(folder / "deck-calendar.txt");
   EXPECT_EQ(pass_at(watch.next_fetch), std::nullopt);
   EXPECT_EQ(server.requests(), 1);
-  EXPECT_EQ(new_log(), "");
+  const auto log = new_log();
+  const std::string refused =
+      "calendar: only https addresses are read - the one in deck-calendar.txt is not, so no calendar is shown";
+  EXPECT_NE(log.find(refused), std::string::npos) << log;
+  EXPECT_EQ(log.find(refused), log.rfind(refused)) << "logged once:\n" << log;
+  EXPECT_EQ(log.find("secret-token"), std::string::npos) << log;
 }
 
 TEST_F(CalendarFeed, TheThreadSendsTheMeetingAndEndsWhenTheReceiverGoes) {
