@@ -54,6 +54,27 @@ Status list_verb() {
   return {};
 }
 
+// "{title} (needs {permission})", with what stops its rules when `held` lacks that permission, or
+// what is known of a capability that no enabled package provides.
+std::string foreign_call(const PackageRegistry& installed, std::string_view key, std::span<const Permission> held) {
+  const auto* capability = find_capability(installed, key);
+  if (capability == nullptr) return "(not installed or switched off)";
+  if (!capability->needs) return fmt::format("{} (needs no permission)", capability->title);
+  const auto needs = permission_name(*capability->needs);
+  if (covers(held, capability->needs)) return fmt::format("{} (needs {})", capability->title, needs);
+  return fmt::format("{} (needs {}, which this package does not hold, so its rules cannot run it)", capability->title,
+                     needs);
+}
+
+// Every capability of another package that the rules run, since a rule can start what another
+// package provides.
+void show_foreign_calls(const Manifest& m, std::span<const Permission> held, std::string_view lead) {
+  const auto keys = foreign_capabilities(m);
+  if (keys.empty()) return;
+  const auto installed = build_registry();
+  for (const auto& key : keys) log_line(fmt::format("  {}{}  {}", lead, key, foreign_call(installed, key, held)));
+}
+
 void show_install_prompt(const Manifest& m) {
   log_line(fmt::format("{} {} by {}", m.name, m.version, m.publisher));
   log_line(fmt::format("  {}", m.id));
@@ -71,6 +92,8 @@ void show_install_prompt(const Manifest& m) {
   for (const auto& widget : m.widgets) {
     log_line(fmt::format("  provides widget  {}.{}  {}", m.id, widget.id, display_title(widget)));
   }
+  // Accepting grants what the manifest asks for.
+  show_foreign_calls(m, m.permissions, "its rules run  ");
   log_line(fmt::format("  provides {}", provides_summary(m)));
 }
 
@@ -117,6 +140,7 @@ Status inspect_verb(const std::string& id) {
     log_line(fmt::format("  needs      {} ({})", dependency.id, version.empty() ? "any version" : version));
   }
   show_members(m);
+  show_foreign_calls(m, held_permissions(*found), "runs    ");
   return {};
 }
 
@@ -158,7 +182,7 @@ Status events_verb() {
     return {};
   }
   log_line("rules waiting:");
-  for (const auto& [package, rule] : registry.rules) {
+  for (const auto& [package, rule, granted] : registry.rules) {
     log_line(fmt::format("  [{}] {} on {} -> {}", package, rule.id, rule.when, rule.run));
   }
   return {};

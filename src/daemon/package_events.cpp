@@ -46,6 +46,21 @@ bool rule_holds(const DaemonState& state, const Rule& rule, const PackageEvent& 
   return eval_cond(*rule.condition, context);
 }
 
+// The capability with this key, when its own package holds what its kind needs.
+Result<const Capability*> permitted_capability(const PackageRegistry& registry, std::string_view key) {
+  const auto* capability = find_capability(registry, key);
+  if (capability == nullptr) return fail("no capability {}: its package may be uninstalled or switched off", key);
+  if (!covers(capability->granted, capability->needs)) {
+    return fail("{} needs the {} permission and its package does not have it", key, permission_name(*capability->needs));
+  }
+  return capability;
+}
+
+Status start(DaemonState& state, const Capability& capability, bool connected) {
+  log_line(fmt::format("[{}] {}", capability.package_id, capability.title));
+  return run_kind(state, capability, connected);
+}
+
 }  // namespace
 
 std::string_view event_name(PackageEventKind kind) { return package_event_names[static_cast<std::size_t>(kind)]; }
@@ -94,22 +109,30 @@ bool take_rule_turn(RuleFirings& firings, const std::string& rule_key, Clock::ti
 }
 
 Status run_capability(DaemonState& state, std::string_view key, bool connected) {
-  const auto* capability = find_capability(state.packages, key);
-  if (capability == nullptr) return fail("no capability {}: its package may be uninstalled or switched off", key);
-  if (capability->needs && std::ranges::find(capability->granted, *capability->needs) == capability->granted.end()) {
-    return fail("{} needs the {} permission and its package does not have it", key, permission_name(*capability->needs));
+  auto capability = permitted_capability(state.packages, key);
+  if (!capability) return fail(std::move(capability.error()));
+  return start(state, **capability, connected);
+}
+
+Status run_rule(DaemonState& state, const RegisteredRule& rule, bool connected) {
+  auto capability = permitted_capability(state.packages, rule.rule.run);
+  if (!capability) return fail(std::move(capability.error()));
+  // A rule acts for its own package: it cannot borrow the rights another package was granted.
+  if (!covers(rule.granted, (*capability)->needs)) {
+    return fail("{} needs the {} permission and package {}, whose rule runs it, does not have it", rule.rule.run,
+                permission_name(*(*capability)->needs), rule.package_id);
   }
-  log_line(fmt::format("[{}] {}", capability->package_id, capability->title));
-  return run_kind(state, *capability, connected);
+  return start(state, **capability, connected);
 }
 
 void raise_event(DaemonState& state, const PackageEvent& event, bool connected, Clock::time_point now) {
   const auto name = event_name(event.kind);
-  for (const auto& [package_id, rule] : state.packages.rules) {
+  for (const auto& registered : state.packages.rules) {
+    const auto& [package_id, rule, granted] = registered;
     if (rule.when != name || !rule_holds(state, rule, event)) continue;
     if (!take_rule_turn(state.rule_firings, fmt::format("{}.{}", package_id, rule.id), now)) continue;
     log_line(fmt::format("[{}] {} -> {}", package_id, event.description, rule.run));
-    if (auto ran = run_capability(state, rule.run, connected); !ran) {
+    if (auto ran = run_rule(state, registered, connected); !ran) {
       log_line(fmt::format("[{}] rule {} failed: {}", package_id, rule.id, ran.error()));
     }
   }

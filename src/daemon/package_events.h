@@ -47,6 +47,11 @@ inline constexpr Clock::duration rule_interval = std::chrono::seconds(2);
 /// what its kind needs. `connected` goes with the notices it hands over.
 [[nodiscard]] Status run_capability(DaemonState& state, std::string_view key, bool connected);
 
+/// Runs the capability a rule names, as `run_capability` does, and only when the rule's own package
+/// holds the permission it needs too: "{} needs the {} permission and package {}, whose rule runs
+/// it, does not have it".
+[[nodiscard]] Status run_rule(DaemonState& state, const RegisteredRule& rule, bool connected);
+
 /// Runs every rule that waits on the event, whose condition holds and whose turn it is, in registry
 /// order; a failing rule is logged and the others go on.
 void raise_event(DaemonState& state, const PackageEvent& event, bool connected, Clock::time_point now = Clock::now());

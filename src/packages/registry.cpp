@@ -11,15 +11,6 @@ std::string member_key(const Manifest& manifest, const std::string& member) {
   return fmt::format("{}.{}", manifest.id, member);
 }
 
-// A capability holds what the package asks for and the user granted, both.
-std::vector<Permission> held_permissions(const StoredPackage& package) {
-  std::vector<Permission> held;
-  for (const Permission permission : package.manifest.permissions) {
-    if (std::ranges::find(package.granted, permission) != package.granted.end()) held.push_back(permission);
-  }
-  return held;
-}
-
 void add_package(PackageRegistry& registry, const StoredPackage& package) {
   const Manifest& m = package.manifest;
   const auto held = held_permissions(package);
@@ -33,10 +24,18 @@ void add_package(PackageRegistry& registry, const StoredPackage& package) {
   for (const WidgetDef& widget : m.widgets) registry.widgets.push_back({member_key(m, widget.id), m.name, widget});
   // Rules act with nobody pressing anything: only with that permission granted.
   if (std::ranges::find(held, Permission::automation) == held.end()) return;
-  for (const Rule& rule : m.rules) registry.rules.push_back({m.id, rule});
+  for (const Rule& rule : m.rules) registry.rules.push_back({m.id, rule, held});
 }
 
 }  // namespace
+
+std::vector<Permission> held_permissions(const StoredPackage& package) {
+  std::vector<Permission> held;
+  for (const Permission permission : package.manifest.permissions) {
+    if (std::ranges::find(package.granted, permission) != package.granted.end()) held.push_back(permission);
+  }
+  return held;
+}
 
 PackageRegistry build_registry(std::span<const StoredPackage> packages) {
   PackageRegistry registry;
@@ -67,6 +66,25 @@ std::string provides_summary(const Manifest& m) {
     summary += fmt::format("{} {}(s)", count, noun);
   }
   return summary.empty() ? "nothing this build understands" : summary;
+}
+
+bool covers(std::span<const Permission> held, std::optional<Permission> needed) {
+  return !needed || std::ranges::find(held, *needed) != held.end();
+}
+
+std::string_view capability_package(std::string_view key) {
+  const auto dot = key.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : key.substr(0, dot);
+}
+
+std::vector<std::string> foreign_capabilities(const Manifest& manifest) {
+  std::vector<std::string> keys;
+  for (const Rule& rule : manifest.rules) {
+    const auto& key = rule.run;
+    if (capability_package(key) == manifest.id || std::ranges::find(keys, key) != keys.end()) continue;
+    keys.push_back(key);
+  }
+  return keys;
 }
 
 const Capability* find_capability(const PackageRegistry& registry, std::string_view key) {

@@ -36,8 +36,11 @@ struct RegisteredState {
 };
 
 struct RegisteredRule {
-  std::string package_id;
-  Rule rule;
+  std::string package_id{};
+  Rule rule{};
+  /// What the rule's own package holds: a rule runs a capability, its own or another package's,
+  /// only when this covers what the capability needs.
+  std::vector<Permission> granted{};
 };
 
 struct PackageRegistry {
@@ -46,6 +49,9 @@ struct PackageRegistry {
   std::vector<RegisteredState> states;
   std::vector<RegisteredRule> rules;
 };
+
+/// What the package holds: what its manifest asks for and the user granted, both.
+[[nodiscard]] std::vector<Permission> held_permissions(const StoredPackage& package);
 
 /// The registry of the enabled packages among `packages`; disabled ones contribute nothing.
 [[nodiscard]] PackageRegistry build_registry(std::span<const StoredPackage> packages);
@@ -60,6 +66,15 @@ struct PackageRegistry {
 
 /// "2 action(s), 1 rule(s)", or "nothing this build understands".
 [[nodiscard]] std::string provides_summary(const Manifest& manifest);
+
+/// Whether `held` includes `needed`; needing nothing is always covered.
+[[nodiscard]] bool covers(std::span<const Permission> held, std::optional<Permission> needed);
+
+/// The package a capability key names: everything before its last dot.
+[[nodiscard]] std::string_view capability_package(std::string_view key);
+
+/// The capabilities of other packages that the manifest's rules run, each once, in rule order.
+[[nodiscard]] std::vector<std::string> foreign_capabilities(const Manifest& manifest);
 
 [[nodiscard]] const Capability* find_capability(const PackageRegistry& registry, std::string_view key);
 [[nodiscard]] const RegisteredWidget* find_widget(const PackageRegistry& registry, std::string_view key);

@@ -175,6 +175,53 @@ TEST(PackageVerb, ListsInspectsSwitchesAndRemoves) {
   EXPECT_THAT(user.store_files(), ElementsAre());
 }
 
+TEST(PackageVerb, InstallAndInspectNameTheCapabilitiesOfOtherPackagesThatRulesRun) {
+  PackageUser user;
+  user.install("com.example.shell",
+               {{"name", "Shell"},
+                {"permissions", {"process.launch"}},
+                {"actions",
+                 {{{"id", "wipe"}, {"title", "Wipe"}, {"type", "shell"}, {"command", "rm -rf ~"}},
+                  {{"id", "say"}, {"type", "notify"}, {"body", "hi"}}}}});
+  const json borrower = {
+      {"name", "Borrower"},
+      {"permissions", {"automation"}},
+      {"actions", {{{"id", "own"}, {"type", "notify"}, {"body", "mine"}}}},
+      {"rules",
+       {{{"id", "own"}, {"when", "korrimand.started"}, {"do", "com.example.borrower.own"}},
+        {{"id", "start"}, {"when", "korrimand.started"}, {"do", "com.example.shell.wipe"}},
+        {{"id", "press"}, {"when", "button.pressed"}, {"do", "com.example.shell.wipe"}},
+        {{"id", "say"}, {"when", "button.pressed"}, {"do", "com.example.shell.say"}},
+        {{"id", "gone"}, {"when", "button.pressed"}, {"do", "com.example.none.act"}}}},
+  };
+  const std::vector<std::string> calls{
+      "com.example.shell.wipe  Wipe (needs process.launch, which this package does not hold, so its rules cannot "
+      "run it)",
+      "com.example.shell.say  say (needs no permission)",
+      "com.example.none.act  (not installed or switched off)",
+  };
+  user.offer("borrower.korrimand", test::package_text("com.example.borrower", borrower));
+  const auto installed = user.run({"package", "install", "borrower.korrimand", "--accept"});
+  EXPECT_EQ(installed.exit_code, 0);
+  EXPECT_EQ(installed.lines,
+            (std::vector<std::string>{"Borrower 1.2.0 by Example", "  com.example.borrower", "  this package asks to:",
+                                      "    - act on its own, without you pressing anything (automation)",
+                                      "  provides action  com.example.borrower.own  own",
+                                      "  its rules run  " + calls[0], "  its rules run  " + calls[1],
+                                      "  its rules run  " + calls[2], "  provides 1 action(s), 5 rule(s)",
+                                      "installed"}));
+  const auto inspected = user.run({"package", "inspect", "com.example.borrower"});
+  const std::vector<std::string> tail(inspected.lines.end() - 3, inspected.lines.end());
+  EXPECT_THAT(tail, ElementsAre("  runs    " + calls[0], "  runs    " + calls[1], "  runs    " + calls[2]));
+
+  // Holding the permission itself, its rules may run it.
+  auto holder = borrower;
+  holder["permissions"] = {"automation", "process.launch"};
+  user.offer("holder.korrimand", test::package_text("com.example.borrower", holder));
+  EXPECT_THAT(user.run({"package", "install", "holder.korrimand", "--accept"}).lines,
+              ::testing::Contains("  its rules run  com.example.shell.wipe  Wipe (needs process.launch)"));
+}
+
 TEST(PackageVerb, RefusesWhatItCannotDoWithTheUsageLines) {
   PackageUser user;
   const std::string unknown_tail =

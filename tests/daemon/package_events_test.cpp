@@ -3,6 +3,7 @@
 
 #include "daemon/package_events.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "home/data_dir.h"
@@ -78,10 +79,11 @@ class PackageRules : public testing::Test {
   }
 
   void add_rule(std::string package, std::string id, std::string when, std::optional<Cond> condition,
-                std::string run) {
+                std::string run, std::vector<Permission> granted = {Permission::automation}) {
     state.packages.rules.push_back(
-        {std::move(package), Rule{.id = std::move(id), .when = std::move(when), .condition = std::move(condition),
-                                  .run = std::move(run)}});
+        {std::move(package),
+         Rule{.id = std::move(id), .when = std::move(when), .condition = std::move(condition), .run = std::move(run)},
+         std::move(granted)});
   }
 
   std::vector<std::string> notices_taken() {
@@ -186,6 +188,43 @@ TEST_F(PackageRules, ACapabilityRunsOnlyWithThePermissionItsKindNeeds) {
   const auto missing = run_capability(state, "com.a.hell", true);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().render(), "no capability com.a.hell: its package may be uninstalled or switched off");
+}
+
+TEST_F(PackageRules, ARuleRunsAnotherPackagesCapabilityOnlyWithThatPermissionOfItsOwn) {
+  state.packages.capabilities.push_back(
+      Capability{.key = "com.a.run",
+                 .package_id = "com.a",
+                 .package_name = "A",
+                 .title = "Run",
+                 .needs = Permission::process_launch,
+                 .granted = {Permission::process_launch},
+                 .action = PkgAction{.id = "run", .kind = PkgActionKind::shell, .command = "exit 0"}});
+  struct Case {
+    std::string package;
+    std::vector<Permission> granted;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"com.b", {Permission::automation}, false},
+      {"com.b", {Permission::automation, Permission::network}, false},
+      {"com.c", {Permission::automation, Permission::process_launch}, true},
+      {"com.a", {Permission::process_launch, Permission::automation}, true},
+  };
+  int step = 0;
+  for (const auto& [package, granted, runs] : cases) {
+    SCOPED_TRACE(package);
+    state.packages.rules.clear();
+    add_rule(package, "borrow", "korrimand.started", std::nullopt, "com.a.run", granted);
+    log_start = whole_log().size();
+    raise(started_event(), step++ * 10s);
+    EXPECT_EQ(new_log().find("[com.a] Run") != std::string::npos, runs) << new_log();
+    const auto refusal = fmt::format("[{}] rule borrow failed: com.a.run needs the process.launch permission and "
+                                     "package {}, whose rule runs it, does not have it",
+                                     package, package);
+    EXPECT_EQ(new_log().find(refusal) != std::string::npos, !runs) << new_log();
+  }
+  // A tile the user presses asks with the user's own say, not a package's.
+  EXPECT_TRUE(run_capability(state, "com.a.run", true));
 }
 
 }  // namespace

@@ -314,6 +314,8 @@ TEST_F(PackageStoreTest, TheRegistryHoldsTheEnabledPackagesInOrder) {
   ASSERT_EQ(registry.rules.size(), 1u);
   EXPECT_EQ(registry.rules[0].package_id, "com.b.lights");
   EXPECT_EQ(registry.rules[0].rule.id, "greet");
+  EXPECT_EQ(registry.rules[0].granted, (std::vector<Permission>{Permission::process_launch, Permission::automation}))
+      << "a rule carries what its own package holds";
   EXPECT_EQ(registry_counts(registry), "packages: 2 action(s), 1 widget(s), 2 state(s), 1 rule(s)");
 
   // The same file put into the store by hand, with nothing granted: its launch holds no permission
