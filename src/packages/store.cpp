@@ -73,6 +73,31 @@ Status write_store_file(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
+// What a store file held before install replaced it: its bytes, or nothing when it was not there (or
+// could not be read, and so was no working package either).
+struct Previous {
+  fs::path path;
+  std::optional<std::string> bytes;
+};
+
+Previous remember(const fs::path& path) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error))) return {path, std::nullopt};
+  auto text = read_manifest_text(path);
+  return {path, text ? std::optional(std::move(*text)) : std::nullopt};
+}
+
+void put_back(const Previous& previous) {
+  std::error_code error;
+  if (previous.bytes) {
+    if (auto restored = write_store_file(previous.path, *previous.bytes); !restored) {
+      log_line(fmt::format("could not put back {}: {}", utf8_of(previous.path), restored.error()));
+    }
+  } else {
+    fs::remove(previous.path, error);
+  }
+}
+
 Error not_installed(std::string_view id) { return make_error("no package {} installed", id); }
 
 }  // namespace
@@ -124,10 +149,15 @@ Result<Manifest> install_package(const fs::path& source, bool accepted) {
   const auto paths = package_paths(manifest->id);
   std::error_code error;
   const auto& destination = fs::exists(fs::symlink_status(paths.disabled, error)) ? paths.disabled : paths.enabled;
+  const auto previous = remember(destination);
   if (auto written = write_store_file(destination, *text); !written) return fail(std::move(written.error()));
   // Written after the manifest: a crash in between leaves the older grant, and a capability holds
-  // only what the manifest asks for and the grant allows, both.
-  if (auto written = write_store_file(paths.grants, grant_text(*manifest)); !written) return fail(std::move(written.error()));
+  // only what the manifest asks for and the grant allows, both. Without its grant the package is
+  // not installed: the store gets back what it held.
+  if (auto written = write_store_file(paths.grants, grant_text(*manifest)); !written) {
+    put_back(previous);
+    return fail(std::move(written.error()));
+  }
   return manifest;
 }
 

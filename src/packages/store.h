@@ -39,7 +39,8 @@ struct PackagePaths {
 [[nodiscard]] std::vector<StoredPackage> list_packages();
 
 /// Installs the package file at `source` into the store: refused without `accepted` when it asks
-/// for any permission; a switched-off package stays off. Returns the installed manifest.
+/// for any permission; a switched-off package stays off. All or nothing: when its manifest or its
+/// grant cannot be written, the store keeps what it held. Returns the installed manifest.
 [[nodiscard]] Result<Manifest> install_package(const std::filesystem::path& source, bool accepted);
 
 /// "{id} asks to {descriptions}. Re-run with --accept to allow it." for a manifest with permissions.

@@ -162,6 +162,39 @@ TEST_F(PackageStoreTest, ReinstallingASwitchedOffPackageKeepsItOff) {
   EXPECT_THAT(listed_ids(list_packages()), ElementsAre("com.example.lights off"));
 }
 
+// A grant that cannot be written (here a folder stands where it goes) undoes the install: a package
+// new to the store is not there, and one installed before keeps the manifest it had.
+TEST_F(PackageStoreTest, AnInstallWhoseGrantCannotBeWrittenLeavesTheStoreAsItWas) {
+  const std::string older = test::package_text("com.example.lights", {{"permissions", {"network"}}});
+  const std::string newer =
+      test::package_text("com.example.lights", {{"permissions", {"process.launch"}}, {"version", "2.0.0"}});
+  struct Case {
+    std::string what;
+    std::optional<std::string> before;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"new", std::nullopt, {"com.example.lights.grants"}},
+      {"reinstalled", older, {"com.example.lights.grants", "com.example.lights.korrimand"}},
+  };
+  for (const auto& [what, before, files] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(store());
+    fs::create_directories(store());
+    if (before) stored("com.example.lights.korrimand", *before);
+    fs::create_directories(store() / "com.example.lights.grants");
+    const auto installed = install_package(offer("lights.korrimand", newer), true);
+    ASSERT_FALSE(installed);
+    EXPECT_THAT(installed.error().render(),
+                ::testing::StartsWith(fmt::format("writing {}", utf8_of(store() / "com.example.lights.grants"))));
+    EXPECT_EQ(store_files(), files);
+    if (before) {
+      EXPECT_EQ(stored_text("com.example.lights.korrimand"), *before);
+    }
+    EXPECT_EQ(list_packages().size(), before ? 1u : 0u);
+  }
+}
+
 // With both files present, the one switched to wins and the other is gone.
 TEST_F(PackageStoreTest, SwitchingMovesOneFileOverTheOther) {
   const std::string on = test::package_text("com.example.lights", {{"version", "1.0.0"}});
