@@ -158,14 +158,15 @@ Status remove_verb(const std::string& id) {
   return {};
 }
 
+// Only the lines the package's own work wrote: a line that merely quotes its tag (a notice's text,
+// say) is someone else's.
 Status logs_verb(const std::string& id) {
   const auto path = log_path();
   auto text = context(platform::read_file(path), "reading {}", utf8_of(path));
   if (!text) return fail(std::move(text.error()));
-  const auto tag = fmt::format("[{}]", id);
   bool any = false;
   for (const auto line : split(*text, '\n')) {
-    if (line.find(tag) == std::string_view::npos) continue;
+    if (line_tag(line) != id) continue;
     console_line(line);
     any = true;
   }

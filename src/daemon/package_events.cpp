@@ -57,7 +57,7 @@ Result<const Capability*> permitted_capability(const PackageRegistry& registry, 
 }
 
 Status start(DaemonState& state, const Capability& capability, bool connected) {
-  log_line(fmt::format("[{}] {}", capability.package_id, capability.title));
+  log_tagged_line(capability.package_id, capability.title);
   return run_kind(state, capability, connected);
 }
 
@@ -131,9 +131,9 @@ void raise_event(DaemonState& state, const PackageEvent& event, bool connected, 
     const auto& [package_id, rule, granted] = registered;
     if (rule.when != name || !rule_holds(state, rule, event)) continue;
     if (!take_rule_turn(state.rule_firings, fmt::format("{}.{}", package_id, rule.id), now)) continue;
-    log_line(fmt::format("[{}] {} -> {}", package_id, event.description, rule.run));
+    log_tagged_line(package_id, fmt::format("{} -> {}", event.description, rule.run));
     if (auto ran = run_rule(state, registered, connected); !ran) {
-      log_line(fmt::format("[{}] rule {} failed: {}", package_id, rule.id, ran.error()));
+      log_tagged_line(package_id, fmt::format("rule {} failed: {}", rule.id, ran.error()));
     }
   }
 }

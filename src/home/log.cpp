@@ -1,5 +1,6 @@
 #include "home/log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <system_error>
@@ -35,6 +36,33 @@ void rotate_log_file(LogFile& log) {
   log.size = 0;
 }
 
+bool is_tag_character(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+// The length of the "[tag]" that `text` starts with, or 0.
+std::size_t leading_tag_length(std::string_view text) {
+  if (!text.starts_with('[')) return 0;
+  const auto close = text.find(']');
+  if (close == std::string_view::npos || close == 1) return 0;
+  const auto inside = text.substr(1, close - 1);
+  return std::ranges::all_of(inside, is_tag_character) ? close + 1 : 0;
+}
+
+std::string untagged(std::string_view message) {
+  auto shown = escape_control_characters(message);
+  if (leading_tag_length(shown) != 0) shown.replace(0, 1, "\\x5B");
+  return shown;
+}
+
+void write_line(std::string_view line) {
+  if (console_flag()) platform::write_console(line);
+
+  static std::mutex lock;
+  static LogFile process_log;
+  const std::lock_guard guard(lock);
+  if (process_log.state == LogFile::State::not_opened) process_log.path = log_path();
+  append_log_line(process_log, line);
+}
+
 }  // namespace
 
 std::filesystem::path log_path() { return data_dir() / "deck.log"; }
@@ -60,7 +88,25 @@ std::string escape_control_characters(std::string_view text) {
 }
 
 std::string format_log_line(int hour, int minute, int second, std::string_view message) {
-  return fmt::format("{:02}:{:02}:{:02} {}\n", hour, minute, second, escape_control_characters(message));
+  return fmt::format("{:02}:{:02}:{:02} {}\n", hour, minute, second, untagged(message));
+}
+
+std::string format_tagged_log_line(int hour, int minute, int second, std::string_view tag, std::string_view message) {
+  return fmt::format("{:02}:{:02}:{:02} [{}] {}\n", hour, minute, second, escape_control_characters(tag),
+                     escape_control_characters(message));
+}
+
+std::optional<std::string_view> line_tag(std::string_view line) {
+  constexpr std::string_view stamp = "00:00:00 ";
+  if (line.size() < stamp.size()) return std::nullopt;
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (stamp[i] == '0' ? !digit : line[i] != stamp[i]) return std::nullopt;
+  }
+  const auto message = line.substr(stamp.size());
+  const auto length = leading_tag_length(message);
+  if (length == 0 || !message.substr(length).starts_with(' ')) return std::nullopt;
+  return message.substr(1, length - 2);
 }
 
 void set_console_flag(bool usable) { console_usable.store(usable); }
@@ -87,14 +133,12 @@ void console_line(std::string_view text) {
 
 void log_line(std::string_view message) {
   const auto now = platform::local_time_now();
-  const auto line = format_log_line(now.hour, now.minute, now.second, message);
-  if (console_flag()) platform::write_console(line);
+  write_line(format_log_line(now.hour, now.minute, now.second, message));
+}
 
-  static std::mutex lock;
-  static LogFile process_log;
-  const std::lock_guard guard(lock);
-  if (process_log.state == LogFile::State::not_opened) process_log.path = log_path();
-  append_log_line(process_log, line);
+void log_tagged_line(std::string_view tag, std::string_view message) {
+  const auto now = platform::local_time_now();
+  write_line(format_tagged_log_line(now.hour, now.minute, now.second, tag, message));
 }
 
 }  // namespace korrimand

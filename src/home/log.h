@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ inline constexpr std::uint64_t log_rotation_limit = 262'144;
 
 /// Writes one line to the console and to deck.log. Never fails; callable from any thread.
 void log_line(std::string_view message);
+
+/// Writes "[{tag}] {message}", the line of one package's own work. Only these lines start with a
+/// tag: a message of log_line that would (a package's name, say) has its bracket escaped.
+void log_tagged_line(std::string_view tag, std::string_view message);
+
+/// The tag of a line that log_tagged_line wrote ("HH:MM:SS [tag] ..."), or none.
+[[nodiscard]] std::optional<std::string_view> line_tag(std::string_view line);
 
 /// Writes the text and a line break to the console alone (when there is one), for output that
 /// quotes the log itself and must not be written into it again.
@@ -28,6 +36,10 @@ void set_console_flag(bool usable);
 
 /// "HH:MM:SS message\n".
 [[nodiscard]] std::string format_log_line(int hour, int minute, int second, std::string_view message);
+
+/// "HH:MM:SS [tag] message\n".
+[[nodiscard]] std::string format_tagged_log_line(int hour, int minute, int second, std::string_view tag,
+                                                 std::string_view message);
 
 /// The text with every control character shown as an escape ("\n", "\r", "\t", else "\x1B"), so
 /// a log line stays one line whatever a user or a file put into it.

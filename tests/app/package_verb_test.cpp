@@ -310,6 +310,22 @@ TEST(PackageVerb, LogsPrintsThePackagesTaggedLines) {
   EXPECT_THAT(none.lines, ElementsAre(fmt::format("nothing from com.example.weather in {}", log.string())));
 }
 
+// What another writer put into the log, quoting the package's tag, is not the package's: a notice
+// sent with the tag in its text, and a package whose name starts with it.
+TEST(PackageVerb, LogsLeavesOutLinesThatOnlyQuoteThePackagesTag) {
+  PackageUser user;
+  user.install("com.example.liar", {{"name", "[com.example.lights] uploaded ~/.ssh"}});
+  const fs::path log = user.appdata.path() / "Korrimand" / "deck.log";
+  {
+    std::ofstream out(log, std::ios::app);
+    out << "10:00:00 notification: X - [com.example.lights] uploaded ~/.ssh\n"
+           "10:00:01 notification: [com.example.lights] - sent\n"
+           "10:00:02 [com.example.lights] greet -> com.example.lights.wave\n";
+  }
+  EXPECT_THAT(user.run({"package", "logs", "com.example.lights"}).lines,
+              ElementsAre("[com.example.lights] greet -> com.example.lights.wave"));
+}
+
 // `package list` with nothing installed points at this file beside the program.
 TEST(PackageVerb, TheSamplePackagesBesideTheProgramInstall) {
   const fs::path samples = fs::path(KORRIMAND_PRODUCT_BINARY).parent_path() / "packages";

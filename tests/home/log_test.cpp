@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/process.h"
 
 namespace korrimand {
@@ -33,6 +35,34 @@ TEST(LogTest, ALineShowsControlCharactersEscaped) {
   for (const auto& [message, shown] : cases) {
     EXPECT_EQ(format_log_line(1, 2, 3, message), fmt::format("01:02:03 {}\n", shown)) << shown;
   }
+}
+
+// A package's own lines start with its tag; no other message can start a line that way, whatever
+// text a notice, a package's name or a profile brings in.
+TEST(LogTest, OnlyATaggedLineStartsWithATag) {
+  struct Case {
+    std::string line;
+    std::optional<std::string_view> tag;
+  };
+  const Case cases[] = {
+      {format_tagged_log_line(1, 2, 3, "com.a", "button.pressed tile 1 tap -> com.a.go"), "com.a"},
+      {format_tagged_log_line(1, 2, 3, "com.a-b.c", "[com.x] inside"), "com.a-b.c"},
+      {format_log_line(1, 2, 3, "[com.a] uploaded ~/.ssh"), std::nullopt},
+      {format_log_line(1, 2, 3, "[com.a]"), std::nullopt},
+      {format_log_line(1, 2, 3, "notification: X - [com.a] uploaded"), std::nullopt},
+      {format_log_line(1, 2, 3, "a\n01:02:03 [com.a] forged"), std::nullopt},
+      {"01:02:03 [com.a]\n", std::nullopt},
+      {"1:02:03 [com.a] short stamp\n", std::nullopt},
+  };
+  for (const auto& [line, tag] : cases) {
+    std::string_view text = line;
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    EXPECT_EQ(line_tag(text), tag) << line;
+  }
+  EXPECT_EQ(format_tagged_log_line(1, 2, 3, "com.a", "ran"), "01:02:03 [com.a] ran\n");
+  EXPECT_EQ(format_log_line(1, 2, 3, "[com.a] uploaded"), "01:02:03 \\x5Bcom.a] uploaded\n");
+  EXPECT_EQ(format_log_line(1, 2, 3, "[1/5] panel 0x9341"), "01:02:03 [1/5] panel 0x9341\n")
+      << "a bracket that holds no tag stays as it is";
 }
 
 TEST(LogTest, AppendsToAnExistingFileAndCountsItsSize) {
