@@ -61,6 +61,24 @@ Status start(DaemonState& state, const Capability& capability, bool connected) {
   return run_kind(state, capability, connected);
 }
 
+// Logs the rule's line and runs it; false when it failed (logged too).
+bool fire(DaemonState& state, const RegisteredRule& registered, const PackageEvent& event, bool connected) {
+  const auto& [package_id, rule, granted] = registered;
+  log_tagged_line(package_id, fmt::format("{} -> {}", event.description, rule.run));
+  if (auto ran = run_rule(state, registered, connected); !ran) {
+    log_tagged_line(package_id, fmt::format("rule {} failed: {}", rule.id, ran.error()));
+    return false;
+  }
+  return true;
+}
+
+// What a package's rules beyond the first few on one event ran with their lines held back.
+struct HeldBack {
+  std::size_t rules = 0;
+  std::size_t failed = 0;
+  std::size_t lines = 0;
+};
+
 }  // namespace
 
 std::string_view event_name(PackageEventKind kind) { return package_event_names[static_cast<std::size_t>(kind)]; }
@@ -127,14 +145,26 @@ Status run_rule(DaemonState& state, const RegisteredRule& rule, bool connected) 
 
 void raise_event(DaemonState& state, const PackageEvent& event, bool connected, Clock::time_point now) {
   const auto name = event_name(event.kind);
+  std::map<std::string, std::size_t, std::less<>> logged;
+  std::map<std::string, HeldBack, std::less<>> held_back;
   for (const auto& registered : state.packages.rules) {
     const auto& [package_id, rule, granted] = registered;
     if (rule.when != name || !rule_holds(state, rule, event)) continue;
     if (!take_rule_turn(state.rule_firings, fmt::format("{}.{}", package_id, rule.id), now)) continue;
-    log_tagged_line(package_id, fmt::format("{} -> {}", event.description, rule.run));
-    if (auto ran = run_rule(state, registered, connected); !ran) {
-      log_tagged_line(package_id, fmt::format("rule {} failed: {}", rule.id, ran.error()));
+    if (logged[package_id]++ < rules_logged_per_event) {
+      (void)fire(state, registered, event, connected);
+      continue;
     }
+    auto& held = held_back[package_id];
+    bool ran = true;
+    held.lines += hold_back_lines([&] { ran = fire(state, registered, event, connected); });
+    ++held.rules;
+    if (!ran) ++held.failed;
+  }
+  for (const auto& [package_id, held] : held_back) {
+    log_tagged_line(package_id, fmt::format("{} more rule(s) on {} ran, {} of them failing; their {} line(s) are left "
+                                            "out of the log",
+                                            held.rules, event.description, held.failed, held.lines));
   }
 }
 

@@ -52,6 +52,10 @@ inline constexpr Clock::duration rule_interval = std::chrono::seconds(2);
 /// it, does not have it".
 [[nodiscard]] Status run_rule(DaemonState& state, const RegisteredRule& rule, bool connected);
 
+/// A package's first rules on one event log their lines; the rest run with theirs summed up in one
+/// line, so that a package with many rules cannot rotate the user's log away.
+inline constexpr std::size_t rules_logged_per_event = 5;
+
 /// Runs every rule that waits on the event, whose condition holds and whose turn it is, in registry
 /// order; a failing rule is logged and the others go on.
 void raise_event(DaemonState& state, const PackageEvent& event, bool connected, Clock::time_point now = Clock::now());

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -16,6 +17,9 @@ namespace korrimand {
 namespace {
 
 std::atomic<bool> console_usable{false};
+
+// Where this thread counts the lines it holds back, while hold_back_lines runs.
+thread_local std::size_t* held_back_lines = nullptr;
 
 void open_log_file(LogFile& log) {
   std::error_code error;
@@ -54,6 +58,10 @@ std::string untagged(std::string_view message) {
 }
 
 void write_line(std::string_view line) {
+  if (held_back_lines != nullptr) {
+    ++*held_back_lines;
+    return;
+  }
   if (console_flag()) platform::write_console(line);
 
   static std::mutex lock;
@@ -134,6 +142,14 @@ void console_line(std::string_view text) {
 void log_line(std::string_view message) {
   const auto now = platform::local_time_now();
   write_line(format_log_line(now.hour, now.minute, now.second, message));
+}
+
+std::size_t hold_back_lines(const std::function<void()>& work) {
+  std::size_t count = 0;
+  auto* const outer = std::exchange(held_back_lines, &count);
+  work();
+  held_back_lines = outer;
+  return count;
 }
 
 void log_tagged_line(std::string_view tag, std::string_view message) {

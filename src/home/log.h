@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ void log_tagged_line(std::string_view tag, std::string_view message);
 
 /// The tag of a line that log_tagged_line wrote ("HH:MM:SS [tag] ..."), or none.
 [[nodiscard]] std::optional<std::string_view> line_tag(std::string_view line);
+
+/// Runs `work` with the lines this thread logs meanwhile counted instead of written, and returns how
+/// many: work that could write without bound reports itself in one line of its own instead.
+std::size_t hold_back_lines(const std::function<void()>& work);
 
 /// Writes the text and a line break to the console alone (when there is one), for output that
 /// quotes the log itself and must not be written into it again.

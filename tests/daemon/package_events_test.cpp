@@ -4,7 +4,11 @@
 #include "daemon/package_events.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include "home/data_dir.h"
 #include "link/fake_serial_port.h"
@@ -225,6 +229,31 @@ TEST_F(PackageRules, ARuleRunsAnotherPackagesCapabilityOnlyWithThatPermissionOfI
   }
   // A tile the user presses asks with the user's own say, not a package's.
   EXPECT_TRUE(run_capability(state, "com.a.run", true));
+}
+
+// 200 rules of one package on one tap: each runs, and the log gets the first few and one line for
+// the rest, however many lines they held back (their notices overflowing the queue among them).
+TEST_F(PackageRules, OnePackagesManyRulesOnOneEventWriteAFewLinesAndOneForTheRest) {
+  for (int i = 0; i < 200; ++i) add_rule("com.a", fmt::format("r{}", i), "button.pressed", std::nullopt, "com.a.hello");
+  add_rule("com.a", "gone", "button.pressed", std::nullopt, "com.off.hello");
+  add_rule("com.b", "one", "button.pressed", std::nullopt, "com.b.hello");
+  raise(button_pressed_event("default", 0, 0, false));
+  EXPECT_EQ(state.rule_firings.size(), 202u) << "every rule ran";
+  std::vector<std::string> lines;
+  std::istringstream text(new_log());
+  for (std::string line; std::getline(text, line);) lines.push_back(line.substr(9));
+  const auto from = [&lines](std::string_view tag) {
+    return std::ranges::count_if(lines, [tag](const std::string& line) { return line.starts_with(tag); });
+  };
+  EXPECT_EQ(from("[com.a] "), 2 * rules_logged_per_event + 1) << new_log();
+  EXPECT_EQ(from("[com.b] "), 2) << new_log();
+  // The queue holds 4 notices: the shown rules' own overflow is theirs to log.
+  const auto dropped = std::ranges::count(lines, "notification queue is full; dropped the oldest");
+  EXPECT_LE(dropped, rules_logged_per_event + 1) << new_log();
+  EXPECT_EQ(lines.size(), 2 * rules_logged_per_event + 3 + dropped) << new_log();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.back(), testing::MatchesRegex("\\[com\\.a\\] 196 more rule\\(s\\) on button\\.pressed tile 1 tap ran, 1 "
+                                                  "of them failing; their [0-9]+ line\\(s\\) are left out of the log"));
 }
 
 }  // namespace
