@@ -8,6 +8,7 @@
 
 #include "base/utf8_path.h"
 #include "home/data_dir.h"
+#include "home/log.h"
 #include "firmware/carried_firmware.h"
 #include "ports/virtual_ports.h"
 #include "firmware/intel_hex.h"
@@ -234,7 +235,7 @@ Status run_dialogue(const FlashPorts& ports, platform::SerialPort& port, const F
 
 FlashPorts system_flash_ports() {
   return FlashPorts{
-      [] { return ports::list_ports(); },
+      [] { return ports::list_ports(log_line); },
       [](std::string_view name, const platform::SerialSettings& settings) {
         return platform::open_serial_port(name, settings);
       },

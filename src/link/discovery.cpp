@@ -18,7 +18,7 @@ std::vector<std::string> candidate_ports(const std::vector<platform::SerialPortI
 }
 
 std::vector<std::string> list_candidates() {
-  auto ports = ports::list_ports();
+  auto ports = ports::list_ports(log_line);
   if (!ports) return {};
   return candidate_ports(*ports);
 }

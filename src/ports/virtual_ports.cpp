@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "base/utf8_path.h"
-#include "platform/files.h"
 #include "platform/runtime_dir.h"
 
 namespace korrimand::ports {
@@ -70,7 +69,20 @@ Result<std::filesystem::path> virtual_ports_dir() {
   return folder;
 }
 
-std::vector<VirtualPortEntry> list_virtual_ports() {
+// An entry nobody holds is never opened: its device number may belong to another terminal by now.
+void remove_stale_entry(const std::filesystem::path& path, const RegistryReport& report) {
+  const auto file = utf8_of(path.filename());
+  auto removed = platform::remove_unheld_file(path);
+  if (!report) return;
+  if (!removed) {
+    report(fmt::format("virtual port entry {} was left by a deck that is gone, and removing it failed: {}", file,
+                       removed.error()));
+  } else if (*removed) {
+    report(fmt::format("removed virtual port entry {}: the deck that wrote it is gone", file));
+  }
+}
+
+std::vector<VirtualPortEntry> list_virtual_ports(const RegistryReport& report) {
   std::vector<VirtualPortEntry> entries;
   auto folder = virtual_ports_dir();
   if (!folder) return entries;
@@ -78,23 +90,29 @@ std::vector<VirtualPortEntry> list_virtual_ports() {
   for (const auto& item : std::filesystem::directory_iterator(*folder, error)) {
     const std::string file = utf8_of(item.path().filename());
     if (!file.ends_with(port_suffix) || file.size() == port_suffix.size()) continue;
-    auto text = platform::read_file(item.path());
-    if (!text) continue;
-    auto entry = parse_port_entry(file.substr(0, file.size() - port_suffix.size()), *text);
+    auto content = platform::read_held_file(item.path(), max_entry_bytes);
+    if (!content) continue;
+    if (!content->held) {
+      remove_stale_entry(item.path(), report);
+      continue;
+    }
+    auto entry = parse_port_entry(file.substr(0, file.size() - port_suffix.size()), content->text);
     if (!entry) continue;
-    if (!platform::serial_device_exists(entry->device)) continue;  // left behind by a deck that died
+    if (!platform::serial_device_exists(entry->device)) continue;
     entries.push_back(std::move(*entry));
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return entries;
 }
 
-Status register_virtual_port(const VirtualPortEntry& entry) {
+Result<std::unique_ptr<platform::FileHold>> register_virtual_port(const VirtualPortEntry& entry) {
   if (!valid_port_name(entry.name)) return fail("{} is not a usable port name", entry.name);
   auto folder = virtual_ports_dir();
   if (!folder) return std::unexpected(folder.error());
   const auto path = *folder / path_from_utf8(entry.name + std::string(port_suffix));
-  return context(platform::replace_file(path, format_port_entry(entry)), "writing {}", utf8_of(path));
+  auto hold = platform::write_held_file(path, format_port_entry(entry));
+  if (!hold) return fail(wrap(hold.error(), fmt::format("writing {}", utf8_of(path))));
+  return hold;
 }
 
 Status unregister_virtual_port(std::string_view name) {
@@ -108,10 +126,10 @@ Status unregister_virtual_port(std::string_view name) {
   return {};
 }
 
-Result<std::vector<platform::SerialPortInfo>> list_ports() {
+Result<std::vector<platform::SerialPortInfo>> list_ports(const RegistryReport& report) {
   auto ports = platform::list_serial_ports();
   if (!ports) return ports;
-  for (const auto& entry : list_virtual_ports()) {
+  for (const auto& entry : list_virtual_ports(report)) {
     ports->push_back(platform::SerialPortInfo{entry.device, true, entry.vendor_id, entry.product_id, true});
   }
   return ports;

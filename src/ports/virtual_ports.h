@@ -7,17 +7,22 @@
 //
 //   <device> <vendor id> <product id>        e.g. "/dev/pts/7 2341 8036", on Windows "COM9 2341 8036"
 //
-// separated by single spaces, the ids as four lower-case hex digits. A file whose device does not
-// exist (`platform::serial_device_exists`) is ignored. Other tools rely on this format; it is also
-// described in docs/architecture.md.
+// separated by single spaces, the ids as four lower-case hex digits. The deck that writes an entry
+// holds it (`platform::write_held_file`) for as long as it runs: an entry nobody holds was left by a
+// deck that died, and its device may by now be an unrelated terminal, so it is removed unread. A held
+// file whose device does not exist (`platform::serial_device_exists`) is ignored. Other tools rely on
+// this format; it is also described in docs/architecture.md.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "platform/held_file.h"
 #include "platform/serial.h"
 
 namespace korrimand::ports {
@@ -43,17 +48,24 @@ struct VirtualPortEntry {
 /// The registry folder, created (mode 0700) when missing.
 [[nodiscard]] Result<std::filesystem::path> virtual_ports_dir();
 
-/// The registered ports whose device exists, in name order. Unreadable or malformed files are skipped.
-[[nodiscard]] std::vector<VirtualPortEntry> list_virtual_ports();
+/// Where the registry's readers say what they removed: one line per entry (an empty one: nowhere).
+using RegistryReport = std::function<void(std::string_view line)>;
 
-/// Writes (or replaces) the entry's file, whole.
-[[nodiscard]] Status register_virtual_port(const VirtualPortEntry& entry);
+/// The bounds of an entry's file; a larger one is no entry.
+inline constexpr std::size_t max_entry_bytes = 4096;
+
+/// The ports of living decks whose device exists, in name order. Entries whose deck is gone are
+/// removed and reported; unreadable or malformed files are skipped.
+[[nodiscard]] std::vector<VirtualPortEntry> list_virtual_ports(const RegistryReport& report);
+
+/// Writes (or replaces) the entry's file, whole, held by this process until the hold is dropped.
+[[nodiscard]] Result<std::unique_ptr<platform::FileHold>> register_virtual_port(const VirtualPortEntry& entry);
 
 /// Removes the entry's file; a missing file is not an error.
 [[nodiscard]] Status unregister_virtual_port(std::string_view name);
 
 /// Every serial port the companion may look at: the OS's own ports in its order, then the registered
-/// virtual ports in name order, as USB ports with their registered ids.
-[[nodiscard]] Result<std::vector<platform::SerialPortInfo>> list_ports();
+/// virtual ports in name order, as USB ports with their registered ids (`list_virtual_ports`).
+[[nodiscard]] Result<std::vector<platform::SerialPortInfo>> list_ports(const RegistryReport& report);
 
 }  // namespace korrimand::ports

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "platform/pty.h"
+#include "ports/virtual_ports.h"
+#include "support/process.h"
+#include "support/scoped_runtime.h"
+
 namespace korrimand::link {
 namespace {
 
@@ -21,6 +28,29 @@ TEST(DiscoveryTest, CandidatesAreTheBoardsSketchesFirst) {
   EXPECT_EQ(candidate_ports(ports),
             (std::vector<std::string>{"/dev/ttyACM1", "/dev/pts/4", "/dev/ttyACM0", "/dev/ttyACM2"}));
   EXPECT_TRUE(candidate_ports({}).empty());
+}
+
+// A deck killed outright leaves its registry entry behind, and a new, unrelated terminal may get the
+// device it names: discovery must never greet that terminal, and the entry goes.
+TEST(DiscoveryTest, AnEntryNoLivingDeckHoldsIsRemovedAndNeverOpened) {
+  test::ScopedRuntimeDir runtime;
+  auto terminal = platform::open_pseudo_terminal();
+  ASSERT_TRUE(terminal) << terminal.error().render();
+  auto folder = ports::virtual_ports_dir();
+  ASSERT_TRUE(folder) << folder.error().render();
+  const auto entry = *folder / "killed.port";
+  test::spit(entry, ports::format_port_entry({"killed", (*terminal)->device(), board_vendor_id, sketch_product_id}));
+
+  EXPECT_TRUE(list_candidates().empty());
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  test::spit(entry, ports::format_port_entry({"killed", (*terminal)->device(), board_vendor_id, sketch_product_id}));
+  EXPECT_FALSE(discover().has_value());
+  EXPECT_FALSE(std::filesystem::exists(entry));
+
+  std::array<std::uint8_t, 64> written{};
+  auto got = (*terminal)->read(written);
+  ASSERT_TRUE(got) << got.error().render();
+  EXPECT_EQ(*got, 0u) << "discovery wrote to a terminal no deck holds";
 }
 
 }  // namespace

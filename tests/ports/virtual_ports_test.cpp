@@ -87,15 +87,17 @@ TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
   auto first = platform::open_pseudo_terminal();
   auto second = platform::open_pseudo_terminal();
   ASSERT_TRUE(first && second);
-  ASSERT_TRUE(register_virtual_port({"zeta", (*first)->device(), 0x2341, 0x8036}));
-  ASSERT_TRUE(register_virtual_port({"alpha", (*second)->device(), 0x2341, 0x0036}));
-  ASSERT_TRUE(register_virtual_port({"gone", "/dev/pts/does-not-exist", 0x2341, 0x8036}));
+  auto zeta = register_virtual_port({"zeta", (*first)->device(), 0x2341, 0x8036});
+  auto alpha = register_virtual_port({"alpha", (*second)->device(), 0x2341, 0x0036});
+  auto gone = register_virtual_port({"gone", "/dev/pts/does-not-exist", 0x2341, 0x8036});
+  ASSERT_TRUE(zeta && alpha && gone);
   auto folder = virtual_ports_dir();
   ASSERT_TRUE(folder);
-  std::ofstream(*folder / "broken.port") << "nonsense\n";
+  auto broken = platform::write_held_file(*folder / "broken.port", "nonsense\n");
+  ASSERT_TRUE(broken);
   std::ofstream(*folder / "notes.txt") << (*first)->device() << " 2341 8036\n";
 
-  const auto entries = list_virtual_ports();
+  const auto entries = list_virtual_ports({});
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "alpha");
   EXPECT_EQ(entries[0].device, (*second)->device());
@@ -103,7 +105,7 @@ TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
   EXPECT_EQ(entries[1].name, "zeta");
 
   // The port list carries them as USB ports with their ids, after the OS's own ports.
-  auto ports = list_ports();
+  auto ports = list_ports({});
   ASSERT_TRUE(ports.has_value()) << ports.error().render();
   ASSERT_GE(ports->size(), 2u);
   const auto& last = ports->back();
@@ -117,7 +119,33 @@ TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
 
   ASSERT_TRUE(unregister_virtual_port("zeta"));
   ASSERT_TRUE(unregister_virtual_port("zeta"));  // already gone: fine
-  EXPECT_EQ(list_virtual_ports().size(), 1u);
+  EXPECT_EQ(list_virtual_ports({}).size(), 1u);
+}
+
+// An entry stands only while the deck that wrote it holds it: one its deck let go of (as a killed
+// deck does) and one that nobody ever held are removed, each with a line, and never listed.
+TEST_F(Registry, EntriesNoLivingDeckHoldsAreRemovedAndReported) {
+  auto live = platform::open_pseudo_terminal();
+  auto reused = platform::open_pseudo_terminal();
+  ASSERT_TRUE(live && reused);
+  auto folder = virtual_ports_dir();
+  ASSERT_TRUE(folder);
+  auto kept = register_virtual_port({"kept", (*live)->device(), 0x2341, 0x8036});
+  auto dropped = register_virtual_port({"dropped", (*reused)->device(), 0x2341, 0x8036});
+  ASSERT_TRUE(kept && dropped);
+  dropped->reset();
+  std::ofstream(*folder / "unheld.port") << (*reused)->device() << " 2341 8036\n";
+
+  std::vector<std::string> lines;
+  const auto entries = list_virtual_ports([&](std::string_view line) { lines.emplace_back(line); });
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "kept");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"removed virtual port entry dropped.port: the deck that wrote it is gone",
+                                             "removed virtual port entry unheld.port: the deck that wrote it is gone"}));
+  EXPECT_FALSE(std::filesystem::exists(*folder / "dropped.port"));
+  EXPECT_FALSE(std::filesystem::exists(*folder / "unheld.port"));
+  EXPECT_TRUE(std::filesystem::exists(*folder / "kept.port"));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ std::optional<ports::VirtualPortEntry> wait_for_port(const std::string& name, st
                                                         std::chrono::milliseconds limit, const std::string& other_than) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& entry : ports::list_virtual_ports()) {
+    for (const auto& entry : ports::list_virtual_ports({})) {
       if (entry.name == name && entry.product_id == product && entry.device != other_than) return entry;
     }
     std::this_thread::sleep_for(20ms);

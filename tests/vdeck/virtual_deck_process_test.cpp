@@ -64,14 +64,14 @@ class VirtualDeck : public VirtualDeckProcess {
 
 TEST_F(VirtualDeck, RegistersItsPortAndRemovesItWhenStopped) {
   start();
-  auto entries = ports::list_virtual_ports();
+  auto entries = ports::list_virtual_ports({});
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, name);
   EXPECT_TRUE(entries[0].device.starts_with("/dev/pts/"));
   EXPECT_EQ(read_text(runtime.path() / "korrimand" / "ports" / (name + ".port")), entries[0].device + " 2341 8036\n");
   deck->terminate();
   EXPECT_EQ(deck->wait(5s), 0);
-  EXPECT_TRUE(ports::list_virtual_ports().empty());
+  EXPECT_TRUE(ports::list_virtual_ports({}).empty());
   EXPECT_FALSE(std::filesystem::exists(runtime.path() / "korrimand" / "ports" / (name + ".ctl")));
 }
 
@@ -84,7 +84,7 @@ TEST_F(VirtualDeck, ASecondDeckOfTheSameNameLeavesTheFirstAlone) {
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ((*second)->wait(5s), 1);
   EXPECT_EQ(read_text(scratch.path() / "second.out"), "korrimand-virtual-deck: a virtual deck called test-deck is already running\n");
-  const auto entries = ports::list_virtual_ports();
+  const auto entries = ports::list_virtual_ports({});
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].device, first->device);
   EXPECT_EQ(ctl({"ping"}).output, "ok\n");
@@ -230,7 +230,7 @@ TEST_F(VirtualDeck, FaultSwitches) {
   peer.send(FrameType::hid_test);  // lost as the cable comes out
   EXPECT_FALSE(peer.wait_for(FrameType::ack, 300ms));
   EXPECT_EQ(state()["mode"], "unplugged");
-  EXPECT_TRUE(ports::list_virtual_ports().empty());
+  EXPECT_TRUE(ports::list_virtual_ports({}).empty());
   EXPECT_EQ(ctl({"replug"}).exit_code, 0);
   PortPeer again = connect();
   again.send(FrameType::hello, {3});

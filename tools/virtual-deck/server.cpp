@@ -65,9 +65,10 @@ Status Server::plug(std::uint16_t product) {
   if (auto held = port_->hold_other_side(stalled_); !held) return held;
   incoming_.clear();
   outgoing_.clear();
-  if (auto registered = ports::register_virtual_port({options_.name, port_->device(), arduino_vendor, product}); !registered) {
-    return registered;
-  }
+  entry_hold_.reset();  // a file held open could not be replaced on Windows
+  auto registered = ports::register_virtual_port({options_.name, port_->device(), arduino_vendor, product});
+  if (!registered) return std::unexpected(registered.error());
+  entry_hold_ = std::move(*registered);
   mode_ = product == sketch_product ? Mode::sketch : Mode::bootloader;
   log_.line(fmt::format("{} on {} ({:04x}:{:04x})", mode_ == Mode::sketch ? "sketch" : "bootloader", port_->device(),
                         arduino_vendor, product));
@@ -79,6 +80,7 @@ void Server::unplug() {
   incoming_.clear();
   outgoing_.clear();
   if (auto removed = ports::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
+  entry_hold_.reset();
   mode_ = Mode::unplugged;
   log_.line("unplugged");
 }
@@ -226,6 +228,7 @@ void Server::stop() {
   if (control_) {
     if (auto removed = ports::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());
   }
+  entry_hold_.reset();
   control_.reset();
 }
 

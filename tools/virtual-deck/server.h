@@ -17,6 +17,7 @@
 #include "edge_log.h"
 #include "folder_card.h"
 #include "platform/control_socket.h"
+#include "platform/held_file.h"
 #include "platform/pty.h"
 #include "vdeck/bootloader.h"
 #include "vdeck/deck.h"
@@ -88,6 +89,7 @@ class Server {
   std::chrono::steady_clock::time_point start_;
   Mode mode_ = Mode::unplugged;
   std::unique_ptr<platform::PseudoTerminal> port_;
+  std::unique_ptr<platform::FileHold> entry_hold_;  ///< the registry entry stands while this is held
   std::unique_ptr<platform::ControlServer> control_;
   std::vector<Client> clients_;
   std::deque<Scheduled> incoming_;

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 std::optional<ports::VirtualPortEntry> registered_deck(const std::string& name, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    for (const auto& entry : ports::list_virtual_ports()) {
+    for (const auto& entry : ports::list_virtual_ports({})) {
       if (entry.name == name) return entry;
     }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -46,7 +46,7 @@ TEST(WindowsVirtualDeck, ServesItsLineAndItsControlChannel) {
   EXPECT_TRUE(entry->device.starts_with("\\\\.\\pipe\\")) << entry->device;
   EXPECT_EQ(entry->product_id, 0x8036);
 
-  auto listed = ports::list_ports();
+  auto listed = ports::list_ports({});
   ASSERT_TRUE(listed) << listed.error().render();
   const auto as_port = std::find_if(listed->begin(), listed->end(), [&](const auto& port) { return port.name == entry->device; });
   ASSERT_NE(as_port, listed->end());
