@@ -73,6 +73,22 @@ Provisioned provision(link::Link& deck, const link::DeviceInfo& device, const Co
   return {text, *arrived ? "PASS" : "FAIL_HID", std::nullopt};
 }
 
+// Why a board is turned away before anything is written to it: a display the firmware cannot drive,
+// or a panel of a size the companion does not draw for (which the self-test would fail later).
+std::optional<Error> panel_rejection(const link::DeviceInfo& device) {
+  if (device.panel_id != expected_panel_id) {
+    return make_error("wrong display controller: 0x{:04X}, expected 0x{:04X}. Reject this shield - the firmware's "
+                      "driver only speaks ILI9341.",
+                      device.panel_id, expected_panel_id);
+  }
+  if (!drives_panel_size(device.width, device.height)) {
+    return make_error("wrong panel size: {}x{}, expected {}x{}. Reject this shield - the companion draws for "
+                      "{}x{} panels only.",
+                      device.width, device.height, expected_width, expected_height, expected_width, expected_height);
+  }
+  return std::nullopt;
+}
+
 std::optional<std::uint32_t> decimal_unit(std::string_view field) {
   std::uint32_t value = 0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -132,12 +148,10 @@ Status run_factory() {
   const auto firmware = link::firmware_text(device);
 
   log_line(fmt::format("[1/5] panel 0x{:04X}", device.panel_id));
-  if (device.panel_id != expected_panel_id) {
-    const FactoryRecord rejected{unit, device.panel_id, firmware, "", "REJECT_PANEL", seconds_since(started)};
-    if (auto appended = append_factory_log(log_file, rejected); !appended) return appended;
-    return fail("wrong display controller: 0x{:04X}, expected 0x{:04X}. Reject this shield - the firmware's driver only "
-                "speaks ILI9341.",
-                device.panel_id, expected_panel_id);
+  if (const auto rejected = panel_rejection(device)) {
+    const FactoryRecord record{unit, device.panel_id, firmware, "", "REJECT_PANEL", seconds_since(started)};
+    if (auto appended = append_factory_log(log_file, record); !appended) return appended;
+    return fail(*rejected);
   }
   if (device.unit_id != link::no_unit_id && device.unit_id != unit) {
     return fail("this board already carries unit {:08X}, but the log says the next id is {:08X}. It has been "

@@ -57,14 +57,17 @@ Result<std::vector<CheckRow>> run_checks(link::Link& deck, const link::DeviceInf
 
 }  // namespace
 
+bool drives_panel_size(std::uint16_t width, std::uint16_t height) {
+  return width == expected_width && height == expected_height;
+}
+
 std::vector<CheckRow> device_rows(const link::DeviceInfo& device, const std::optional<Version>& carried) {
   const auto deck_version = link::firmware_version(device);
   return {
       {"link", fmt::format("protocol v{}", device.protocol), true},
       {"panel", fmt::format("0x{:04X} (want 0x{:04X})", device.panel_id, expected_panel_id),
        device.panel_id == expected_panel_id},
-      {"geometry", fmt::format("{}x{}", device.width, device.height),
-       device.width == expected_width && device.height == expected_height},
+      {"geometry", fmt::format("{}x{}", device.width, device.height), drives_panel_size(device.width, device.height)},
       {"free ram", fmt::format("{} bytes (floor {})", device.free_ram, minimum_free_ram),
        device.free_ram >= minimum_free_ram},
       {"firmware",

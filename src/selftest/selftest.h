@@ -20,6 +20,10 @@ inline constexpr std::uint16_t expected_height = 240;
 inline constexpr std::uint16_t minimum_free_ram = 300;
 inline constexpr double minimum_blit_rate = 200.0;
 
+/// Whether the companion draws for a panel of this size: the self-test's geometry check, and the
+/// factory's reason to reject a board before anything is written to it.
+[[nodiscard]] bool drives_panel_size(std::uint16_t width, std::uint16_t height);
+
 /// The outer message of a failed connection in `selftest` and `factory`.
 inline constexpr std::string_view no_deck_answered = "no deck answered - check the cable, and quit a running daemon from the tray";
 

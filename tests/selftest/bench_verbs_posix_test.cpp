@@ -265,19 +265,43 @@ TEST_F(BenchVerbs, FactoryWithoutADisplayFailsTheKeyboardTest) {
   EXPECT_EQ(deck_state()["unit_id"], "00000001");  // burnt before the failure
 }
 
-TEST_F(BenchVerbs, FactoryRejectsAWrongDisplayController) {
-  start_deck({"--panel-id", "0x7789"});
-  const auto run = korrimand({"factory"});
-  EXPECT_EQ(run.exit_code, 1);
-  // After the golden image's lines (without a display, the keyboard layout's too).
-  const auto lines = lines_of(test::without_stamps(run.out));
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
-            (Lines{"=== unit 00000001 ===", "[1/5] panel 0x7789",
-                   "error: wrong display controller: 0x7789, expected 0x9341. Reject this shield - the firmware's "
-                   "driver only speaks ILI9341."}));
-  EXPECT_EQ(seconds_masked(csv()), std::string(csv_header) + "1,7789,0.2.1,,REJECT_PANEL,#\n");
-  EXPECT_EQ(deck_state()["unit_id"], "FFFFFFFF");
+// A board the companion cannot serve is turned away before it gets a unit id, a calibration or a
+// card: the wrong display controller, and a panel size the self-test would fail.
+TEST_F(BenchVerbs, FactoryRejectsAPanelTheCompanionDoesNotDrive) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string panel_line;
+    std::string error;
+    std::string csv_line;
+  };
+  const Case cases[] = {
+      {{"--panel-id", "0x7789"},
+       "[1/5] panel 0x7789",
+       "error: wrong display controller: 0x7789, expected 0x9341. Reject this shield - the firmware's driver only "
+       "speaks ILI9341.",
+       "1,7789,0.2.1,,REJECT_PANEL,#\n"},
+      {{"--panel-size", "480x320"},
+       "[1/5] panel 0x9341",
+       "error: wrong panel size: 480x320, expected 320x240. Reject this shield - the companion draws for 320x240 panels "
+       "only.",
+       "1,9341,0.2.1,,REJECT_PANEL,#\n"},
+  };
+  for (const auto& [options, panel_line, error, csv_line] : cases) {
+    SCOPED_TRACE(panel_line + " " + options.back());
+    std::filesystem::remove(factory_log());
+    start_deck(options);
+    const auto run = korrimand({"factory"});
+    EXPECT_EQ(run.exit_code, 1);
+    // After the golden image's lines (without a display, the keyboard layout's too).
+    const auto lines = lines_of(test::without_stamps(run.out));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"=== unit 00000001 ===", panel_line, error}));
+    EXPECT_EQ(seconds_masked(csv()), std::string(csv_header) + csv_line);
+    const auto state = deck_state();
+    EXPECT_EQ(state["unit_id"], "FFFFFFFF");
+    EXPECT_EQ(state["files"], json::array());
+    deck.reset();
+  }
 }
 
 TEST_F(BenchVerbs, FactoryStopsOnABoardProvisionedBefore) {
