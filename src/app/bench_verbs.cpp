@@ -13,7 +13,7 @@ namespace korrimand {
 
 Status calibrate_verb(const Invocation& call) {
   auto found = link::discover();
-  if (!found) return fail(wrap(found.error().error, "connecting to the deck (quit a running daemon from the tray first)"));
+  if (!found) return fail(link::failure_report(found.error(), "connecting to the deck (quit a running daemon from the tray first)"));
   if (!found->device) return fail("handshake produced no device info");
   const link::DeviceInfo device = *found->device;
   log_line(fmt::format("calibrating {}x{} panel 0x{:04X}", device.width, device.height, device.panel_id));

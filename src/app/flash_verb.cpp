@@ -30,6 +30,13 @@ void log_already_current(const Version& carried) {
 // Asks the running firmware its version; true when writing can be skipped.
 bool deck_runs_carried_firmware(const Version& carried) {
   auto found = link::discover();
+  if (!found && found.error().refused) {
+    // It answered, on another protocol: it runs other firmware, whatever its version says.
+    log_line(found.error().error.render());
+    log_line(fmt::format("deck runs {}, updating to {}", link::firmware_text(*found.error().refused),
+                         format_version(carried)));
+    return false;
+  }
   if (!found) {
     log_line(fmt::format("no running firmware answered ({}); trying the bootloader anyway", found.error().error));
     return false;

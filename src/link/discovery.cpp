@@ -6,6 +6,11 @@
 
 namespace korrimand::link {
 
+Error failure_report(const DiscoveryFailure& failure, std::string_view outer) {
+  if (failure.refused) return failure.error;
+  return wrap(failure.error, std::string(outer));
+}
+
 std::vector<std::string> candidate_ports(const std::vector<platform::SerialPortInfo>& ports) {
   std::vector<std::string> sketches;
   std::vector<std::string> others;

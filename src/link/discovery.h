@@ -20,6 +20,10 @@ struct DiscoveryFailure {
   std::optional<DeviceInfo> refused;
 };
 
+/// The failure as a verb reports it: a refusal as it is, since that deck answered and its advice is
+/// the remedy; any other failure under `outer`, the words that say where to look.
+[[nodiscard]] Error failure_report(const DiscoveryFailure& failure, std::string_view outer);
+
 /// The USB ports of the board's vendor: the sketch's product id first, then the others, each group
 /// in the listed order.
 [[nodiscard]] std::vector<std::string> candidate_ports(const std::vector<platform::SerialPortInfo>& ports);

@@ -142,7 +142,7 @@ Status run_factory() {
   log_line(fmt::format("=== unit {:08X} ===", unit));
 
   auto found = link::discover();
-  if (!found) return fail(wrap(found.error().error, std::string(no_deck_answered)));
+  if (!found) return fail(link::failure_report(found.error(), no_deck_answered));
   if (!found->device) return fail("handshake produced no device info");
   const link::DeviceInfo device = *found->device;
   const auto firmware = link::firmware_text(device);

@@ -107,7 +107,7 @@ std::string format_row(const CheckRow& row) {
 
 Status run_selftest() {
   auto found = link::discover();
-  if (!found) return fail(wrap(found.error().error, std::string(no_deck_answered)));
+  if (!found) return fail(link::failure_report(found.error(), no_deck_answered));
   if (!found->device) return fail("handshake produced no device info");
   auto rows = run_checks(*found, *found->device);
   if (!rows) return std::unexpected(rows.error());

@@ -257,6 +257,19 @@ TEST_F(FlashEndToEnd, ADeckOnAnotherVersionIsUpdatedToTheCarriedOne) {
   EXPECT_EQ(deck_firmware_line(), "deck firmware 0.2.1 (up to date)");
 }
 
+// A deck on an older protocol answered: the update says why it is refused rather than that no
+// firmware answered, and goes ahead.
+TEST_F(FlashEndToEnd, ADeckOfAnOlderProtocolIsNamedAndUpdated) {
+  start({"--firmware", "0.1.0", "--protocol", "2"});
+  const auto result = korrimand({"flash"});
+  EXPECT_EQ(result.exit_code, 0) << result.out << deck_output();
+  const std::string expected_start =
+      "device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand.exe flash "
+      "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.\n"
+      "deck runs 0.1.0, updating to 0.2.1\n";
+  EXPECT_EQ(result.out.substr(0, expected_start.size()), expected_start) << result.out;
+}
+
 // An update that broke off leaves the deck in its bootloader; the next one asks the firmware in vain
 // (its greeting means nothing to the bootloader), then takes the waiting bootloader.
 TEST_F(FlashEndToEnd, ACarriedUpdateRecoversADeckLeftInItsBootloader) {

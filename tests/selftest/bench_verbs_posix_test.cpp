@@ -304,6 +304,24 @@ TEST_F(BenchVerbs, FactoryRejectsAPanelTheCompanionDoesNotDrive) {
   }
 }
 
+// A deck that answers on another protocol is no missing deck: each bench verb gives the refusal
+// and its advice, and changes nothing.
+TEST_F(BenchVerbs, ADeckOfAnotherProtocolIsRefusedWithItsAdvice) {
+  start_deck({"--protocol", "2"});
+  const std::string refusal =
+      "error: device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand.exe flash "
+      "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.";
+  for (const std::string name : {"calibrate", "factory", "selftest"}) {
+    const auto run = korrimand({name});
+    EXPECT_EQ(run.exit_code, 1) << name;
+    const auto lines = lines_of(test::without_stamps(run.out));
+    ASSERT_FALSE(lines.empty()) << name;
+    EXPECT_EQ(lines.back(), refusal) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(factory_log()));
+  EXPECT_EQ(deck_state()["unit_id"], "FFFFFFFF");
+}
+
 TEST_F(BenchVerbs, FactoryStopsOnABoardProvisionedBefore) {
   const std::string log = std::string(csv_header) + "41,9341,0.2.1,59004E06AB005805,PASS,9\n42,9341,0.2.1,,FAIL_CAL,61\n";
   test::spit(factory_log(), log);
