@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/posix/descriptor.h"
 #include "platform/posix/os_error.h"
 #include "platform/temporary_names.h"
 #include "platform/write_faults.h"
@@ -29,18 +30,6 @@ void sync_folder(const std::filesystem::path& folder) {
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
-}
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 // Where the new content goes: the path itself, or the regular file a link leads to. A device, a

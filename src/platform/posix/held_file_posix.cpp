@@ -8,6 +8,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/posix/descriptor.h"
 #include "platform/posix/os_error.h"
 #include "platform/temporary_names.h"
 
@@ -26,33 +27,6 @@ class DescriptorHold final : public FileHold {
  private:
   int fd_;
 };
-
-// Closes the descriptor when the scope ends, unless it was let go.
-struct Descriptor {
-  int fd = -1;
-  Descriptor() = default;
-  explicit Descriptor(int value) : fd(value) {}
-  Descriptor(Descriptor&& other) noexcept : fd(other.release()) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() { return std::exchange(fd, -1); }
-};
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
 
 // Opens the file itself, never what a link points at, and never waits for a writer (a FIFO).
 Result<Descriptor> open_existing(const std::filesystem::path& path) {
