@@ -81,7 +81,7 @@ std::uint64_t unix_seconds_now() {
 }
 
 void load_timers(const std::filesystem::path& data_folder) {
-  const auto text = platform::read_file(data_folder / timers_file_name);
+  const auto text = platform::read_file(data_folder / timers_file_name, state_file_limit);
   TimerMap loaded = text ? parse_timers(*text) : TimerMap{};
   const std::scoped_lock guard(timers_lock);
   timers = std::move(loaded);

@@ -44,7 +44,7 @@ std::string format_toggles(const ToggleMap& map) {
 }
 
 void load_toggles(const std::filesystem::path& data_folder) {
-  const auto text = platform::read_file(data_folder / toggles_file_name);
+  const auto text = platform::read_file(data_folder / toggles_file_name, state_file_limit);
   ToggleMap loaded = text ? parse_toggles(*text) : ToggleMap{};
   const std::scoped_lock guard(toggles_lock);
   toggles = std::move(loaded);

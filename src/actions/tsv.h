@@ -1,10 +1,14 @@
 #pragma once
 // The small tab-separated state files of the actions (toggles, timers): lines split into fields.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace korrimand::actions {
+
+/// The most a state file is read of: thousands of names, and a file beyond it is unreadable.
+inline constexpr std::uint64_t state_file_limit = 1024 * 1024;
 
 /// The fields of each line of `text`: lines end at a line feed, fields are split at every tab.
 [[nodiscard]] std::vector<std::vector<std::string_view>> tsv_lines(std::string_view text);

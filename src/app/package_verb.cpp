@@ -162,7 +162,7 @@ Status remove_verb(const std::string& id) {
 // say) is someone else's.
 Status logs_verb(const std::string& id) {
   const auto path = log_path();
-  auto text = context(platform::read_file(path), "reading {}", utf8_of(path));
+  auto text = context(platform::read_file(path, log_read_limit), "reading {}", utf8_of(path));
   if (!text) return fail(std::move(text.error()));
   bool any = false;
   for (const auto line : split(*text, '\n')) {

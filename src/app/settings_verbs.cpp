@@ -47,7 +47,7 @@ Status usage_top_verb(std::span<const std::string> args) {
   const std::string& name = args[2];
   const auto file = args.size() > 3 ? path_from_utf8(args[3]) : data_dir() / usage::usage_log_file;
   log_line(fmt::format("reading the usage log at {}", utf8_of(file)));
-  const auto log = context(platform::read_file(file), "reading the usage log at {}", utf8_of(file));
+  const auto log = context(platform::read_file(file, usage::usage_log_read_limit), "reading the usage log at {}", utf8_of(file));
   if (!log) return fail(log.error());
   const auto profiles = load_profiles(profiles_dir());
   if (!profiles) return fail(profiles.error());

@@ -44,7 +44,7 @@ Result<std::optional<std::string>> read_calendar_address(const std::filesystem::
   const auto file = data_folder / address_file_name;
   // Where the file system has no owners (a FAT stick) this fails; the address is still read.
   (void)platform::keep_private(file);
-  const auto text = platform::read_file(file);
+  const auto text = platform::read_file(file, address_file_limit);
   if (!text) return std::nullopt;
   return calendar_address(*text);
 }

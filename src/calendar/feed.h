@@ -3,6 +3,7 @@
 // secret link (it opens the user's calendar to whoever holds it): nothing here writes it anywhere;
 // errors name at most its host.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ namespace korrimand::calendar {
 
 /// The file in the data folder that holds the address.
 inline constexpr std::string_view address_file_name = "deck-calendar.txt";
+/// The most the address file is read of: one address, and a longer file is unreadable.
+inline constexpr std::uint64_t address_file_limit = 64 * 1024;
 
 /// A body larger than this is refused rather than read.
 inline constexpr std::size_t most_feed_bytes = 64 * 1024 * 1024;

@@ -41,7 +41,7 @@ struct FlashTarget {
 // deck-flash.txt is read once and deleted, so an old request never flashes a file again.
 FlashTarget flash_target() {
   const auto request = data_dir() / handoff::flash_request_file;
-  auto text = platform::read_file(request);
+  auto text = platform::read_file(request, handoff::flash_request_limit);
   std::error_code ignored;
   std::filesystem::remove(request, ignored);
   if (text && !trim(*text).empty()) {

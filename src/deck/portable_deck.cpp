@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 // The one deck format this build reads and writes.
 constexpr std::uint32_t deck_schema = 1;
+// A profile with its pictures written out; a longer file is not read.
+constexpr std::uint64_t deck_file_limit = 256 * 1024 * 1024;
 
 // An extension action or a widget names its package before the last ".".
 void add_package_of(std::string_view id, std::set<std::string>& packages) {
@@ -82,7 +84,7 @@ Result<std::map<std::string, std::string>> encode_pictures(const fs::path& profi
   for (const std::string& picture : pictures_of(profile)) {
     if (!is_plain_relative_path(picture)) return fail(not_inside(picture));
     const fs::path full = profiles / path_from_utf8(picture);
-    auto bytes = platform::read_file(full);
+    auto bytes = platform::read_file(full, max_picture_file_bytes);
     if (!bytes) return fail(wrap(std::move(bytes.error()), fmt::format("reading {} for the tile that draws it", utf8_of(full))));
     icons.emplace(picture, base64_encode(*bytes));
   }
@@ -213,7 +215,7 @@ Status export_deck(const fs::path& profiles, std::span<const InstalledPackage> i
 
 Status import_deck(const fs::path& profiles, std::span<const InstalledPackage> installed, const fs::path& file,
                    bool force) {
-  auto text = platform::read_file(file);
+  auto text = platform::read_file(file, deck_file_limit);
   if (!text) return fail(wrap(std::move(text.error()), fmt::format("reading {}", utf8_of(file))));
   auto deck = portable_from_json(*text);
   if (!deck) return fail(wrap(std::move(deck.error()), fmt::format("{} is not a Korrimand deck", utf8_of(file))));

@@ -254,10 +254,9 @@ Result<FlashImage> load_flash_image(const std::optional<std::filesystem::path>& 
   }
   const auto label = utf8_of(*file);
   std::error_code error;
-  const auto size = std::filesystem::file_size(*file, error);
-  if (error) return fail(wrap(Error{error.message(), nullptr}, fmt::format("reading {}", label)));
-  if (size > max_hex_file_size) return fail("{} is {} bytes - that is not an Intel HEX file", label, size);
-  auto text = platform::read_file(*file);
+  const auto size = std::filesystem::file_size(*file, error);  // fails for all but a regular file
+  if (!error && size > max_hex_file_size) return fail("{} is {} bytes - that is not an Intel HEX file", label, size);
+  auto text = platform::read_file(*file, max_hex_file_size);
   if (!text) return fail(wrap(text.error(), fmt::format("reading {}", label)));
   auto bytes = parse_hex(*text);
   if (!bytes) return fail(wrap(bytes.error(), fmt::format("in {}", label)));

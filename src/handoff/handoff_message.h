@@ -29,6 +29,8 @@ inline constexpr std::string_view flash_request = "KorrimandFlashNow";
 /// The data folder's file that says which firmware file a flash request means (absent: the carried
 /// image); written by the requester before it posts, read and deleted by the daemon.
 inline constexpr std::string_view flash_request_file = "deck-flash.txt";
+/// The most deck-flash.txt is read of: one path.
+inline constexpr std::uint64_t flash_request_limit = 64 * 1024;
 /// A second daemon start telling the first that it ran.
 inline constexpr std::string_view second_instance_request = "KorrimandSecondInstance";
 /// "DECK" read as a little-endian number: the tag of a notice.

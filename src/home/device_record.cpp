@@ -5,6 +5,11 @@
 #include "platform/files.h"
 
 namespace korrimand {
+namespace {
+
+constexpr std::uint64_t device_record_limit = 4096;  // a version and a reason
+
+}  // namespace
 
 std::string format_device_record(const Version& firmware, std::string_view unusable_because) {
   std::string text = format_version(firmware);
@@ -33,7 +38,7 @@ void remove_device_record(const std::filesystem::path& data_folder) {
 }
 
 std::optional<DeviceRecord> read_device_record(const std::filesystem::path& data_folder) {
-  const auto text = platform::read_file(data_folder / device_record_file);
+  const auto text = platform::read_file(data_folder / device_record_file, device_record_limit);
   if (!text) return std::nullopt;
   return parse_device_record(*text);
 }

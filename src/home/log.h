@@ -13,6 +13,8 @@
 namespace korrimand {
 
 inline constexpr std::uint64_t log_rotation_limit = 262'144;
+/// The most the log is read of: rotation keeps it far below, and a longer file is unreadable.
+inline constexpr std::uint64_t log_read_limit = 16 * log_rotation_limit;
 
 /// Writes one line to the console and to deck.log. Never fails; callable from any thread.
 void log_line(std::string_view message);

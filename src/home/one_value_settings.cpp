@@ -21,7 +21,7 @@ std::atomic<int> notify_seconds_value{2};
 std::atomic<bool> usage_value{false};
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-  auto text = platform::read_file(path);
+  auto text = platform::read_file(path, setting_file_limit);
   if (!text) return std::nullopt;
   return std::move(*text);
 }

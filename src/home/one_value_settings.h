@@ -2,6 +2,7 @@
 // The small settings files of the data folder, each one value or two words, and the process-wide
 // values they are loaded into at start. A missing or unreadable file means the default.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "base/error.h"
 
 namespace korrimand {
+
+/// The most a settings file is read of: a number or two words, and anything longer is unreadable.
+inline constexpr std::uint64_t setting_file_limit = 4096;
 
 struct NotifySetting {
   bool on = true;

@@ -20,6 +20,7 @@ namespace korrimand::link {
 namespace {
 
 constexpr std::string_view cache_file = "deck-sync.json";
+constexpr std::uint64_t cache_file_limit = 16 * 1024 * 1024;  // a CRC for each of thousands of faces
 constexpr int badge_steps = 20;
 
 std::optional<std::uint16_t> icon_id(std::string_view key) {
@@ -53,7 +54,7 @@ void remove_stale_faces(Link& link, const CompiledConfig& config, SyncCache& cac
 }  // namespace
 
 SyncCache load_sync_cache(const std::filesystem::path& data_folder) {
-  auto text = platform::read_file(data_folder / cache_file);
+  auto text = platform::read_file(data_folder / cache_file, cache_file_limit);
   if (!text) return {};
   const auto document = nlohmann::json::parse(*text, nullptr, false);
   if (document.is_discarded() || !document.is_object()) return {};

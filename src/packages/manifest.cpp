@@ -356,9 +356,7 @@ Result<std::string> read_manifest_text(const std::filesystem::path& path) {
     return fail("reading {}: larger than {} bytes, which no package manifest is", name, max_manifest_bytes);
   };
   if (!size_error && size > max_manifest_bytes) return refuse_size();
-  auto text = context(platform::read_file(path), "reading {}", name);
-  if (text && text->size() > max_manifest_bytes) return refuse_size();
-  return text;
+  return context(platform::read_file(path, max_manifest_bytes), "reading {}", name);
 }
 
 Result<Manifest> load_manifest(const std::filesystem::path& path) {

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view enabled_suffix = ".korrimand";
 constexpr std::string_view disabled_suffix = ".korrimand.off";
 constexpr std::string_view grants_suffix = ".grants";
+constexpr std::uint64_t grants_file_limit = 4096;  // a few permission names
 
 struct StoreName {
   std::string id;  ///< what the name promises; checked against the manifest inside
@@ -164,7 +165,7 @@ Result<Manifest> install_package(const fs::path& source, bool accepted) {
 std::vector<Permission> granted_permissions(std::string_view id) {
   const auto path = package_paths(id).grants;
   if (refuse_link(path)) {
-    if (auto text = platform::read_file(path)) {
+    if (auto text = platform::read_file(path, grants_file_limit)) {
       std::vector<Permission> granted;
       for (const auto line : split(*text, '\n')) {
         const auto found = std::ranges::find(all_permissions, trim(line), permission_name);

@@ -94,7 +94,7 @@ Result<Image> decode_image(std::string_view bytes) {
 }
 
 Result<Image> load_image(const std::filesystem::path& path) {
-  auto bytes = platform::read_file(path);
+  auto bytes = platform::read_file(path, max_picture_file_bytes);
   if (!bytes) return fail(bytes.error());
   return decode_image(*bytes);
 }

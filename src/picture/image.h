@@ -24,6 +24,8 @@ struct Image {
 /// A damaged header can claim billions of pixels while the file holds a few bytes; the decoder would
 /// allocate and fill all of them. No real picture for a 320 x 240 panel comes near this many.
 inline constexpr long long max_picture_pixels = 1LL << 26;
+/// The most a picture file is read of: the largest picture above as a plain bitmap.
+inline constexpr std::uint64_t max_picture_file_bytes = 256 * 1024 * 1024;
 
 /// True when the file name ends in an extension the decoder reads (png, jpg, jpeg, gif, bmp, ico),
 /// in any letter case.

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads, and writes that never leave half a file behind.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,8 +12,16 @@
 
 namespace korrimand::platform {
 
-/// The whole content of a file. The error is the OS reason.
-[[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path);
+/// The whole content of a regular file (a link to one is followed) of at most `limit` bytes; the
+/// caller picks the bound that fits what the file holds. Nothing else is ever waited on or read: a
+/// pipe or a device fails with "not a regular file" before it is opened, a longer file with "larger
+/// than {limit} bytes", a folder with the system's words for it. Otherwise the error is the OS
+/// reason. Callers name the file.
+[[nodiscard]] Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit);
+
+/// The first `count` bytes of a regular file, or all of a shorter one; refuses what is not a regular
+/// file as `read_file` does.
+[[nodiscard]] Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t count);
 
 /// Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it over
 /// `path`, so a reader sees the old content or the new, never a mix. A link to a regular file is

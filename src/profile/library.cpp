@@ -13,6 +13,8 @@
 namespace korrimand {
 namespace {
 
+constexpr std::uint64_t library_file_limit = 16 * 1024 * 1024;  // thousands of tiles
+
 
 nlohmann::ordered_json group_json(const LibraryGroup& group) {
   switch (group.kind) {
@@ -76,7 +78,7 @@ Result<std::vector<Entry>> load_library(const std::filesystem::path& profiles_fo
   const auto path = profiles_folder / library_file_name;
   std::error_code error;
   if (!std::filesystem::exists(path, error) && !error) return std::vector<Entry>{};
-  auto text = platform::read_file(path);
+  auto text = platform::read_file(path, library_file_limit);
   if (!text) return fail(std::move(text.error()));
   return library_from_json(*text);
 }

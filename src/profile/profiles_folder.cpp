@@ -12,6 +12,9 @@
 namespace korrimand {
 namespace {
 
+// Far above what the deck's limits let a profile hold; a longer file is not read.
+constexpr std::uint64_t profile_file_limit = 16 * 1024 * 1024;
+
 Result<std::vector<std::filesystem::path>> list_profile_files(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::directory_iterator entry(folder, error);
@@ -60,7 +63,7 @@ Result<std::vector<Profile>> load_profiles(const std::filesystem::path& folder) 
   std::vector<Profile> profiles;
   profiles.reserve(paths->size());
   for (const auto& path : *paths) {
-    auto text = context(platform::read_file(path), "reading {}", utf8_of(path));
+    auto text = context(platform::read_file(path, profile_file_limit), "reading {}", utf8_of(path));
     if (!text) return fail(std::move(text.error()));
     auto profile = context(profile_from_json(*text), "parsing {}", utf8_of(path));
     if (!profile) return fail(std::move(profile.error()));

@@ -75,6 +75,7 @@ std::optional<Reading> reading_from_name(std::string_view name) {
 namespace {
 
 constexpr std::string_view settings_file = "device.json";
+constexpr std::uint64_t settings_file_limit = 64 * 1024;  // a grid and four readings
 
 // Reads what is there; any fault at all means the caller falls back to the defaults.
 Result<Settings> read_settings(std::string_view text) {
@@ -110,7 +111,7 @@ Result<std::string> settings_to_json(const Settings& settings) {
 }
 
 Settings load_settings(const std::filesystem::path& data_folder) {
-  const auto text = platform::read_file(data_folder / settings_file);
+  const auto text = platform::read_file(data_folder / settings_file, settings_file_limit);
   if (!text) return Settings{};
   return settings_from_json(*text);
 }

@@ -25,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds unit_id_ack{2};
+constexpr std::uint64_t factory_log_limit = 64 * 1024 * 1024;  // a line for each of hundreds of thousands of units
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -128,7 +129,7 @@ std::uint32_t next_unit_id_in(std::string_view log_text) {
 }
 
 std::uint32_t next_unit_id(const std::filesystem::path& file) {
-  const auto text = platform::read_file(file);
+  const auto text = platform::read_file(file, factory_log_limit);
   return text ? next_unit_id_in(*text) : 1;
 }
 

@@ -27,8 +27,9 @@
 namespace korrimand::studio {
 namespace {
 
-std::optional<std::string> read_setting_text(const std::filesystem::path& file) {
-  auto text = platform::read_file(file);
+std::optional<std::string> read_setting_text(const std::filesystem::path& file,
+                                             std::uint64_t limit = setting_file_limit) {
+  auto text = platform::read_file(file, limit);
   if (!text) return std::nullopt;
   return std::move(*text);
 }
@@ -70,7 +71,7 @@ void load_device_menu(StudioApp& app) {
   menu.notify_seconds = notify.seconds;
   menu.usage_log = read_usage_switch(text_view(read_setting_text(folder / "deck-usage.txt")));
   menu.calendar_text.clear();
-  if (const auto text = read_setting_text(folder / calendar::address_file_name)) {
+  if (const auto text = read_setting_text(folder / calendar::address_file_name, calendar::address_file_limit)) {
     menu.calendar_text = std::string(trim(*text));
   }
   menu.site = std::string(update::product_site());

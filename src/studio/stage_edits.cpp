@@ -114,10 +114,10 @@ Result<std::string> import_image(const std::filesystem::path& source, const std:
   if (error) return fail("creating {}: {}", utf8_of(profiles_folder), error.message());
   const auto own = profiles_folder / source.filename();
   if (same_file(source, own)) return name;
-  auto bytes = platform::read_file(source);
+  auto bytes = platform::read_file(source, max_picture_file_bytes);
   if (!bytes) return context(std::move(bytes), "reading {}", utf8_of(source));
   if (!file_exists(own)) return store_copy(*bytes, profiles_folder, name);
-  if (auto existing = platform::read_file(own); existing && *existing == *bytes) return name;
+  if (auto existing = platform::read_file(own, max_picture_file_bytes); existing && *existing == *bytes) return name;
   const auto stem = utf8_of(source.stem());
   const auto extension = ascii_lower(utf8_of(source.extension()));
   for (int number = 2; number <= last_copy_number; ++number) {

@@ -1,6 +1,6 @@
 #include "studio/ui_font.h"
 
-#include <fstream>
+#include "platform/files.h"
 
 
 namespace korrimand::studio {
@@ -15,10 +15,7 @@ std::uint32_t big_endian_at(std::string_view bytes, std::size_t at) {
 }
 
 std::string file_head(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string head(signature_length, '\0');
-  if (!file.read(head.data(), static_cast<std::streamsize>(head.size()))) return {};
-  return head;
+  return platform::read_file_start(path, signature_length).value_or(std::string());
 }
 
 }  // namespace

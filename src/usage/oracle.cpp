@@ -125,7 +125,7 @@ std::optional<Suggestion> suggest(const Profile& profile, std::optional<TilePlac
 
 std::optional<Suggestion> suggest_from_file(const std::filesystem::path& data_folder, const Profile& profile,
                                             std::optional<TilePlace> last, std::int64_t now) {
-  const auto log = platform::read_file(data_folder / usage_log_file);
+  const auto log = platform::read_file(data_folder / usage_log_file, usage_log_read_limit);
   if (!log) return std::nullopt;
   return suggest(profile, last, *log, now);
 }

@@ -84,10 +84,10 @@ std::string append_record(std::string log, std::string_view record) {
 }
 
 void record_usage(const std::filesystem::path& data_folder, std::string_view record) {
-  const auto switch_text = platform::read_file(data_folder / usage_switch_file);
+  const auto switch_text = platform::read_file(data_folder / usage_switch_file, setting_file_limit);
   if (!read_usage_switch(switch_text ? std::optional<std::string_view>(*switch_text) : std::nullopt)) return;
   const auto file = data_folder / usage_log_file;
-  auto log = platform::read_file(file).value_or(std::string());
+  auto log = platform::read_file(file, usage_log_read_limit).value_or(std::string());
   (void)platform::replace_file(file, append_record(std::move(log), record));
 }
 

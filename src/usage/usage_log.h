@@ -23,6 +23,9 @@ namespace korrimand::usage {
 inline constexpr std::string_view usage_log_file = "deck-usage.tsv";
 inline constexpr std::string_view usage_switch_file = "deck-usage.txt";
 inline constexpr std::size_t usage_log_cap = 1048576;
+/// The most the log is read of: a log kept under the cap never comes near it, and one beyond it
+/// (not written by this program) is unreadable.
+inline constexpr std::uint64_t usage_log_read_limit = 16 * usage_log_cap;
 
 /// A tile of a profile: its page and its slot on the page.
 struct TilePlace {

@@ -22,6 +22,7 @@
 #include "support/scratch_dir.h"
 #include "support/scoped_variable.h"
 #include "support/utc_time.h"
+#include "support/whole_file.h"
 
 namespace korrimand::calendar {
 namespace {
@@ -53,7 +54,7 @@ class CalendarFeed : public testing::Test {
   CalendarWatch watch;
   std::size_t log_start = whole_log().size();
 
-  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log").value_or(""); }
+  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log", test::whole_file).value_or(""); }
   std::string new_log() const { return whole_log().substr(log_start); }
 
   void set_address(const std::string& address) const {

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "support/utc_time.h"
+#include "support/whole_file.h"
 
 namespace korrimand::calendar {
 namespace {
@@ -41,7 +42,7 @@ std::vector<std::string> starts(const std::vector<CalendarEvent>& events) {
 }
 
 std::string fixture(const char* name) {
-  return platform::read_file(std::string(KORRIMAND_TEST_DATA) + "/calendar/" + name).value();
+  return platform::read_file(std::string(KORRIMAND_TEST_DATA) + "/calendar/" + name, test::whole_file).value();
 }
 
 std::string one_event(std::string_view lines) {

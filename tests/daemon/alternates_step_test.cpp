@@ -11,6 +11,7 @@
 #include "home/data_dir.h"
 #include "link/fake_serial_port.h"
 #include "platform/files.h"
+#include "support/whole_file.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -64,7 +65,7 @@ class AlternatesStep : public testing::Test {
     pending_faces_step(state);
   }
 
-  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log").value_or(""); }
+  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log", test::whole_file).value_or(""); }
   std::string new_log() const { return whole_log().substr(log_start); }
 };
 

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "render/live_colours.h"
 #include "render/raw.h"
+#include "support/whole_file.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -151,7 +152,7 @@ class DaemonConnection : public testing::Test {
     connection_step(state);
     link_state_step(state);
   }
-  static std::string log_text() { return platform::read_file(data_dir() / "deck.log").value_or(""); }
+  static std::string log_text() { return platform::read_file(data_dir() / "deck.log", test::whole_file).value_or(""); }
 };
 
 TEST_F(DaemonConnection, AFailureIsLoggedOncePerTextAndARefusalIsRecorded) {

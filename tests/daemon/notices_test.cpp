@@ -12,6 +12,7 @@
 #include "link/frame_format.h"
 #include "platform/files.h"
 #include "render/live_colours.h"
+#include "support/whole_file.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -38,7 +39,7 @@ class Notices : public testing::Test {
   }
   void TearDown() override { EXPECT_TRUE(set_notifications(true, 2)); }
 
-  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log").value_or(""); }
+  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log", test::whole_file).value_or(""); }
   std::string new_log() const { return whole_log().substr(log_start); }
 
   std::vector<std::pair<std::string, std::string>> waiting() const {

@@ -12,6 +12,7 @@
 #include "link/fake_serial_port.h"
 #include "platform/files.h"
 #include "usage/usage_fixture.h"
+#include "support/whole_file.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -46,7 +47,7 @@ class DaemonUsage : public testing::Test {
   void TearDown() override { std::filesystem::remove(data_dir() / "deck-usage.txt"); }
 
   static std::filesystem::path log_file() { return data_dir() / "deck-usage.tsv"; }
-  static std::string log() { return platform::read_file(log_file()).value_or(""); }
+  static std::string log() { return platform::read_file(log_file(), test::whole_file).value_or(""); }
 
   // The log's lines without their times.
   static std::vector<std::string> records() {

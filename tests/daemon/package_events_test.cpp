@@ -13,6 +13,7 @@
 #include "home/data_dir.h"
 #include "link/fake_serial_port.h"
 #include "platform/files.h"
+#include "support/whole_file.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -99,7 +100,7 @@ class PackageRules : public testing::Test {
 
   void raise(const PackageEvent& event, Clock::duration after = 0s) { raise_event(state, event, true, now + after); }
 
-  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log").value_or(""); }
+  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log", test::whole_file).value_or(""); }
   std::string new_log() const { return whole_log().substr(log_start); }
 };
 

@@ -8,6 +8,7 @@
 #include "home/data_dir.h"
 #include "link/fake_serial_port.h"
 #include "platform/files.h"
+#include "support/whole_file.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -39,7 +40,7 @@ class Presses : public testing::Test {
     log_start = whole_log().size();
   }
 
-  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log").value_or(""); }
+  static std::string whole_log() { return platform::read_file(data_dir() / "deck.log", test::whole_file).value_or(""); }
   std::string new_log() const { return whole_log().substr(log_start); }
 
   std::string chosen(int slot, int id) const {

@@ -18,6 +18,7 @@
 #include "support/environment.h"
 #include "support/os_words.h"
 #include "support/scratch_dir.h"
+#include "support/whole_file.h"
 
 namespace korrimand {
 namespace {
@@ -64,7 +65,7 @@ class PackageStoreTest : public ::testing::Test {
   }
   // The messages logged since the test began, without their time stamps.
   [[nodiscard]] std::vector<std::string> logged() const {
-    std::istringstream text(platform::read_file(log_).value_or("").substr(log_start_));
+    std::istringstream text(platform::read_file(log_, test::whole_file).value_or("").substr(log_start_));
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);) lines.push_back(line.substr(9));
     return lines;

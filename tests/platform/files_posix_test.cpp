@@ -58,5 +58,41 @@ TEST_F(ReplaceFile, RefusesWhatIsNotARegularFile) {
   EXPECT_TRUE(fs::is_symlink(at("link-to-pipe")));
 }
 
+class ReadFile : public ReplaceFile {};
+
+// Only a regular file is read, and only up to its bound: nothing else is waited on (a pipe with no
+// writer would hold the open) or read without end (a device).
+TEST_F(ReadFile, ReadsOnlyARegularFileWithinItsBound) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+  fs::create_symlink(at("pipe"), at("link-to-pipe"));
+  fs::create_symlink("/dev/zero", at("link-to-zero"));
+  fs::create_directory(at("folder"));
+  scratch.write("ten.txt", "0123456789");
+  fs::create_symlink(at("ten.txt"), at("link-to-ten"));
+  const struct {
+    fs::path path;
+    std::uint64_t limit;
+    const char* read;  ///< the content, or the error
+  } cases[] = {
+      {at("pipe"), 100, "not a regular file"},
+      {at("link-to-pipe"), 100, "not a regular file"},
+      {"/dev/zero", 100, "not a regular file"},
+      {at("link-to-zero"), 100, "not a regular file"},
+      {at("folder"), 100, "Is a directory"},
+      {at("ten.txt"), 9, "larger than 9 bytes"},
+      {at("ten.txt"), 10, "0123456789"},
+      {at("link-to-ten"), 10, "0123456789"},
+      {at("missing.txt"), 10, "No such file or directory"},
+  };
+  for (const auto& the_case : cases) {
+    const auto read = read_file(the_case.path, the_case.limit);
+    EXPECT_EQ(read ? *read : read.error().render(), the_case.read) << the_case.path;
+  }
+  EXPECT_EQ(read_file_start(at("ten.txt"), 4).value_or("?"), "0123");
+  EXPECT_EQ(read_file_start(at("ten.txt"), 40).value_or("?"), "0123456789");
+  ASSERT_FALSE(read_file_start(at("pipe"), 4));
+  EXPECT_EQ(read_file_start(at("pipe"), 4).error().render(), "not a regular file");
+}
+
 }  // namespace
 }  // namespace korrimand::platform

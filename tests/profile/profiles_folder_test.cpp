@@ -6,6 +6,7 @@
 #include "profile/profile_json.h"
 #include "support/os_words.h"
 #include "support/scratch_dir.h"
+#include "support/whole_file.h"
 
 namespace korrimand {
 namespace {
@@ -103,7 +104,7 @@ TEST(SaveProfiles, WritesEachProfileToItsNameAndLoadsBackTheSame) {
       Profile{.name = "caf\u00e9", .match = {"code.exe"}, .pages = {}},
   };
   ASSERT_TRUE(save_profiles(target, profiles).has_value());
-  EXPECT_EQ(platform::read_file(target / "default.json"), *profile_to_json(profiles[0]) + "\n");
+  EXPECT_EQ(platform::read_file(target / "default.json", test::whole_file), *profile_to_json(profiles[0]) + "\n");
   const auto loaded = load_profiles(target);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(*loaded, profiles);

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "support/os_words.h"
 #include "support/scratch_dir.h"
+#include "support/whole_file.h"
 
 namespace korrimand {
 namespace {
@@ -64,7 +65,7 @@ TEST(DeviceSettingsFile, MissingMeansDefaultsAndSavedLoadsBack) {
   const auto data = folder.path() / "new" / "data";
   const Settings chosen = settings({3, 2}, {Reading::gpu, Reading::temp, Reading::cpu, Reading::uptime});
   ASSERT_TRUE(save_settings(data, chosen).has_value());
-  EXPECT_EQ(platform::read_file(data / "device.json"), R"({
+  EXPECT_EQ(platform::read_file(data / "device.json", test::whole_file), R"({
   "grid": {
     "cols": 3,
     "rows": 2

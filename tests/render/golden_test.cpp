@@ -18,6 +18,7 @@
 #include "render/raw.h"
 #include "render/screen.h"
 #include "render/widget_face.h"
+#include "support/whole_file.h"
 
 namespace korrimand {
 namespace {
@@ -84,7 +85,7 @@ class GoldenFaces : public ::testing::Test {
       ASSERT_TRUE(platform::replace_file(golden, raw_to_png(*raw, width, height).value()).has_value());
       return;
     }
-    const auto bytes = platform::read_file(golden);
+    const auto bytes = platform::read_file(golden, test::whole_file);
     ASSERT_TRUE(bytes.has_value()) << golden << ": " << bytes.error().render();
     const auto expected = decode_image(*bytes);
     ASSERT_TRUE(expected.has_value()) << golden;

@@ -19,6 +19,7 @@
 #include "studio/studio_window.h"
 #include "support/scratch_dir.h"
 #include "packages/package_fixtures.h"
+#include "support/whole_file.h"
 
 namespace korrimand::studio {
 namespace {
@@ -64,7 +65,7 @@ class DeviceMenuGui : public ::testing::Test {
   GuiDriver& gui() { return *driver_; }
   std::string status() const { return app_.status.text; }
   std::optional<std::string> data_file(std::string_view name) const {
-    auto text = platform::read_file(scratch_.path() / name);
+    auto text = platform::read_file(scratch_.path() / name, test::whole_file);
     if (!text) return std::nullopt;
     return *text;
   }

@@ -25,6 +25,7 @@
 #include "support/scoped_runtime.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_dir.h"
+#include "support/whole_file.h"
 
 namespace korrimand::studio {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(DeviceMenuDaemon, AFirmwareWriteIsOnlyAskedOfARunningDaemon) {
   start_firmware_write(app_, file);
   EXPECT_EQ(app_.status.text, "asked the running deck daemon to write my build.hex - watch its tray balloon");
   EXPECT_EQ(daemon.next_message(false), handoff_request("KorrimandFlashNow"));
-  EXPECT_EQ(platform::read_file(data_dir() / "deck-flash.txt").value_or(""), utf8_of(file));
+  EXPECT_EQ(platform::read_file(data_dir() / "deck-flash.txt", test::whole_file).value_or(""), utf8_of(file));
   std::filesystem::remove(data_dir() / "deck-flash.txt");
 }
 
@@ -104,7 +105,7 @@ TEST_F(DeviceMenuDaemon, TheFirmwareItemsAskTheDaemonThroughTheMenuAndTheTopBar)
   EXPECT_EQ(asked, std::vector<std::string>{"Choose a firmware image | Firmware image (*.hex) | *.hex"});
   EXPECT_EQ(app_.status.text, "asked the running deck daemon to write built.hex - watch its tray balloon");
   EXPECT_EQ(daemon.next_message(false), handoff_request("KorrimandFlashNow"));
-  EXPECT_EQ(platform::read_file(data_dir() / "deck-flash.txt").value_or(""), utf8_of(hex));
+  EXPECT_EQ(platform::read_file(data_dir() / "deck-flash.txt", test::whole_file).value_or(""), utf8_of(hex));
   EXPECT_FALSE(app_.job);
 
   ASSERT_TRUE(gui.click_item("Update firmware"));
@@ -192,7 +193,7 @@ TEST_F(DeviceMenuUpdate, ANewerReleaseIsOfferedDownloadedAndChecked) {
   EXPECT_EQ(app_.status.text, "the download matches the site's checksum");
   EXPECT_TRUE(driver_->item("checksum matches"));
   EXPECT_TRUE(driver_->item("install it"));
-  EXPECT_EQ(platform::read_file(update::download_folder(false) / file_name_).value_or(""), installer_bytes);
+  EXPECT_EQ(platform::read_file(update::download_folder(false) / file_name_, test::whole_file).value_or(""), installer_bytes);
   EXPECT_EQ(server_.last_path(), "/dl/" + file_name_);
 
   ASSERT_TRUE(driver_->click_item("not now"));

@@ -23,6 +23,7 @@
 #include "studio/studio_fixture.h"
 #include "studio/studio_window.h"
 #include "support/scratch_dir.h"
+#include "support/whole_file.h"
 
 namespace korrimand::studio {
 namespace {
@@ -72,7 +73,7 @@ class InspectorGui : public ::testing::Test {
   nlohmann::ordered_json saved_tile() {
     gui().click(ImVec2(5, 3000));
     gui().press("Ctrl+S");
-    auto text = platform::read_file(profile_file(profiles(), "default"));
+    auto text = platform::read_file(profile_file(profiles(), "default"), test::whole_file);
     EXPECT_TRUE(text);
     return nlohmann::ordered_json::parse(text.value_or("{}"))["pages"][0][0];
   }
@@ -456,7 +457,7 @@ TEST_P(InspectorBrowse, TheChosenPictureIsCopiedNextToTheProfiles) {
   const bool changed = *the_case.tile_icon != '\0' || *the_case.backdrop != '\0';
   EXPECT_EQ(app_.undo_stack.size(), steps + (changed ? 1 : 0)) << "one undo step, or none";
   if (changed) {
-    EXPECT_EQ(platform::read_file(profiles() / "cat.png").value_or(""), "a picture");
+    EXPECT_EQ(platform::read_file(profiles() / "cat.png", test::whole_file).value_or(""), "a picture");
     gui().press("Ctrl+Z");
     EXPECT_EQ(tile().icon, "");
     EXPECT_FALSE(app_.profiles[0].screen);
@@ -494,7 +495,7 @@ TEST_F(InspectorGui, MakeIconBakesALabelIntoAPicture) {
   EXPECT_EQ(tile().icon, name);
   EXPECT_EQ(tile().label, "");
   EXPECT_EQ(status(), fmt::format("tile 1 <- {} - the label is in the picture now", name));
-  auto bytes = platform::read_file(profiles() / name);
+  auto bytes = platform::read_file(profiles() / name, test::whole_file);
   ASSERT_TRUE(bytes);
   const auto picture = decode_image(*bytes);
   ASSERT_TRUE(picture);

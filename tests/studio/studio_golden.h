@@ -12,6 +12,7 @@
 #include "base/utf8_path.h"
 #include "picture/image.h"
 #include "platform/files.h"
+#include "support/whole_file.h"
 
 namespace korrimand::test {
 
@@ -23,13 +24,13 @@ inline constexpr double golden_share_off = 0.002;
                                                                    const std::string& name) {
   const auto golden_dir = std::filesystem::path(KORRIMAND_TEST_DATA) / "studio";
   const auto golden_file = golden_dir / (name + ".png");
-  auto captured_bytes = platform::read_file(capture);
+  auto captured_bytes = platform::read_file(capture, test::whole_file);
   if (!captured_bytes) return testing::AssertionFailure() << "no capture: " << captured_bytes.error().render();
   if (std::getenv("KORRIMAND_UPDATE_GOLDEN") != nullptr) {
     std::filesystem::create_directories(golden_dir);
     (void)platform::replace_file(golden_file, *captured_bytes);
   }
-  auto golden_bytes = platform::read_file(golden_file);
+  auto golden_bytes = platform::read_file(golden_file, test::whole_file);
   if (!golden_bytes) return testing::AssertionFailure() << "no golden picture " << utf8_of(golden_file);
   const auto captured = decode_image(*captured_bytes);
   const auto golden = decode_image(*golden_bytes);

@@ -10,6 +10,7 @@
 #include "picture/image.h"
 #include "support/process.h"
 #include "vdeck/process_fixture.h"
+#include "support/whole_file.h"
 
 namespace korrimand::vdeck {
 namespace {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 const fs::path golden_dir = fs::path(KORRIMAND_TEST_DATA) / "vdeck" / "golden";
 
 Result<Image> load_png(const fs::path& path) {
-  auto bytes = platform::read_file(path);
+  auto bytes = platform::read_file(path, test::whole_file);
   if (!bytes) return std::unexpected(bytes.error());
   return decode_image(*bytes);
 }

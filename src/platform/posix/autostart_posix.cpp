@@ -12,6 +12,8 @@
 namespace korrimand::platform {
 namespace {
 
+constexpr std::uint64_t desktop_entry_limit = 64 * 1024;
+
 Result<std::filesystem::path> autostart_entry_path() {
   // The XDG rules ignore a relative XDG_CONFIG_HOME.
   if (auto config = environment_variable("XDG_CONFIG_HOME"); config && std::filesystem::path(*config).is_absolute()) {
@@ -72,7 +74,7 @@ std::optional<std::string> exec_of_desktop_entry(std::string_view text) {
 std::optional<std::string> read_autostart() {
   auto path = autostart_entry_path();
   if (!path) return std::nullopt;
-  auto text = read_file(*path);
+  auto text = read_file(*path, desktop_entry_limit);
   if (!text) return std::nullopt;
   return exec_of_desktop_entry(*text);
 }

@@ -1,12 +1,15 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/os_error.h"
@@ -55,26 +58,79 @@ Result<std::filesystem::path> replacement_target(const std::filesystem::path& pa
   return fail("not a regular file; refusing to replace it");
 }
 
-}  // namespace
+// Closes the descriptor when the scope ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&&) = delete;
+  [[nodiscard]] int get() const { return fd_; }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error(errno));
+ private:
+  int fd_;
+};
+
+struct RegularFile {
+  Descriptor descriptor;
+  std::uint64_t size = 0;
+};
+
+Error not_regular() { return Error{"not a regular file", nullptr}; }
+Error larger_than(std::uint64_t limit) { return make_error("larger than {} bytes", limit); }
+
+// A regular file open for reading. The name is looked at before it is opened, so a device is never
+// opened (opening a serial port resets the board behind it), and the open file again, so nothing
+// put in its place meanwhile is read; O_NONBLOCK keeps a pipe that took the name in between from
+// holding the open until a writer comes.
+Result<RegularFile> open_regular(const std::filesystem::path& path) {
+  struct stat entry {};
+  if (::stat(path.c_str(), &entry) != 0) return std::unexpected(os_error(errno));
+  if (S_ISDIR(entry.st_mode)) return std::unexpected(os_error(EISDIR));  // the system's words, as for a write
+  if (!S_ISREG(entry.st_mode)) return std::unexpected(not_regular());
+  Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (descriptor.get() < 0) return std::unexpected(os_error(errno));
+  if (::fstat(descriptor.get(), &entry) != 0) return std::unexpected(os_error(errno));
+  if (!S_ISREG(entry.st_mode)) return std::unexpected(not_regular());
+  return RegularFile{std::move(descriptor), static_cast<std::uint64_t>(entry.st_size)};
+}
+
+Result<std::string> read_at_most(int fd, std::uint64_t most) {
   std::string content;
   char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (content.size() < most) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, most - content.size()));
+    const ssize_t got = ::read(fd, buffer, wanted);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(os_error(code));
+      return std::unexpected(os_error(errno));
     }
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return content;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit) {
+  auto file = open_regular(path);
+  if (!file) return std::unexpected(file.error());
+  if (file->size > limit) return std::unexpected(larger_than(limit));
+  // One byte past the bound tells a file that grew since it was opened.
+  auto content = read_at_most(file->descriptor.get(), limit == UINT64_MAX ? limit : limit + 1);
+  if (content && content->size() > limit) return std::unexpected(larger_than(limit));
+  return content;
+}
+
+Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t count) {
+  auto file = open_regular(path);
+  if (!file) return std::unexpected(file.error());
+  return read_at_most(file->descriptor.get(), count);
 }
 
 Status replace_file(const std::filesystem::path& requested, std::string_view bytes) {

@@ -6,11 +6,12 @@
 #include "platform/window_icon.h"
 
 #include <algorithm>
-#include <fstream>
 #include <span>
 #include <string>
 
 #include "base/letter_case.h"
+#include "base/text.h"
+#include "platform/files.h"
 #include "platform/posix/x_windows.h"
 #include "platform/system.h"
 
@@ -23,6 +24,7 @@ using x11::Session;
 // Enough for a 512 x 512 picture besides the smaller ones; a longer list is cut and its last,
 // incomplete picture left out.
 constexpr std::uint32_t most_icon_words = 1U << 20;
+constexpr std::uint64_t desktop_entry_limit = 64 * 1024;
 
 IconPixels argb_to_rgba(std::span<const std::uint32_t> argb, int width, int height) {
   IconPixels icon{width, height, {}};
@@ -107,9 +109,11 @@ std::string file_name_of(std::string_view command) {
 // The keys of the [Desktop Entry] group; other groups (actions) are skipped.
 DesktopEntry read_desktop_entry(const fs::path& file) {
   DesktopEntry entry;
-  std::ifstream input(file);
+  const auto text = read_file(file, desktop_entry_limit);
+  if (!text) return entry;
   bool in_entry = false;
-  for (std::string line; std::getline(input, line);) {
+  for (const auto line_view : split(*text, '\n')) {
+    const std::string line(line_view);
     if (line.starts_with('[')) in_entry = line.starts_with("[Desktop Entry]");
     if (!in_entry) continue;
     const auto equals = line.find('=');

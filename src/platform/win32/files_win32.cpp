@@ -4,7 +4,9 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -113,25 +115,84 @@ Status write_all(HANDLE file, std::string_view bytes) {
   return {};
 }
 
-}  // namespace
+Error not_regular() { return Error{"not a regular file", nullptr}; }
+Error larger_than(std::uint64_t limit) { return make_error("larger than {} bytes", limit); }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-  OwnedHandle file(
-      CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::unexpected(windows_error(GetLastError()));
+// Names that stand for a device or a pipe, told apart without opening them (opening a named pipe
+// takes one of its server's instances): anything in the device namespace ("\\.\PIPE\x", "\\.\COM3"),
+// "\\?\" before anything but a drive or a share, and the names that mean a device in any folder
+// ("NUL", "con.txt", "COM3").
+bool names_a_device(const std::filesystem::path& path) {
+  const std::wstring text = path.wstring();
+  const auto starts = [&](std::wstring_view prefix) {
+    return text.size() >= prefix.size() && CompareStringOrdinal(text.data(), static_cast<int>(prefix.size()), prefix.data(),
+                                                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+  };
+  if (starts(LR"(\\.\)")) return true;
+  if (starts(LR"(\\?\)") && !starts(LR"(\\?\UNC\)") && !(text.size() > 5 && text[5] == L':')) return true;
+  std::wstring stem = path.filename().wstring();
+  stem = stem.substr(0, stem.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (auto& c : stem) c = static_cast<wchar_t>(towupper(c));
+  for (const wchar_t* reserved : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (stem == reserved) return true;
+  }
+  return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'0' && stem[3] <= L'9';
+}
+
+struct RegularFile {
+  OwnedHandle handle;
+  std::uint64_t size = 0;
+};
+
+// A regular file open for reading: never a folder, a device or a pipe, and the open handle is
+// checked again, so nothing put in the file's place meanwhile is read.
+Result<RegularFile> open_regular(const std::filesystem::path& path) {
+  if (names_a_device(path)) return std::unexpected(not_regular());
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(windows_error(GetLastError()));
+  // What Windows itself answers when a folder is opened as a file.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::unexpected(windows_error(ERROR_ACCESS_DENIED));
+  RegularFile file{OwnedHandle(CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr))};
+  if (!file.handle.valid()) return std::unexpected(windows_error(GetLastError()));
+  if (GetFileType(file.handle.get()) != FILE_TYPE_DISK) return std::unexpected(not_regular());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.handle.get(), &info)) return std::unexpected(windows_error(GetLastError()));
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::unexpected(not_regular());
+  file.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return file;
+}
+
+Result<std::string> read_at_most(HANDLE file, std::uint64_t most) {
   std::string content;
   char buffer[65536];
-  for (;;) {
+  while (content.size() < most) {
+    const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>(sizeof buffer, most - content.size()));
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_BROKEN_PIPE) break;  // a pipe's writer closed: that is its end
-      return std::unexpected(windows_error(code));
-    }
+    if (!ReadFile(file, buffer, wanted, &got, nullptr)) return std::unexpected(windows_error(GetLastError()));
     if (got == 0) break;
     content.append(buffer, got);
   }
   return content;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit) {
+  auto file = open_regular(path);
+  if (!file) return std::unexpected(file.error());
+  if (file->size > limit) return std::unexpected(larger_than(limit));
+  // One byte past the bound tells a file that grew since it was opened.
+  auto content = read_at_most(file->handle.get(), limit == UINT64_MAX ? limit : limit + 1);
+  if (content && content->size() > limit) return std::unexpected(larger_than(limit));
+  return content;
+}
+
+Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t count) {
+  auto file = open_regular(path);
+  if (!file) return std::unexpected(file.error());
+  return read_at_most(file->handle.get(), count);
 }
 
 Status replace_file(const std::filesystem::path& requested, std::string_view bytes) {

@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "support/scratch_dir.h"
+#include "support/whole_file.h"
 
 namespace korrimand::platform {
 namespace {
@@ -61,7 +62,7 @@ TEST(KeepPrivateWin32, LeavesOneEntryForTheOwner) {
     EXPECT_EQ(list->AceCount, 1);
   }
   LocalFree(descriptor);
-  EXPECT_EQ(read_file(file).value_or(""), "https://calendar.example/secret.ics\n") << "the owner still reads it";
+  EXPECT_EQ(read_file(file, test::whole_file).value_or(""), "https://calendar.example/secret.ics\n") << "the owner still reads it";
 }
 
 }  // namespace

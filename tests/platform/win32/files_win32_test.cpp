@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "support/scratch_dir.h"
+#include "support/whole_file.h"
 
 namespace korrimand::platform {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(WholeFileWrite, AFileHeldOpenKeepsItsContentWhenItCannotBeReplaced) {
 TEST_F(WholeFileWrite, KeepsANameOutsideTheCodePage) {
   const fs::path name = at(L"\u043f\u0440\u043e\u0444\u0438\u043b\u044c-\u2713.json");
   ASSERT_TRUE(replace_file(name, "bytes"));
-  auto read = read_file(name);
+  auto read = read_file(name, test::whole_file);
   ASSERT_TRUE(read) << read.error().render();
   EXPECT_EQ(*read, "bytes");
 }
@@ -77,12 +78,46 @@ TEST(ReadFile, ReadsTheWholeFileOrSaysWhyNot) {
   std::string big(200000, 'x');
   big[123456] = '\n';
   scratch.write("big.bin", big);
-  auto read = read_file(scratch.path() / "big.bin");
+  auto read = read_file(scratch.path() / "big.bin", test::whole_file);
   ASSERT_TRUE(read) << read.error().render();
   EXPECT_EQ(*read, big);
-  const auto missing = read_file(scratch.path() / "missing.txt");
+  const auto missing = read_file(scratch.path() / "missing.txt", test::whole_file);
   ASSERT_FALSE(missing);
   EXPECT_FALSE(missing.error().render().empty());
+}
+
+// Only a regular file is read, and only up to its bound: a folder, a device or a named pipe (which
+// would take its server's instance) is refused before anything is read.
+TEST(ReadFile, ReadsOnlyARegularFileWithinItsBound) {
+  test::ScratchDir scratch;
+  fs::create_directory(scratch.path() / "folder");
+  scratch.write("ten.txt", "0123456789");
+  const HANDLE pipe = CreateNamedPipeW(LR"(\\.\pipe\korrimand-read-file-test)", PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0,
+                                       0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  const struct {
+    fs::path path;
+    std::uint64_t limit;
+    const char* read;  ///< the content, or the error
+  } cases[] = {
+      {scratch.path() / "folder", 100, "Access denied"},
+      {L"NUL", 100, "not a regular file"},
+      {LR"(\\.\NUL)", 100, "not a regular file"},
+      {LR"(\\.\pipe\korrimand-read-file-test)", 100, "not a regular file"},
+      {scratch.path() / "ten.txt", 9, "larger than 9 bytes"},
+      {scratch.path() / "ten.txt", 10, "0123456789"},
+  };
+  for (const auto& the_case : cases) {
+    const auto read = read_file(the_case.path, the_case.limit);
+    EXPECT_EQ(read ? *read : read.error().render(), the_case.read) << the_case.path;
+  }
+  // The pipe's one instance was never taken: a client still connects.
+  const HANDLE client = CreateFileW(LR"(\\.\pipe\korrimand-read-file-test)", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+  EXPECT_NE(client, INVALID_HANDLE_VALUE);
+  if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+  CloseHandle(pipe);
+  EXPECT_EQ(read_file_start(scratch.path() / "ten.txt", 4).value_or("?"), "0123");
 }
 
 }  // namespace
