@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "support/scratch_dir.h"
@@ -92,6 +93,15 @@ TEST_F(ReadFile, ReadsOnlyARegularFileWithinItsBound) {
   EXPECT_EQ(read_file_start(at("ten.txt"), 40).value_or("?"), "0123456789");
   ASSERT_FALSE(read_file_start(at("pipe"), 4));
   EXPECT_EQ(read_file_start(at("pipe"), 4).error().render(), "not a regular file");
+}
+
+// A program started while the log is open must not hold it.
+TEST_F(ReplaceFile, AnAppendedFileIsClosedOnExec) {
+  std::FILE* file = open_for_append(at("deck.log"));
+  ASSERT_NE(file, nullptr);
+  const int flags = ::fcntl(::fileno(file), F_GETFD);
+  std::fclose(file);
+  EXPECT_NE(flags & FD_CLOEXEC, 0);
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
   return {};
 }
 
-std::FILE* open_for_append(const std::filesystem::path& path) { return std::fopen(path.c_str(), "ab"); }
+// "e": close-on-exec, so a program an action starts never holds the log open.
+std::FILE* open_for_append(const std::filesystem::path& path) { return std::fopen(path.c_str(), "abe"); }
 
 Status keep_private(const std::filesystem::path& path) {
   if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0) return fail(os_error(errno));

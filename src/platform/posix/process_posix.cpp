@@ -47,6 +47,10 @@ struct SpawnSetup {
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // The last action: the program holds its standard streams and nothing else, whatever a library
+  // of ours opened without close-on-exec.
+  void close_the_rest() { posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1); }
 };
 
 // The program is our child until it ends; a thread of its own waits for that one pid, so no zombie
@@ -146,6 +150,7 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::m
   SpawnSetup setup;
   posix_spawn_file_actions_adddup2(&setup.actions, output_write.fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&setup.actions, errors_write.fd, STDERR_FILENO);
+  setup.close_the_rest();
   pid_t pid = 0;
   int error = 0;
   const bool admitted = waited_programs().start([&]() -> std::optional<WaitedPrograms::Id> {
@@ -176,6 +181,7 @@ Status start_detached(std::span<const std::string> argv) {
   pointers.push_back(nullptr);
 
   SpawnSetup setup;
+  setup.close_the_rest();
   pid_t pid = 0;
   // glibc's posix_spawnp reports a failed exec (a missing program) as its result.
   const int error = posix_spawnp(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, pointers.data(), environ);

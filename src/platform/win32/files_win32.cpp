@@ -230,7 +230,8 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
   return {};
 }
 
-std::FILE* open_for_append(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"ab"); }
+// "N": not inherited, so a program started with inherited standard handles never holds the log open.
+std::FILE* open_for_append(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"abN"); }
 
 Status keep_private(const std::filesystem::path& path) {
   HANDLE token = nullptr;

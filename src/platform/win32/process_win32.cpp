@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/wide_text.h"
@@ -78,6 +79,36 @@ void drain_pipe(HANDLE pipe, std::string& sink, std::size_t limit, bool* cut) {
   }
 }
 
+// The attribute list that lets a child inherit `handles` and no other handle of ours: inheritance is
+// switched on for the whole process at once, and another thread's pipe, made for its own program at
+// the same moment, would otherwise go along.
+class InheritOnly {
+ public:
+  explicit InheritOnly(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    initialized_ = true;
+    ready_ = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr) != 0;
+  }
+  ~InheritOnly() {
+    if (initialized_) DeleteProcThreadAttributeList(list());
+  }
+  InheritOnly(const InheritOnly&) = delete;
+  InheritOnly& operator=(const InheritOnly&) = delete;
+  [[nodiscard]] bool ready() const { return ready_; }
+  [[nodiscard]] LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()); }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<unsigned char> storage_;
+  bool initialized_ = false;
+  bool ready_ = false;
+};
+
 }  // namespace
 
 Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::milliseconds time_limit,
@@ -90,19 +121,24 @@ Result<ProgramRun> run_program(std::span<const std::string> argv, std::chrono::m
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   nothing.handle = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
                                0, nullptr);
+  if (nothing.handle == INVALID_HANDLE_VALUE) return fail_last_error("starting {}", argv[0]);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nothing.handle;
-  startup.hStdOutput = output_write.handle;
-  startup.hStdError = errors_write.handle;
+  InheritOnly inherit({nothing.handle, output_write.handle, errors_write.handle});
+  if (!inherit.ready()) return fail_last_error("starting {}", argv[0]);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = nothing.handle;
+  startup.StartupInfo.hStdOutput = output_write.handle;
+  startup.StartupInfo.hStdError = errors_write.handle;
+  startup.lpAttributeList = inherit.list();
   PROCESS_INFORMATION started{};
   std::wstring line = command_line_of(argv);
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   DWORD start_error = ERROR_SUCCESS;
   const bool admitted = waited_programs().start([&]() -> std::optional<WaitedPrograms::Id> {
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                        nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup.StartupInfo,
+                        &started)) {
       start_error = GetLastError();
       return std::nullopt;
     }
