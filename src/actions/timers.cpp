@@ -69,6 +69,7 @@ TimerMap parse_timers(std::string_view text) {
 std::string format_timers(const TimerMap& map) {
   std::string text;
   for (const auto& [name, timer] : map) {
+    if (!fits_in_a_field(name)) continue;
     text += fmt::format("{}\t{}\t{}\t{}\n", name, timer.accumulated, timer.started, timer.finished ? 1 : 0);
   }
   return text;

@@ -39,7 +39,9 @@ ToggleMap parse_toggles(std::string_view text) {
 
 std::string format_toggles(const ToggleMap& map) {
   std::string text;
-  for (const auto& [name, on] : map) text += fmt::format("{}\t{}\n", name, on ? 1 : 0);
+  for (const auto& [name, on] : map) {
+    if (fits_in_a_field(name)) text += fmt::format("{}\t{}\n", name, on ? 1 : 0);
+  }
   return text;
 }
 

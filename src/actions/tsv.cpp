@@ -16,6 +16,8 @@ std::vector<std::string_view> split_at(std::string_view text, char separator) {
 
 }  // namespace
 
+bool fits_in_a_field(std::string_view text) { return text.find_first_of("\t\n") == std::string_view::npos; }
+
 std::vector<std::vector<std::string_view>> tsv_lines(std::string_view text) {
   std::vector<std::vector<std::string_view>> lines;
   for (const auto line : split_at(text, '\n')) {

@@ -10,6 +10,10 @@ namespace korrimand::actions {
 /// The most a state file is read of: thousands of names, and a file beyond it is unreadable.
 inline constexpr std::uint64_t state_file_limit = 1024 * 1024;
 
+/// Whether `text` reads back as one field: it holds no tab and no line feed. A record with a name
+/// that does not is left out of its file rather than read back as other records.
+[[nodiscard]] bool fits_in_a_field(std::string_view text);
+
 /// The fields of each line of `text`: lines end at a line feed, fields are split at every tab.
 [[nodiscard]] std::vector<std::vector<std::string_view>> tsv_lines(std::string_view text);
 

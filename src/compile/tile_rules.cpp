@@ -20,6 +20,11 @@ std::string tile_context(const TileSpec& tile, const std::string& profile) {
   return fmt::format("tile {} in profile {}", tile.label, profile);
 }
 
+// Toggle and timer names are the first field of a tab-separated line in their state files.
+bool holds_control_character(std::string_view name) {
+  return std::ranges::any_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 }  // namespace
 
 void for_each_nested_action(const ActionSpec& action, const std::function<void(const ActionSpec&)>& visit) {
@@ -47,6 +52,10 @@ Status check_toggles(const TileSpec& tile, const std::string& profile, std::set<
       return fail("{} toggles {}, which must start with {} - the prefix is what keeps a switch from shadowing a reading.",
                   tile_context(tile, profile), toggle->state, "toggle.");
     }
+    if (holds_control_character(toggle->state)) {
+      return fail("{} toggles {}, a name holding a control character - a tab or a line break would split its line "
+                  "in the toggles file", tile_context(tile, profile), toggle->state);
+    }
     if (toggle->on->type == ActionType::toggle || toggle->off->type == ActionType::toggle) {
       return fail("{} has a toggle inside a toggle", tile_context(tile, profile));
     }
@@ -58,6 +67,10 @@ Status check_toggles(const TileSpec& tile, const std::string& profile, std::set<
 Status check_timers(const TileSpec& tile, const std::string& profile, std::map<std::string, std::uint32_t>& timer_secs) {
   const auto timers = tile_actions_of_type(tile, ActionType::timer);
   for (const ActionSpec* timer : timers) {
+    if (holds_control_character(timer->name)) {
+      return fail("{} has a timer named {}, a name holding a control character - a tab or a line break would split "
+                  "its line in the timers file", tile_context(tile, profile), timer->name);
+    }
     if (timer->action == "reset" || (timer->action == "start_stop" && timer->secs == 0)) continue;
     if (timer->action != "start_stop") {
       return fail("{} has a timer that does {}, which is neither {} nor {}", tile_context(tile, profile), timer->action,

@@ -131,5 +131,15 @@ TEST(TimerFile, ReaderSkipsMalformedLinesAndWriterRoundTrips) {
   EXPECT_EQ(format_timers({{"a", {1, 2, true}}, {"B", {0, 0, false}}}), "B\t0\t0\t0\na\t1\t2\t1\n");
 }
 
+// A name that would split its line is left out rather than read back as other timers.
+TEST(TimerFile, ANameThatWouldSplitItsLineIsNeverWritten) {
+  const TimerMap timers{{"tea", {60, 0, false}},
+                        {"fake\t99\t0\t1", {1, 0, false}},
+                        {"egg\nwatch", {2, 0, false}},
+                        {"", {3, 0, true}}};
+  const TimerMap expected{{"tea", {60, 0, false}}, {"", {3, 0, true}}};
+  EXPECT_EQ(parse_timers(format_timers(timers)), expected);
+}
+
 }  // namespace
 }  // namespace korrimand::actions

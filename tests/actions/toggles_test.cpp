@@ -97,5 +97,12 @@ TEST(ToggleFile, ReaderSkipsLinesWithoutTwoFields) {
   EXPECT_EQ(format_toggles({{"b", false}, {"a", true}}), "a\t1\nb\t0\n");
 }
 
+// A name that would split its line is left out rather than read back as other toggles.
+TEST(ToggleFile, ANameThatWouldSplitItsLineIsNeverWritten) {
+  const ToggleMap flipped{{"toggle.a", true}, {"toggle.b\t1", false}, {"toggle.c\ntoggle.d", false}, {"toggle.e", false}};
+  const ToggleMap expected{{"toggle.a", true}, {"toggle.e", false}};
+  EXPECT_EQ(parse_toggles(format_toggles(flipped)), expected);
+}
+
 }  // namespace
 }  // namespace korrimand::actions

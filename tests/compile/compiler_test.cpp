@@ -282,6 +282,22 @@ TEST(CompilerTest, EachRuleSaysWhatIsWrong) {
        prefix + "toggles Toggle.x, which must start with toggle. - the prefix is what keeps a switch from shadowing "
                 "a reading."},
       {"nested toggle", {tile(toggle("toggle.a", toggle("toggle.b")))}, prefix + "has a toggle inside a toggle"},
+      // A name is the first field of a tab-separated line in the state files.
+      {"toggle name with a tab", {tile(toggle("toggle.a\t1"))},
+       prefix + "toggles toggle.a\t1, a name holding a control character - a tab or a line break would split its "
+                "line in the toggles file"},
+      {"toggle name with a line break", {tile(toggle("toggle.a\nb"))},
+       prefix + "toggles toggle.a\nb, a name holding a control character - a tab or a line break would split its "
+                "line in the toggles file"},
+      {"toggle name with a control character", {tile(key("a"), toggle("toggle.\x7f"))},
+       prefix + "toggles toggle.\x7f, a name holding a control character - a tab or a line break would split its "
+                "line in the toggles file"},
+      {"timer name with a line break", {live_timer(tile(timer("start_stop", "tea\nfake\t1\t0\t1", 60)))},
+       prefix + "has a timer named tea\nfake\t1\t0\t1, a name holding a control character - a tab or a line "
+                "break would split its line in the timers file"},
+      {"reset of a timer name with a tab", {live_timer(tile(timer("reset", "tea\t5")))},
+       prefix + "has a timer named tea\t5, a name holding a control character - a tab or a line break would split "
+                "its line in the timers file"},
       {"unknown timer action", {live_timer(tile(timer("pause")))},
        prefix + "has a timer that does pause, which is neither start_stop nor reset"},
       {"timers disagree", {live_timer(tile(timer("start_stop", "tea", 180))), live_timer(tile(timer("start_stop", "tea", 240)))},
