@@ -33,8 +33,9 @@ namespace korrimand::platform {
 [[nodiscard]] Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Lets the file's owner alone read and write it: mode 0600 on Linux, on Windows an access list of
-/// its own (not inherited from the folder) that names the current user alone. The error is the
-/// reason alone; callers name the file.
+/// its own (not inherited from the folder) that names the current user alone. On Linux, where a
+/// link may lead to a device, anything but a regular file is refused. The error is the reason
+/// alone; callers name the file.
 [[nodiscard]] Status keep_private(const std::filesystem::path& path);
 
 /// Opens a file for appending bytes, created when missing, as a C stream the caller closes; null

@@ -158,7 +158,11 @@ const std::vector<Reader>& readers() {
        [](const fs::path& data) { return std::string(load_settings(data) == Settings{} ? "default" : "read"); },
        constant("default")},
       {"calendar_address", "deck-calendar.txt", calendar::address_file_limit,
-       [](const fs::path& data) { return calendar::read_calendar_address(data).value_or("none"); }, constant("none")},
+       [](const fs::path& data) {
+         const auto address = calendar::read_calendar_address(data);
+         return address && *address ? **address : std::string("none");
+       },
+       constant("none")},
       {"factory_log", "factory-log.csv", 64 * 1024 * 1024,
        [](const fs::path& data) { return std::to_string(next_unit_id(data / "factory-log.csv")); }, constant("1")},
       {"manifest", "hello.korrimand", max_manifest_bytes,

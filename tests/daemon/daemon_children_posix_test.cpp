@@ -13,6 +13,7 @@
 #include "daemon/daemon_process.h"
 #include "platform/files.h"
 #include "support/loopback_listener_posix.h"
+#include "support/whole_file.h"
 
 namespace korrimand {
 namespace {
@@ -26,7 +27,7 @@ std::vector<std::string> processes_naming(std::string_view word) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const auto name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto command = platform::read_file(entry.path() / "cmdline");
+    const auto command = platform::read_file(entry.path() / "cmdline", test::whole_file);
     if (command && command->find(word) != std::string::npos) found.push_back(name);
   }
   return found;

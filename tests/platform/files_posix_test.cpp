@@ -96,6 +96,21 @@ TEST_F(ReadFile, ReadsOnlyARegularFileWithinItsBound) {
 }
 
 // A program started while the log is open must not hold it.
+TEST_F(ReplaceFile, OnlyARegularFileIsMadePrivate) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0644), 0);
+  fs::create_symlink(at("pipe"), at("link-to-pipe"));
+  ASSERT_TRUE(replace_file(at("file"), "secret"));
+  fs::permissions(at("file"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  const auto refused = keep_private(at("link-to-pipe"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().render(), "not a regular file");
+  EXPECT_EQ(fs::status(at("pipe")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(keep_private(at("file")));
+  EXPECT_EQ(fs::status(at("file")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ReplaceFile, AnAppendedFileIsClosedOnExec) {
   std::FILE* file = open_for_append(at("deck.log"));
   ASSERT_NE(file, nullptr);

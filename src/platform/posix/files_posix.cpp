@@ -58,23 +58,6 @@ Result<std::filesystem::path> replacement_target(const std::filesystem::path& pa
   return fail("not a regular file; refusing to replace it");
 }
 
-// Closes the descriptor when the scope ends.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 struct RegularFile {
   Descriptor descriptor;
   std::uint64_t size = 0;
@@ -93,8 +76,8 @@ Result<RegularFile> open_regular(const std::filesystem::path& path) {
   if (S_ISDIR(entry.st_mode)) return std::unexpected(os_error(EISDIR));  // the system's words, as for a write
   if (!S_ISREG(entry.st_mode)) return std::unexpected(not_regular());
   Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (descriptor.get() < 0) return std::unexpected(os_error(errno));
-  if (::fstat(descriptor.get(), &entry) != 0) return std::unexpected(os_error(errno));
+  if (descriptor.fd < 0) return std::unexpected(os_error(errno));
+  if (::fstat(descriptor.fd, &entry) != 0) return std::unexpected(os_error(errno));
   if (!S_ISREG(entry.st_mode)) return std::unexpected(not_regular());
   return RegularFile{std::move(descriptor), static_cast<std::uint64_t>(entry.st_size)};
 }
@@ -122,7 +105,7 @@ Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t l
   if (!file) return std::unexpected(file.error());
   if (file->size > limit) return std::unexpected(larger_than(limit));
   // One byte past the bound tells a file that grew since it was opened.
-  auto content = read_at_most(file->descriptor.get(), limit == UINT64_MAX ? limit : limit + 1);
+  auto content = read_at_most(file->descriptor.fd, limit == UINT64_MAX ? limit : limit + 1);
   if (content && content->size() > limit) return std::unexpected(larger_than(limit));
   return content;
 }
@@ -130,7 +113,7 @@ Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t l
 Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t count) {
   auto file = open_regular(path);
   if (!file) return std::unexpected(file.error());
-  return read_at_most(file->descriptor.get(), count);
+  return read_at_most(file->descriptor.fd, count);
 }
 
 Status replace_file(const std::filesystem::path& requested, std::string_view bytes) {
@@ -169,6 +152,11 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
 std::FILE* open_for_append(const std::filesystem::path& path) { return std::fopen(path.c_str(), "abe"); }
 
 Status keep_private(const std::filesystem::path& path) {
+  // A link may lead anywhere: run as root, chmod through a link to /dev/zero would lock every other
+  // user out of the device. Only a regular file is made private.
+  struct stat entry {};
+  if (::stat(path.c_str(), &entry) != 0) return fail(os_error(errno));
+  if (!S_ISREG(entry.st_mode)) return fail("not a regular file");
   if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0) return fail(os_error(errno));
   return {};
 }
