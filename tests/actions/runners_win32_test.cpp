@@ -125,7 +125,8 @@ TEST_F(RunnersWindows, HttpGivesCurlExeTheJsonBodyIntact) {
   fs::current_path(previous);
   ASSERT_TRUE(sent) << sent.error().render();
   EXPECT_EQ(arguments_received(),
-            (std::vector<std::string>{"-s", "-o", "NUL", "--max-time", "5", "-X", "POST",
+            (std::vector<std::string>{"-s", "--proto", "=http,https", "--proto-redir", "=http,https", "-o", "NUL",
+                                      "--max-time", "5", "-X", "POST",
                                       "https://example.org/hook?a=1&b=2", "-H", "Content-Type: application/json",
                                       "-d", body}));
 }

@@ -253,8 +253,10 @@ TEST_F(PackageRules, OnePackagesManyRulesOnOneEventWriteAFewLinesAndOneForTheRes
   EXPECT_LE(dropped, rules_logged_per_event + 1) << new_log();
   EXPECT_EQ(lines.size(), 2 * rules_logged_per_event + 3 + dropped) << new_log();
   ASSERT_FALSE(lines.empty());
-  EXPECT_THAT(lines.back(), testing::MatchesRegex("\\[com\\.a\\] 196 more rule\\(s\\) on button\\.pressed tile 1 tap ran, 1 "
-                                                  "of them failing; their [0-9]+ line\\(s\\) are left out of the log"));
+  // Windows' GoogleTest has no brackets in its regular expressions.
+  EXPECT_THAT(lines.back(), testing::AllOf(testing::StartsWith("[com.a] 196 more rule(s) on button.pressed tile 1 tap "
+                                                               "ran, 1 of them failing; their "),
+                                           testing::EndsWith(" line(s) are left out of the log")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 
+#include "support/os_words.h"
 #include "support/process.h"
 
 namespace korrimand {
@@ -291,7 +292,7 @@ TEST(FlashImageTest, UserFilesAreCheckedBeforeTheyAreRead) {
   const auto missing = dir.path() / "missing.hex";
   auto image = load_flash_image(missing);
   ASSERT_FALSE(image);
-  EXPECT_EQ(image.error().render(), "reading " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(image.error().render(), "reading " + missing.string() + ": " + test::missing_file_words());
 
   const auto huge = dir.path() / "huge.hex";
   spit(huge, std::string(1'048'577, ':'));
