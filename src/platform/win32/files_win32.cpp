@@ -15,6 +15,7 @@
 
 #include "base/utf8_path.h"
 #include "platform/temporary_names.h"
+#include "platform/win32/handle_writes.h"
 #include "platform/win32/wide_text.h"
 #include "platform/write_faults.h"
 #include "platform/win32/win32_error.h"
@@ -106,16 +107,6 @@ Result<std::filesystem::path> replacement_target(const std::filesystem::path& pa
   const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (link) return final_path(file.get());
   return path;
-}
-
-Status write_all(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!WriteFile(file, bytes.data(), piece, &written, nullptr)) return std::unexpected(windows_error(GetLastError()));
-    bytes.remove_prefix(written);
-  }
-  return {};
 }
 
 Error not_regular() { return Error{"not a regular file", nullptr}; }

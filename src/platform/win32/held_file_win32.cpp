@@ -8,6 +8,7 @@
 
 #include "base/utf8_path.h"
 #include "platform/temporary_names.h"
+#include "platform/win32/handle_writes.h"
 #include "platform/win32/win32_error.h"
 
 namespace korrimand::platform {
@@ -80,16 +81,6 @@ Result<Handle> open_existing(const std::filesystem::path& path, DWORD access) {
     return fail("not a regular file");
   }
   return file;
-}
-
-Status write_all(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-    if (!WriteFile(file, bytes.data(), piece, &written, nullptr)) return std::unexpected(windows_error(GetLastError()));
-    bytes.remove_prefix(written);
-  }
-  return {};
 }
 
 }  // namespace
