@@ -1,6 +1,7 @@
 // The module folders form layers: a folder includes only its own headers and those of lower layers,
 // so no two folders lean on each other and the core never reaches the OS except through platform/.
-// The table is the one docs/architecture.md shows.
+// The layer table and the module map are read from docs/architecture.md, so the document and this
+// test cannot drift apart.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace korrimand {
@@ -15,39 +18,72 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Lower layers first; folders of one layer do not include each other.
-const std::map<std::string, int> layer_of{
-    {"base", 0},     {"handoff", 1},  {"platform", 2}, {"home", 3},     {"ports", 3},
-    {"picture", 3},  {"profile", 4},  {"packages", 5}, {"render", 5},   {"context", 5},   {"usage", 5},
-    {"compile", 6},  {"firmware", 6}, {"readings", 6}, {"calendar", 6}, {"update", 6}, {"link", 7},       {"actions", 7},
-    {"conditions", 7}, {"deck", 8},   {"vdeck", 8},
-    {"snapshot", 8}, {"calib", 8},    {"daemon", 9},   {"selftest", 9}, {"studio", 10}, {"app", 11},
-};
+const fs::path source_dir = KORRIMAND_SOURCE_DIR;
 
-// Headers only an OS backend may include.
-const std::regex os_header(R"(#include <(sys/.*|unistd\.h|fcntl\.h|termios\.h|poll\.h|dlfcn\.h|signal\.h|pwd\.h|windows\.h|winsock2\.h|libserialport\.h|xcb/.*|xkbcommon/.*|systemd/.*|GL/.*|GLFW/.*|fontconfig/.*)>)");
-// Dear ImGui is Studio's: its window (the platform's gui_ files and backends) and Studio's own code
-// include it, nothing else.
-const std::regex imgui_header(R"(#include <(imgui|backends/imgui)[a-z_]*\.h>)");
+std::string text_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::string& architecture_notes() {
+  static const std::string text = text_of(source_dir.parent_path() / "docs" / "architecture.md");
+  return text;
+}
+
+// The lines of one "## " section of the notes.
+std::vector<std::string> section_lines(const std::string& heading) {
+  std::istringstream in(architecture_notes());
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("## ")) inside = line == "## " + heading;
+    else if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Lower layers first; folders of one layer do not include each other.
+std::map<std::string, int> layers_from_notes() {
+  static const std::regex row(R"(^\| (\d+) \| ([^|]+) \|)");
+  static const std::regex folder("`([a-z_]+)`");
+  std::map<std::string, int> layer_of;
+  for (const auto& line : section_lines("Layers")) {
+    std::smatch match;
+    if (!std::regex_search(line, match, row)) continue;
+    const int layer = std::stoi(match[1]);
+    const std::string folders = match[2];
+    for (std::sregex_iterator it(folders.begin(), folders.end(), folder), end; it != end; ++it) {
+      layer_of[(*it)[1]] = layer;
+    }
+  }
+  return layer_of;
+}
+
+// The headers outside the OS backends: the standard library, fmt, nlohmann-json and stb everywhere;
+// Dear ImGui in Studio and its window (the platform's gui_ files); OpenGL in the window alone.
+// Anything else (an OS header, a library's) belongs in a backend.
+enum class Reach { everywhere, studio, window };
+const std::regex standard_header(R"(#include <[a-z_]+>)");
+const std::vector<std::pair<std::regex, Reach>> allowed_headers{
+    {std::regex(R"(#include <(fmt|nlohmann)/[a-z_]+\.h(pp)?>)"), Reach::everywhere},
+    {std::regex(R"(#include <(stb/)?stb_image(_write)?\.h>)"), Reach::everywhere},
+    {std::regex(R"(#include <(imgui|imgui_stdlib|imgui_internal|backends/imgui_impl_[a-z0-9]+)\.h>)"), Reach::studio},
+    {std::regex(R"(#include <GL/gl\.h>)"), Reach::window},
+};
 const std::regex project_header(R"re(#include "([a-z_]+)/)re");
 
-struct Include {
-  fs::path file;
-  std::string line;
-};
-
-std::vector<Include> includes_of(const fs::path& file) {
-  std::vector<Include> found;
+std::vector<std::string> includes_of(const fs::path& file) {
+  std::vector<std::string> found;
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("#include")) found.push_back({file, line});
+    if (line.starts_with("#include")) found.push_back(line);
   }
   return found;
 }
 
-std::string folder_of(const fs::path& file) {
-  return fs::relative(file, KORRIMAND_SOURCE_DIR).begin()->string();
-}
+std::string folder_of(const fs::path& file) { return fs::relative(file, source_dir).begin()->string(); }
 
 bool is_os_backend(const fs::path& file) {
   const auto parent = file.parent_path().filename();
@@ -58,31 +94,84 @@ bool is_window_layer(const fs::path& file) {
   return file.parent_path().filename() == "platform" && file.filename().string().starts_with("gui_");
 }
 
+bool header_allowed(const std::string& line, const fs::path& file, bool studio) {
+  if (!line.starts_with("#include <") || std::regex_search(line, standard_header)) return true;
+  for (const auto& [pattern, reach] : allowed_headers) {
+    if (!std::regex_search(line, pattern)) continue;
+    if (reach == Reach::everywhere) return true;
+    if (reach == Reach::studio) return studio || is_window_layer(file);
+    return is_window_layer(file);
+  }
+  return false;
+}
+
+TEST(Layers, TheNotesGiveEveryLayerItsFolders) {
+  const auto layer_of = layers_from_notes();
+  EXPECT_EQ(layer_of.at("base"), 0);
+  EXPECT_EQ(layer_of.at("platform"), 2);
+  EXPECT_GT(layer_of.at("app"), layer_of.at("studio"));
+  for (const auto& entry : fs::directory_iterator(source_dir)) {
+    if (!entry.is_directory()) continue;
+    EXPECT_TRUE(layer_of.contains(entry.path().filename().string()))
+        << "a new folder needs its place in the layer table of docs/architecture.md: " << entry.path().filename();
+  }
+}
+
 TEST(Layers, EveryFolderIncludesOnlyItsOwnAndLowerLayers) {
+  const auto layer_of = layers_from_notes();
   int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(KORRIMAND_SOURCE_DIR)) {
+  for (const auto& entry : fs::recursive_directory_iterator(source_dir)) {
     if (!entry.is_regular_file()) continue;
     const auto folder = folder_of(entry.path());
     ASSERT_TRUE(layer_of.contains(folder)) << "a new folder needs its place in the layers: " << folder;
     ++files;
-    for (const auto& [file, line] : includes_of(entry.path())) {
+    for (const auto& line : includes_of(entry.path())) {
       std::smatch match;
       if (std::regex_search(line, match, project_header) && match[1] != folder) {
         const auto included = layer_of.find(match[1]);
-        ASSERT_NE(included, layer_of.end()) << file << ": " << line;
-        EXPECT_LT(included->second, layer_of.at(folder)) << file << ": " << line;
+        ASSERT_NE(included, layer_of.end()) << entry.path() << ": " << line;
+        EXPECT_LT(included->second, layer_of.at(folder)) << entry.path() << ": " << line;
       }
-      // The window layer's shared OpenGL calls are the same on both systems.
-      const bool shared_opengl = is_window_layer(file) && line.starts_with("#include <GL/gl.h>");
-      if (!is_os_backend(file) && !shared_opengl) {
-        EXPECT_FALSE(std::regex_search(line, os_header)) << file << ": " << line;
-      }
-      if (!is_os_backend(file) && !is_window_layer(file) && folder != "studio") {
-        EXPECT_FALSE(std::regex_search(line, imgui_header)) << file << ": " << line;
+      if (!is_os_backend(entry.path())) {
+        EXPECT_TRUE(header_allowed(line, entry.path(), folder == "studio")) << entry.path() << ": " << line;
       }
     }
   }
   EXPECT_GT(files, 100);
+}
+
+// The tools (the virtual deck, the icon drawer) are core code too: no OS header of their own.
+TEST(Layers, ToolsReachTheOsOnlyThroughThePlatform) {
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(source_dir.parent_path() / "tools")) {
+    if (!entry.is_regular_file() || is_os_backend(entry.path())) continue;
+    const auto name = entry.path().extension();
+    if (name != ".cpp" && name != ".h") continue;
+    ++files;
+    for (const auto& line : includes_of(entry.path())) {
+      EXPECT_TRUE(header_allowed(line, entry.path(), false)) << entry.path() << ": " << line;
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST(Layers, TheModuleMapHasOneGroupForEveryFolder) {
+  static const std::regex group(R"(^\| `src/([a-z_]+)` \|)");
+  std::map<std::string, int> groups;
+  for (const auto& line : section_lines("Module map")) {
+    std::smatch match;
+    if (std::regex_search(line, match, group)) ++groups[match[1]];
+  }
+  std::set<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(source_dir)) {
+    if (entry.is_directory()) folders.insert(entry.path().filename().string());
+  }
+  for (const auto& folder : folders) {
+    EXPECT_EQ(groups[folder], 1) << "docs/architecture.md's module map needs one group for src/" << folder;
+  }
+  for (const auto& [folder, count] : groups) {
+    EXPECT_TRUE(folders.contains(folder)) << "the module map names src/" << folder << ", which is not there";
+  }
 }
 
 }  // namespace
