@@ -16,6 +16,7 @@
 #include "packages/dependencies.h"
 #include "packages/registry.h"
 #include "packages/store.h"
+#include "platform/system.h"
 #include "platform/files.h"
 #include "profile/describe_cond.h"
 #include "readings/metrics.h"
@@ -44,7 +45,8 @@ Status list_verb() {
   const auto packages = list_packages();
   if (packages.empty()) {
     log_line("no packages installed");
-    log_line("try: korrimand package install packages\\hello.korrimand");
+    log_line(fmt::format("try: {} package install {}", platform::command_name(),
+                         utf8_of(std::filesystem::path("packages") / "hello.korrimand")));
     return {};
   }
   for (const auto& p : packages) {

@@ -13,6 +13,7 @@
 #include "compile/compiler.h"
 #include "link/discovery.h"
 #include "link/sync.h"
+#include "platform/system.h"
 #include "platform/files.h"
 #include "profile/profiles_folder.h"
 #include "profile/settings.h"
@@ -56,7 +57,7 @@ Status sync_over_serial(const CompiledProfiles& compiled, bool everything) {
   const auto seconds = std::chrono::duration<double>(Clock::now() - found_at).count();
   const auto unchanged = compiled.config.icons.size() - *pushed;
   log_line(fmt::format("synced in {:.1f}s ({} icon(s) pushed, {} unchanged)", seconds, *pushed, unchanged));
-  if (unchanged > 0) log_line("use `korrimand.exe sync --all` to rewrite everything");
+  if (unchanged > 0) log_line(fmt::format("use `{} sync --all` to rewrite everything", platform::command_name()));
   return {};
 }
 
@@ -101,7 +102,7 @@ Status sync_verb(const Invocation& call) {
 
 Status export_verb(const Invocation& call) {
   const auto destinations = positionals(call.args, 1);
-  if (destinations.empty()) return fail("where to? try: korrimand export C:\\temp\\deckcard");
+  if (destinations.empty()) return fail("where to? try: {} export {}", platform::command_name(), platform::example_folder());
   const std::filesystem::path destination = path_from_utf8(destinations.front());
   auto compiled = load_and_compile(false);
   if (!compiled) return std::unexpected(compiled.error());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korrimand::platform {
 
@@ -17,6 +18,13 @@ namespace korrimand::platform {
 
 /// Full path of the running executable, when the platform can tell it.
 [[nodiscard]] std::optional<std::filesystem::path> executable_path();
+
+/// The program's name as the user types it in this system's terminal: "korrimand.exe" on Windows,
+/// "korrimand" on Linux. Hints that tell the user what to run use it.
+[[nodiscard]] std::string_view command_name();
+
+/// A folder to show in examples, in this system's own form.
+[[nodiscard]] std::string_view example_folder();
 
 /// Local wall-clock time, broken down. Weekday counts from Sunday = 0; month from 1.
 struct LocalTime {

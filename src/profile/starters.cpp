@@ -4,6 +4,7 @@
 
 #include "base/utf8_path.h"
 #include "home/log.h"
+#include "platform/system.h"
 #include "platform/files.h"
 #include "profile/assets.h"
 #include "profile/library.h"
@@ -79,9 +80,10 @@ Status init_starter_profiles(const fs::path& profiles, bool force) {
     ++written;
   }
   if (existed > 0) {
-    log_line(fmt::format("{} profile(s) already existed; `korrimand.exe init --force` overwrites them", existed));
+    log_line(fmt::format("{} profile(s) already existed; `{} init --force` overwrites them", existed,
+                         platform::command_name()));
   }
-  if (written > 0) log_line("edit them, then run: korrimand.exe sync");
+  if (written > 0) log_line(fmt::format("edit them, then run: {} sync", platform::command_name()));
   return {};
 }
 

@@ -106,7 +106,7 @@ TEST_F(ExportTest, ABackdropOfExtremeShapeIsFittedOrRefusedByName) {
 TEST_F(ExportTest, NeedsADestination) {
   const auto exported = korrimand({"export"});
   EXPECT_EQ(exported.exit_code, 1);
-  EXPECT_TRUE(without_stamps(exported.out).ends_with("error: where to? try: korrimand export C:\\temp\\deckcard\n"))
+  EXPECT_TRUE(without_stamps(exported.out).ends_with("error: where to? try: korrimand export /tmp/deckcard\n"))
       << exported.out;
 }
 

@@ -28,7 +28,7 @@ class InitVerb : public ::testing::Test {
   }
 };
 
-const std::string already_existed = "4 profile(s) already existed; `korrimand.exe init --force` overwrites them";
+const std::string already_existed = "4 profile(s) already existed; `korrimand init --force` overwrites them";
 
 TEST_F(InitVerb, FirstStartProvisionsSoInitFindsAllFour) {
   const auto first = run({"init"});
@@ -56,7 +56,7 @@ TEST_F(InitVerb, ForceRewritesEveryStarterAndTheDeletedSampleReturns) {
     for (const auto& starter : starter_profiles()) {
       expected.push_back(fmt::format("wrote {}", (profiles / fmt::format("{}.json", starter.name)).string()));
     }
-    expected.push_back("edit them, then run: korrimand.exe sync");
+    expected.push_back("edit them, then run: korrimand sync");
     EXPECT_EQ(result.lines, expected);
     expect_starters_as_carried();
   }
@@ -72,8 +72,8 @@ TEST_F(InitVerb, WritesOnlyTheMissingStarters) {
   EXPECT_THAT(result.lines, ElementsAre(fmt::format("wrote {}", (profiles / "default.json").string()),
                                         fmt::format("wrote {}", (profiles / "code.json").string()),
                                         fmt::format("wrote {}", (profiles / "outlook.json").string()),
-                                        "1 profile(s) already existed; `korrimand.exe init --force` overwrites them",
-                                        "edit them, then run: korrimand.exe sync"));
+                                        "1 profile(s) already existed; `korrimand init --force` overwrites them",
+                                        "edit them, then run: korrimand sync"));
   EXPECT_EQ(read("chrome.json"), "mine");
 }
 

@@ -27,7 +27,7 @@ constexpr std::string_view behind_advice =
     "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.";
 constexpr std::string_view no_deck_answered =
     "error: no deck answered - check the cable, and quit a running daemon from the tray: ";
-constexpr std::string_view all_hint = "use `korrimand.exe sync --all` to rewrite everything";
+constexpr std::string_view all_hint = "use `korrimand sync --all` to rewrite everything";
 
 // The program's lines without their "HH:MM:SS " stamps; the sync's duration becomes "#.#".
 Lines lines_of(const std::string& out) {

@@ -121,7 +121,7 @@ TEST(PackageVerb, InstallShowsThePromptAndWritesOnlyWhenAccepted) {
 TEST(PackageVerb, ListsInspectsSwitchesAndRemoves) {
   PackageUser user;
   EXPECT_THAT(user.run({"package"}).lines,
-              ElementsAre("no packages installed", "try: korrimand package install packages\\hello.korrimand"));
+              ElementsAre("no packages installed", "try: korrimand package install packages/hello.korrimand"));
   user.install("com.example.lights", lights_package);
   user.install("com.example.hub", {{"name", "Hub"}, {"version", "0.9.0"}});
 
@@ -165,7 +165,7 @@ TEST(PackageVerb, ListsInspectsSwitchesAndRemoves) {
        {"com.example.hub removed; any tile still bound to it will say so when pressed"}},
       {{"package", "uninstall", "com.example.lights"},
        {"com.example.lights removed; any tile still bound to it will say so when pressed"}},
-      {{"package", "ls"}, {"no packages installed", "try: korrimand package install packages\\hello.korrimand"}},
+      {{"package", "ls"}, {"no packages installed", "try: korrimand package install packages/hello.korrimand"}},
   };
   for (const auto& step : steps) {
     const auto result = user.run(step.args);

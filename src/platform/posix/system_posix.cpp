@@ -41,4 +41,8 @@ std::int64_t local_offset_at(std::int64_t wall) {
   return wall - static_cast<std::int64_t>(local);
 }
 
+std::string_view command_name() { return "korrimand"; }
+
+std::string_view example_folder() { return "/tmp/deckcard"; }
+
 }  // namespace korrimand::platform

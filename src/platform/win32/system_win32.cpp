@@ -62,4 +62,8 @@ std::int64_t local_offset_at(std::int64_t wall) {
   return wall - (static_cast<std::int64_t>(utc_steps.QuadPart / steps_per_second) - seconds_1601_to_1970);
 }
 
+std::string_view command_name() { return "korrimand.exe"; }
+
+std::string_view example_folder() { return "C:\\temp\\deckcard"; }
+
 }  // namespace korrimand::platform
