@@ -19,13 +19,10 @@ namespace {
 // ends with the process however the process ends.
 class DescriptorHold final : public FileHold {
  public:
-  explicit DescriptorHold(int fd) : fd_(fd) {}
-  ~DescriptorHold() override { ::close(fd_); }
-  DescriptorHold(const DescriptorHold&) = delete;
-  DescriptorHold& operator=(const DescriptorHold&) = delete;
+  explicit DescriptorHold(Descriptor held) : held_(std::move(held)) {}
 
  private:
-  int fd_;
+  Descriptor held_;
 };
 
 // Opens the file itself, never what a link points at, and never waits for a writer (a FIFO).
@@ -62,7 +59,7 @@ Result<std::unique_ptr<FileHold>> write_held_file(const std::filesystem::path& p
     ::unlink(temporary.c_str());
     return std::unexpected(written.error());
   }
-  return std::make_unique<DescriptorHold>(file.release());
+  return std::make_unique<DescriptorHold>(std::move(file));
 }
 
 Result<HeldFileContent> read_held_file(const std::filesystem::path& path, std::size_t limit) {
