@@ -6,6 +6,7 @@
 
 #include "compile/config_format.h"
 #include "profile/grid.h"
+#include "support/action_specs.h"
 #include "support/process.h"
 
 namespace korrimand {
@@ -14,67 +15,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const CompileOptions plain_faces{{0, true}, no_chord_translation};
-
-ActionSpec key(std::string chord) {
-  ActionSpec action;
-  action.type = ActionType::key;
-  action.chord = std::move(chord);
-  return action;
-}
-ActionSpec launch(std::string path) {
-  ActionSpec action;
-  action.type = ActionType::launch;
-  action.path = std::move(path);
-  return action;
-}
-ActionSpec of_type(ActionType type) {
-  ActionSpec action;
-  action.type = type;
-  return action;
-}
-ActionSpec delay(std::uint16_t ms) {
-  ActionSpec action = of_type(ActionType::delay);
-  action.ms = ms;
-  return action;
-}
-ActionSpec sequence(std::vector<ActionSpec> steps) {
-  ActionSpec action = of_type(ActionType::sequence);
-  action.steps = std::move(steps);
-  return action;
-}
-ActionSpec goto_page(std::uint8_t page) {
-  ActionSpec action = of_type(ActionType::goto_page);
-  action.page = page;
-  return action;
-}
-ActionSpec goto_profile(std::uint8_t profile) {
-  ActionSpec action = of_type(ActionType::goto_profile);
-  action.profile = profile;
-  return action;
-}
-ActionSpec repeat(std::uint16_t every) {
-  ActionSpec action = of_type(ActionType::repeat);
-  action.every = every;
-  return action;
-}
-ActionSpec toggle(std::string state, ActionSpec on = {}) {
-  ActionSpec action = of_type(ActionType::toggle);
-  action.state = std::move(state);
-  action.on = std::move(on);
-  return action;
-}
-ActionSpec timer(std::string action_name, std::string name = "t", std::uint32_t secs = 0) {
-  ActionSpec action = of_type(ActionType::timer);
-  action.action = std::move(action_name);
-  action.name = std::move(name);
-  action.secs = secs;
-  return action;
-}
-ActionSpec link(std::string url) {
-  ActionSpec action = of_type(ActionType::url);
-  action.url = std::move(url);
-  return action;
-}
 
 ActionSpec web_request(std::string url, std::string method = "") {
   ActionSpec action{.type = ActionType::http};
@@ -135,17 +75,17 @@ TEST(CompilerTest, KnownActionCodes) {
     TileSpec tile;
     Bytes tap;
   };
-  TileSpec confirmed = tile(launch("calc.exe"));
+  TileSpec confirmed = tile(test::launch_action("calc.exe"));
   confirmed.tap_confirm = true;
   Case cases[] = {
-      {tile(key("ctrl+shift+f5")), {0x01, 0x03, 0xC6, 0x00}},
-      {tile(key("ctrl+c")), {0x01, 0x01, 0x63, 0x00}},
-      {tile(goto_page(0)), {0x03, 0x00, 0x00, 0x00}},
-      {tile(of_type(ActionType::none)), {0x00, 0x00, 0x00, 0x00}},
-      {tile(delay(4)), {0x08, 0x00, 0x00, 0x00}},
-      {tile(delay(5)), {0x08, 0x01, 0x00, 0x00}},
-      {tile(delay(2550)), {0x08, 0xFF, 0x00, 0x00}},
-      {tile(of_type(ActionType::pin_toggle)), {0x06, 0x00, 0x00, 0x00}},
+      {tile(test::key_action("ctrl+shift+f5")), {0x01, 0x03, 0xC6, 0x00}},
+      {tile(test::key_action("ctrl+c")), {0x01, 0x01, 0x63, 0x00}},
+      {tile(test::goto_page_action(0)), {0x03, 0x00, 0x00, 0x00}},
+      {tile(test::action_of(ActionType::none)), {0x00, 0x00, 0x00, 0x00}},
+      {tile(test::delay_action(4)), {0x08, 0x00, 0x00, 0x00}},
+      {tile(test::delay_action(5)), {0x08, 0x01, 0x00, 0x00}},
+      {tile(test::delay_action(2550)), {0x08, 0xFF, 0x00, 0x00}},
+      {tile(test::action_of(ActionType::pin_toggle)), {0x06, 0x00, 0x00, 0x00}},
   };
   for (auto& [spec, tap] : cases) {
     const auto config = compile_one_page({spec});
@@ -153,17 +93,18 @@ TEST(CompilerTest, KnownActionCodes) {
     EXPECT_EQ(record_code(*config, 0), tap) << spec.tap.chord;
   }
   // Four PC-side actions first, then the confirmed launch takes id 4.
-  auto pc = tile(of_type(ActionType::oracle), of_type(ActionType::join_meeting));
+  auto pc = tile(test::action_of(ActionType::oracle), test::action_of(ActionType::join_meeting));
   const auto config = compile_one_page({pc, pc, confirmed});
   ASSERT_TRUE(config);
   EXPECT_EQ(record_code(*config, 2), (Bytes{0x85, 0x04, 0x00, 0x00}));
   EXPECT_EQ(config->pc_actions.size(), 5u);
-  EXPECT_EQ(config->pc_actions[4], launch("calc.exe"));
+  EXPECT_EQ(config->pc_actions[4], test::launch_action("calc.exe"));
 }
 
 TEST(CompilerTest, MacroStepsFollowEarlierMacros) {
-  const auto five = sequence({key("a"), key("b"), key("c"), key("d"), key("e")});
-  const auto three = sequence({key("x"), delay(100), key("y")});
+  const auto five = test::sequence_action({test::key_action("a"), test::key_action("b"), test::key_action("c"),
+                                           test::key_action("d"), test::key_action("e")});
+  const auto three = test::sequence_action({test::key_action("x"), test::delay_action(100), test::key_action("y")});
   const auto config = compile_one_page({tile(five), tile(three)});
   ASSERT_TRUE(config);
   EXPECT_EQ(record_code(*config, 0), (Bytes{0x07, 0x05, 0x00, 0x00}));
@@ -174,7 +115,9 @@ TEST(CompilerTest, MacroStepsFollowEarlierMacros) {
 }
 
 TEST(CompilerTest, PcStepsInsideAMacroTakeTheirIdsWhenMet) {
-  const auto config = compile_one_page({tile(launch("a"), sequence({launch("b"), delay(50), launch("c")}))});
+  const auto config = compile_one_page(
+      {tile(test::launch_action("a"),
+            test::sequence_action({test::launch_action("b"), test::delay_action(50), test::launch_action("c")}))});
   ASSERT_TRUE(config);
   ASSERT_EQ(config->pc_actions.size(), 3u);
   EXPECT_EQ(config->pc_actions[1].path, "b");
@@ -192,7 +135,8 @@ Chord z_y_trading_layout(Chord chord) {
 
 TEST(CompilerTest, ChordsGoThroughTheCallersTranslator) {
   const CompileOptions german{{0, true}, z_y_trading_layout};
-  const std::vector<TileSpec> tiles = {tile(key("ctrl+z"), sequence({key("y"), key("a")}))};
+  const std::vector<TileSpec> tiles = {
+      tile(test::key_action("ctrl+z"), test::sequence_action({test::key_action("y"), test::key_action("a")}))};
   const auto translated = compile({profile("default", {Page(tiles)})}, "/nonexistent", 4, 3, german);
   const auto as_written = compile_one_page(tiles);
   ASSERT_TRUE(translated) << translated.error().render();
@@ -205,7 +149,7 @@ TEST(CompilerTest, ChordsGoThroughTheCallersTranslator) {
 }
 
 TEST(CompilerTest, FacesFollowTheRenderOptions) {
-  TileSpec labelled = tile(key("a"), key("b"));
+  TileSpec labelled = tile(test::key_action("a"), test::key_action("b"));
   labelled.label = "Undo";
   const RenderOptions cases[] = {{0, true}, {60, true}, {0, false}};
   for (const auto& render : cases) {
@@ -224,7 +168,9 @@ struct RuleCase {
   std::string message;
 };
 
-std::vector<ActionSpec> keys(std::size_t count) { return std::vector<ActionSpec>(count, key("a")); }
+std::vector<ActionSpec> keys(std::size_t count) {
+  return std::vector<ActionSpec>(count, test::key_action("a"));
+}
 
 TileSpec with_alternate(TileSpec spec, std::optional<ActionSpec> tap, Cond cond = {}) {
   Variant variant;
@@ -259,99 +205,136 @@ TileSpec live_timer(TileSpec spec) {
 }
 
 TEST(CompilerTest, EachRuleSaysWhatIsWrong) {
-  TileSpec confirmed_repeat = tile(key("a"), repeat(100));
+  TileSpec confirmed_repeat = tile(test::key_action("a"), test::repeat_action(100));
   confirmed_repeat.tap_confirm = true;
-  TileSpec hold_confirmed_repeat = tile(key("a"), repeat(100));
+  TileSpec hold_confirmed_repeat = tile(test::key_action("a"), test::repeat_action(100));
   hold_confirmed_repeat.hold_confirm = true;
   const std::string prefix = "tile  in profile default ";
   const RuleCase cases[] = {
-      {"jump past the pages", {tile(goto_page(1))}, "profile default has a tile pointing at page 2 of 1"},
-      {"jump in a sequence", {tile(key("a"), sequence({goto_profile(1)}))},
+      {"jump past the pages", {tile(test::goto_page_action(1))}, "profile default has a tile pointing at page 2 of 1"},
+      {"jump in a sequence",
+       {tile(test::key_action("a"), test::sequence_action({test::goto_profile_action(1)}))},
        "profile default has a tile pointing at profile 2 of 1"},
-      {"alternate over a deck tap", {with_alternate(tile(key("a")), launch("x"))},
+      {"alternate over a deck tap",
+       {with_alternate(tile(test::key_action("a")), test::launch_action("x"))},
        prefix + "has alternates that change its tap, but its tap runs on the device - the card fires it without "
                 "asking, so the swap could never happen. Give the tile a PC-side tap (launch, shell, http, text, "
                 "media, join) as its resting action."},
-      {"deck-side alternate", {with_alternate(tile(launch("x")), key("a"))},
+      {"deck-side alternate",
+       {with_alternate(tile(test::launch_action("x")), test::key_action("a"))},
        prefix + "has an alternate whose tap runs on the device. Only actions the daemon runs can be swapped at all."},
-      {"deep condition", {with_alternate(tile(launch("x")), std::nullopt, nested_not(5))},
+      {"deep condition",
+       {with_alternate(tile(test::launch_action("x")), std::nullopt, nested_not(5))},
        "tile  in profile default: a condition nested more than 4 deep is not readable"},
-      {"wide condition", {with_alternate(tile(launch("x")), std::nullopt, all_of(33))},
+      {"wide condition",
+       {with_alternate(tile(test::launch_action("x")), std::nullopt, all_of(33))},
        "tile  in profile default: a condition of more than 32 parts is not readable"},
-      {"toggle prefix", {tile(toggle("Toggle.x"))},
+      {"toggle prefix",
+       {tile(test::toggle_action("Toggle.x"))},
        prefix + "toggles Toggle.x, which must start with toggle. - the prefix is what keeps a switch from shadowing "
                 "a reading."},
-      {"nested toggle", {tile(toggle("toggle.a", toggle("toggle.b")))}, prefix + "has a toggle inside a toggle"},
+      {"nested toggle",
+       {tile(test::toggle_action("toggle.a", test::toggle_action("toggle.b")))},
+       prefix + "has a toggle inside a toggle"},
       // A name is the first field of a tab-separated line in the state files.
-      {"toggle name with a tab", {tile(toggle("toggle.a\t1"))},
+      {"toggle name with a tab",
+       {tile(test::toggle_action("toggle.a\t1"))},
        prefix + "toggles toggle.a\t1, a name holding a control character - a tab or a line break would split its "
                 "line in the toggles file"},
-      {"toggle name with a line break", {tile(toggle("toggle.a\nb"))},
+      {"toggle name with a line break",
+       {tile(test::toggle_action("toggle.a\nb"))},
        prefix + "toggles toggle.a\nb, a name holding a control character - a tab or a line break would split its "
                 "line in the toggles file"},
-      {"toggle name with a control character", {tile(key("a"), toggle("toggle.\x7f"))},
+      {"toggle name with a control character",
+       {tile(test::key_action("a"), test::toggle_action("toggle.\x7f"))},
        prefix + "toggles toggle.\x7f, a name holding a control character - a tab or a line break would split its "
                 "line in the toggles file"},
-      {"timer name with a line break", {live_timer(tile(timer("start_stop", "tea\nfake\t1\t0\t1", 60)))},
+      {"timer name with a line break",
+       {live_timer(tile(test::timer_action("start_stop", "tea\nfake\t1\t0\t1", 60)))},
        prefix + "has a timer named tea\nfake\t1\t0\t1, a name holding a control character - a tab or a line "
                 "break would split its line in the timers file"},
-      {"reset of a timer name with a tab", {live_timer(tile(timer("reset", "tea\t5")))},
+      {"reset of a timer name with a tab",
+       {live_timer(tile(test::timer_action("reset", "tea\t5")))},
        prefix + "has a timer named tea\t5, a name holding a control character - a tab or a line break would split "
                 "its line in the timers file"},
-      {"unknown timer action", {live_timer(tile(timer("pause")))},
+      {"unknown timer action",
+       {live_timer(tile(test::timer_action("pause")))},
        prefix + "has a timer that does pause, which is neither start_stop nor reset"},
-      {"timers disagree", {live_timer(tile(timer("start_stop", "tea", 180))), live_timer(tile(timer("start_stop", "tea", 240)))},
+      {"timers disagree",
+       {live_timer(tile(test::timer_action("start_stop", "tea", 180))),
+        live_timer(tile(test::timer_action("start_stop", "tea", 240)))},
        prefix + "starts timer tea at 240s, but another tile starts the same timer at 180s"},
-      {"timer face without timer", {live_timer(tile(launch("x")))},
+      {"timer face without timer",
+       {live_timer(tile(test::launch_action("x")))},
        prefix + "shows a timer but no timer action starts it - give it a tap of {\"type\": \"timer\", \"action\": "
                 "\"start_stop\"}"},
-      {"timer without face", {tile(timer("reset"))},
+      {"timer without face",
+       {tile(test::timer_action("reset"))},
        prefix + "drives a timer but does not show one - set its live face to \"timer\", or the press has nothing to "
                 "change"},
-      {"repeat as tap", {tile(repeat(100))},
+      {"repeat as tap",
+       {tile(test::repeat_action(100))},
        prefix + "has a {\"type\": \"repeat\"} somewhere other than its hold - it belongs in \"hold\" and nowhere else, "
                 "because what it repeats is the tap"},
-      {"second repeat", {tile(key("a"), toggle("toggle.r", repeat(0)))},
+      {"second repeat",
+       {tile(test::key_action("a"), test::toggle_action("toggle.r", test::repeat_action(0)))},
        prefix + "has a {\"type\": \"repeat\"} somewhere other than its hold - it belongs in \"hold\" and nowhere else, "
                 "because what it repeats is the tap"},
-      {"repeat of a launch", {tile(launch("x"), repeat(100))},
+      {"repeat of a launch",
+       {tile(test::launch_action("x"), test::repeat_action(100))},
        prefix + "holds to repeat, but its tap is not a key chord - only a chord can be held down, and the deck would "
                 "press nothing"},
-      {"repeat of a confirmed tap", {confirmed_repeat},
+      {"repeat of a confirmed tap",
+       {confirmed_repeat},
        prefix + "holds to repeat a tap that asks before it fires - a marked action does nothing on the press that "
                 "would start the repeat, so the two cancel out. Drop one of them"},
-      {"confirmed repeat", {hold_confirmed_repeat},
+      {"confirmed repeat",
+       {hold_confirmed_repeat},
        prefix + "asks before repeating, which would arm the tile and then wait for a second press that has nothing to "
                 "run - {\"type\": \"repeat\"} is the press, not an action it fires"},
-      {"repeat too fast", {tile(key("a"), repeat(4))},
+      {"repeat too fast",
+       {tile(test::key_action("a"), test::repeat_action(4))},
        prefix + "repeats every 4ms, which the card rounds to 0 - and 0 there means \"hold the key down and let the "
                 "host set the rate\", not \"as fast as possible\". Ask for 10ms or more, or for 0 on purpose"},
-      {"repeat too slow", {tile(key("a"), repeat(2551))},
+      {"repeat too slow",
+       {tile(test::key_action("a"), test::repeat_action(2551))},
        "a repeat every 2551ms exceeds the 2550ms the card carries - a gap that long is a tile pressed twice, not a "
        "repeat"},
-      {"plain http link", {tile(link("http://example.com"))},
+      {"plain http link",
+       {tile(test::url_action("http://example.com"))},
        prefix + "opens http://example.com, but only https:// links are ever opened - see docs/tiles.md"},
-      {"capital scheme", {tile(link("HTTPS://example.com"))},
+      {"capital scheme",
+       {tile(test::url_action("HTTPS://example.com"))},
        prefix + "opens HTTPS://example.com, but only https:// links are ever opened - see docs/tiles.md"},
-      {"gopher request", {tile(web_request("gopher://127.0.0.1:6379/_SET"))},
-       "tile  in profile default: refusing to request gopher://127.0.0.1:6379/_SET: only http:// and https:// addresses are "
-                "requested"},
-      {"file request in a toggle branch", {tile(key("a"), toggle("toggle.f", web_request("file:///etc/hostname")))},
-       "tile  in profile default: refusing to request file:///etc/hostname: only http:// and https:// addresses are requested"},
-      {"method with a second request line", {tile(sequence({key("a"), web_request("http://h/", "GET\r\nSET")}))},
+      {"gopher request",
+       {tile(web_request("gopher://127.0.0.1:6379/_SET"))},
+       "tile  in profile default: refusing to request gopher://127.0.0.1:6379/_SET: only http:// and https:// "
+       "addresses are "
+       "requested"},
+      {"file request in a toggle branch",
+       {tile(test::key_action("a"), test::toggle_action("toggle.f", web_request("file:///etc/hostname")))},
+       "tile  in profile default: refusing to request file:///etc/hostname: only http:// and https:// addresses are "
+       "requested"},
+      {"method with a second request line",
+       {tile(test::sequence_action({test::key_action("a"), web_request("http://h/", "GET\r\nSET")}))},
        "tile  in profile default: refusing to send the method GET\r\nSET: a method is one word of letters, digits and "
-                "!#$%&'*+-.^_`|~"},
-      {"long delay", {tile(delay(2551))}, "a delay of 2551ms exceeds the 2550ms one step carries - use two"},
-      {"long macro", {tile(sequence(keys(17)))}, "a macro has 17 steps; the device replays at most 16"},
-      {"nested macro", {tile(sequence({sequence({})}))},
+       "!#$%&'*+-.^_`|~"},
+      {"long delay",
+       {tile(test::delay_action(2551))},
+       "a delay of 2551ms exceeds the 2550ms one step carries - use two"},
+      {"long macro", {tile(test::sequence_action(keys(17)))}, "a macro has 17 steps; the device replays at most 16"},
+      {"nested macro",
+       {tile(test::sequence_action({test::sequence_action({})}))},
        "a macro cannot contain another macro: the device replays one level only"},
-      {"racing PC step", {tile(sequence({launch("x"), key("a")}))},
+      {"racing PC step",
+       {tile(test::sequence_action({test::launch_action("x"), test::key_action("a")}))},
        "macro step 1 runs on the PC, and step 2 does not wait for it - the device fires the next step immediately, "
        "so they would race. Put a `delay` between them."},
-      {"waiting too long", {tile(sequence({delay(2550), delay(2450), delay(10)}))},
+      {"waiting too long",
+       {tile(test::sequence_action({test::delay_action(2550), test::delay_action(2450), test::delay_action(10)}))},
        "a macro waits 5010ms in total; the device is unresponsive - no touch, no cancel - for every one of them, so "
        "this is capped at 5000ms. Use a PC-side action for anything longer."},
-      {"unknown key", {tile(key("ctrl+pgup"))}, "unknown key pgup"},
+      {"unknown key", {tile(test::key_action("ctrl+pgup"))}, "unknown key pgup"},
       {"too many tiles", std::vector<TileSpec>(13), "profile default has a page with 13 tiles (the 4x3 grid holds 12)"},
   };
   for (const auto& [rule, tiles, message] : cases) {
@@ -367,17 +350,19 @@ TEST(CompilerTest, LimitsPassAtTheirEdges) {
     std::vector<TileSpec> tiles;
   };
   const Case cases[] = {
-      {"16 steps", {tile(sequence(keys(16)))}},
-      {"5000 ms of delays", {tile(sequence({delay(2550), delay(2450)}))}},
-      {"launch, delay, key", {tile(sequence({launch("x"), delay(10), key("a")}))}},
-      {"key then launch", {tile(sequence({key("a"), launch("x")}))}},
-      {"repeat every 0", {tile(key("a"), repeat(0))}},
-      {"repeat every 5", {tile(key("a"), repeat(5))}},
-      {"page 0 of 1", {tile(goto_page(0))}},
+      {"16 steps", {tile(test::sequence_action(keys(16)))}},
+      {"5000 ms of delays", {tile(test::sequence_action({test::delay_action(2550), test::delay_action(2450)}))}},
+      {"launch, delay, key",
+       {tile(test::sequence_action({test::launch_action("x"), test::delay_action(10), test::key_action("a")}))}},
+      {"key then launch", {tile(test::sequence_action({test::key_action("a"), test::launch_action("x")}))}},
+      {"repeat every 0", {tile(test::key_action("a"), test::repeat_action(0))}},
+      {"repeat every 5", {tile(test::key_action("a"), test::repeat_action(5))}},
+      {"page 0 of 1", {tile(test::goto_page_action(0))}},
       {"12 tiles", std::vector<TileSpec>(12)},
-      {"4 deep, 32 parts", {with_alternate(tile(launch("x")), launch("y"), nested_not(4)),
-                            with_alternate(tile(launch("x")), std::nullopt, all_of(32))}},
-      {"https link", {tile(link("https://example.com"))}},
+      {"4 deep, 32 parts",
+       {with_alternate(tile(test::launch_action("x")), test::launch_action("y"), nested_not(4)),
+        with_alternate(tile(test::launch_action("x")), std::nullopt, all_of(32))}},
+      {"https link", {tile(test::url_action("https://example.com"))}},
       {"http request", {tile(web_request("http://127.0.0.1:8123/api", "POST"))}},
   };
   for (const auto& [name, tiles] : cases) {
@@ -402,7 +387,8 @@ TEST(CompilerTest, PcSideActionsStopAt255AndAlternatesDoNotCount) {
   std::vector<Page> pages;
   for (int page = 0; page < 22; ++page) {
     Page tiles;
-    for (int slot = 0; slot < 12; ++slot) tiles.push_back(with_alternate(tile(launch("x")), launch("y")));
+    for (int slot = 0; slot < 12; ++slot)
+      tiles.push_back(with_alternate(tile(test::launch_action("x")), test::launch_action("y")));
     pages.push_back(tiles);
   }
   // 22 pages of 12 is 264 launches: the 256th fails.
@@ -411,8 +397,8 @@ TEST(CompilerTest, PcSideActionsStopAt255AndAlternatesDoNotCount) {
   EXPECT_EQ(config.error().render(), "more than 255 PC-side actions");
   pages.resize(21);
   pages.back().resize(3);  // 20 x 12 + 3 = 243 taps and 12 more as holds below
-  for (int slot = 0; slot < 3; ++slot) pages.back()[static_cast<std::size_t>(slot)].hold = launch("h");
-  for (int slot = 3; slot < 12; ++slot) pages.back().push_back(tile(launch("z")));
+  for (int slot = 0; slot < 3; ++slot) pages.back()[static_cast<std::size_t>(slot)].hold = test::launch_action("h");
+  for (int slot = 3; slot < 12; ++slot) pages.back().push_back(tile(test::launch_action("z")));
   config = compile({profile("many", pages)}, "/nonexistent", 4, 3, plain_faces);
   ASSERT_TRUE(config) << config.error().render();
   ASSERT_EQ(config->pc_actions.size(), 255u);
@@ -431,10 +417,11 @@ TEST(CompilerTest, NamesFillTwelveBytesWithoutATerminator) {
 }
 
 TEST(CompilerTest, TablesForTheDaemon) {
-  auto live = tile(timer("start_stop", "tea", 180), timer("reset", "tea"));
+  auto live = tile(test::timer_action("start_stop", "tea", 180), test::timer_action("reset", "tea"));
   live.live = LiveFace{LiveKind::timer, {}};
-  const auto config = compile_one_page({live, tile(toggle("toggle.mute")), tile(key("a"), launch("x")),
-                                        tile(of_type(ActionType::media))});
+  const auto config = compile_one_page({live, tile(test::toggle_action("toggle.mute")),
+                                        tile(test::key_action("a"), test::launch_action("x")),
+                                        tile(test::action_of(ActionType::media))});
   ASSERT_TRUE(config) << config.error().render();
   EXPECT_EQ(config->timer_secs, (std::map<std::string, std::uint32_t>{{"tea", 180}}));
   EXPECT_EQ(config->toggle_states, (std::set<std::string>{"toggle.mute"}));

@@ -8,12 +8,11 @@
 #include "home/data_dir.h"
 #include "link/fake_serial_port.h"
 #include "platform/files.h"
+#include "support/action_specs.h"
 #include "support/whole_file.h"
 
 namespace korrimand::daemon {
 namespace {
-
-ActionSpec link_to(std::string url) { return ActionSpec{.type = ActionType::url, .url = std::move(url)}; }
 
 // One profile of one 4x3 page after an empty profile (its first page is the second global page).
 // Slot 2 is swappable and its tap was registered as action id 5; while code.exe is in front its
@@ -30,10 +29,11 @@ class Presses : public testing::Test {
     config.first_pages = {0, 1};
     config.slot_taps.resize(24);
     config.slot_taps[12 + 2] = SlotTap{true, 5};
-    for (int i = 0; i < 12; ++i) config.pc_actions.push_back(link_to("https://table/" + std::to_string(i)));
+    for (int i = 0; i < 12; ++i) config.pc_actions.push_back(test::url_action("https://table/" + std::to_string(i)));
     Page page(12);
-    page[2].tap = link_to("https://tile");
-    page[2].when = {Variant{.cond = Cond{.type = CondType::app_is, .app = "code.exe"}, .tap = link_to("https://alternate")}};
+    page[2].tap = test::url_action("https://tile");
+    page[2].when = {Variant{.cond = Cond{.type = CondType::app_is, .app = "code.exe"},
+                            .tap = test::url_action("https://alternate")}};
     state.compiled.profiles = {Profile{.name = "empty", .pages = {Page(12)}}, Profile{.name = "work", .pages = {page}}};
     state.current_profile = 1;
     state.link = link::make_link(std::make_unique<test::FakeSerialPort>());
@@ -85,7 +85,7 @@ TEST_F(Presses, ReportsAreReadAndAnsweredInTheLog) {
       {ActionSpec{.type = ActionType::join_meeting}, "nothing to join: no meeting with a link"},
       {ActionSpec{.type = ActionType::extension, .action = "com.example.lamp.on"},
        "extension action failed: no capability com.example.lamp.on: its package may be uninstalled or switched off"},
-      {link_to("http://plain"), "action failed: refusing to open http://plain: only https links are opened"},
+      {test::url_action("http://plain"), "action failed: refusing to open http://plain: only https links are opened"},
   };
   for (const auto& c : cases) {
     state.compiled.config.pc_actions[9] = c.action;

@@ -60,7 +60,7 @@ std::string run_typing(const std::string& display, const std::string& order) {
 class KeyInputPosixTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is needed";
+    if (!test::xvfb_installed()) GTEST_SKIP() << "Xvfb is needed";
     display_ = std::make_unique<test::VirtualDisplay>();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
     recorder_ = std::make_unique<test::KeyRecorder>(display_->name());

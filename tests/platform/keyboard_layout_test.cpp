@@ -9,16 +9,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "support/process.h"
+#include "support/x_display_posix.h"
 
 namespace korrimand {
 namespace {
 
-using test::BackgroundProcess;
 using test::ProcessOptions;
 using test::run_process;
 
@@ -50,17 +48,12 @@ std::string probe_on_layout(const std::string& display, const std::string& layou
 }
 
 TEST(KeyboardLayoutTest, FollowsThePhysicalKeyToTheUsLayout) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/setxkbmap", X_OK) != 0) {
+  if (!test::xvfb_installed() || access("/usr/bin/setxkbmap", X_OK) != 0) {
     GTEST_SKIP() << "Xvfb and setxkbmap are needed";
   }
-  const int number = 90 + static_cast<int>(getpid() % 400);
-  const std::string display = ":" + std::to_string(number);
-  BackgroundProcess server({"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-noreset"});
-  const auto socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  for (int tries = 0; tries < 100 && !std::filesystem::exists(socket); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
+  const test::VirtualDisplay screen;
+  ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start";
+  const std::string& display = screen.name();
 
   EXPECT_EQ(probe_on_layout(display, "us"), "a=a\nz=z\ny=y\n!=1+shift\n/=/\n-=-\n#=3+shift\n@=2+shift\n1=1\nQ=q+shift\n"
             "ctrl+z=01 7A 00\nctrl+!=03 31 00\nctrl+f5=01 C6 00\n");

@@ -2,22 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/action_specs.h"
+
 namespace korrimand {
 namespace {
-
-ActionSpec key(std::string chord) {
-  ActionSpec action;
-  action.type = ActionType::key;
-  action.chord = std::move(chord);
-  return action;
-}
-
-ActionSpec goto_page(std::uint8_t page) {
-  ActionSpec action;
-  action.type = ActionType::goto_page;
-  action.page = page;
-  return action;
-}
 
 TileSpec labelled(std::string label) {
   TileSpec tile;
@@ -55,8 +43,8 @@ TEST(EmptyTile, IgnoresOnlyTheConfirmFlags) {
   add("live", [](TileSpec& t) { t.live = LiveFace{LiveKind::disk, ""}; });
   add("colour", [](TileSpec& t) { t.bg = "#37477b"; });
   add("colour written another way", [](TileSpec& t) { t.bg = "37477a"; });
-  add("tap", [](TileSpec& t) { t.tap = key("a"); });
-  add("hold", [](TileSpec& t) { t.hold = key("a"); });
+  add("tap", [](TileSpec& t) { t.tap = test::key_action("a"); });
+  add("hold", [](TileSpec& t) { t.hold = test::key_action("a"); });
   add("alternate", [](TileSpec& t) { t.when.push_back(Variant{}); });
   for (const auto& [what, tile] : used) EXPECT_FALSE(is_empty_tile(tile)) << what;
 }
@@ -85,9 +73,9 @@ TEST(Reflow, GrowingTheGridPadsEveryPage) {
 
 TEST(Reflow, ShrinkingSplitsLongPagesAndMovesJumpsWithThem) {
   Page first = full_page(12, "a");
-  first[0].tap = goto_page(1);
+  first[0].tap = test::goto_page_action(1);
   Page second = full_page(3, "b");
-  second[0].tap = goto_page(0);
+  second[0].tap = test::goto_page_action(0);
   std::vector<Profile> profiles{Profile{.name = "p", .pages = {first, second}}};
   ASSERT_TRUE(reflow(profiles, 3, 2));
   const auto& pages = profiles[0].pages;
@@ -95,8 +83,8 @@ TEST(Reflow, ShrinkingSplitsLongPagesAndMovesJumpsWithThem) {
   EXPECT_EQ(labels(pages[0]), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4", "a5"}));
   EXPECT_EQ(labels(pages[1]), (std::vector<std::string>{"a6", "a7", "a8", "a9", "a10", "a11"}));
   EXPECT_EQ(labels(pages[2]), (std::vector<std::string>{"b0", "b1", "b2", "", "", ""}));
-  EXPECT_EQ(pages[0][0].tap, goto_page(2)) << "old page 1 now starts at page 2";
-  EXPECT_EQ(pages[2][0].tap, goto_page(0));
+  EXPECT_EQ(pages[0][0].tap, test::goto_page_action(2)) << "old page 1 now starts at page 2";
+  EXPECT_EQ(pages[2][0].tap, test::goto_page_action(0));
 }
 
 TEST(Reflow, AlwaysKeepsAPageAndDropsTrailingEmptyTiles) {
@@ -117,31 +105,32 @@ TEST(Reflow, AlwaysKeepsAPageAndDropsTrailingEmptyTiles) {
 
 TEST(Reflow, RetargetsEveryJumpAPressCanReach) {
   TileSpec tile = labelled("jumps");
-  tile.hold = goto_page(1);
+  tile.hold = test::goto_page_action(1);
   ActionSpec toggle;
   toggle.type = ActionType::toggle;
   toggle.state = "toggle.x";
-  toggle.on = goto_page(1);
+  toggle.on = test::goto_page_action(1);
   ActionSpec sequence;
   sequence.type = ActionType::sequence;
-  sequence.steps = {key("a"), goto_page(1), toggle};
+  sequence.steps = {test::key_action("a"), test::goto_page_action(1), toggle};
   tile.tap = sequence;
   ActionSpec profile_jump;
   profile_jump.type = ActionType::goto_profile;
   profile_jump.profile = 1;
-  tile.when = {Variant{.tap = goto_page(1)}, Variant{.tap = profile_jump}, Variant{.tap = goto_page(9)}};
+  tile.when = {Variant{.tap = test::goto_page_action(1)}, Variant{.tap = profile_jump},
+               Variant{.tap = test::goto_page_action(9)}};
 
   std::vector<Profile> profiles{Profile{.name = "p", .pages = {full_page(12, "a"), Page{tile}}}};
   ASSERT_TRUE(reflow(profiles, 2, 1));
   ASSERT_EQ(profiles[0].pages.size(), 7u);
   const TileSpec& moved = profiles[0].pages[6][0];
-  EXPECT_EQ(moved.hold, goto_page(6));
-  EXPECT_EQ(moved.tap.steps[1], goto_page(6));
-  EXPECT_EQ(*moved.tap.steps[2].on, goto_page(6));
+  EXPECT_EQ(moved.hold, test::goto_page_action(6));
+  EXPECT_EQ(moved.tap.steps[1], test::goto_page_action(6));
+  EXPECT_EQ(*moved.tap.steps[2].on, test::goto_page_action(6));
   EXPECT_EQ(moved.tap.steps[2].off->type, ActionType::none);
-  EXPECT_EQ(moved.when[0].tap, goto_page(6));
+  EXPECT_EQ(moved.when[0].tap, test::goto_page_action(6));
   EXPECT_EQ(moved.when[1].tap, profile_jump) << "profile jumps are not pages";
-  EXPECT_EQ(moved.when[2].tap, goto_page(9)) << "a target past the old pages is left for the compiler";
+  EXPECT_EQ(moved.when[2].tap, test::goto_page_action(9)) << "a target past the old pages is left for the compiler";
 }
 
 TEST(Reflow, RefusesWithoutChangingAnythingWhenAProfileWouldPass255Pages) {

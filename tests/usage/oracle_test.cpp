@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "support/action_specs.h"
 #include "usage/usage_fixture.h"
 
 namespace korrimand::usage {
@@ -17,21 +18,15 @@ constexpr std::int64_t now = test::fixture_now;
 using test::day_seconds;
 using test::press_line;
 
-
-ActionSpec shell(std::string command) { return {.type = ActionType::shell, .command = std::move(command)}; }
-ActionSpec of_type(ActionType type) { return {.type = type}; }
-ActionSpec toggle(ActionSpec on, ActionSpec off) {
-  return {.type = ActionType::toggle, .state = "toggle.x", .on = std::move(on), .off = std::move(off)};
-}
-ActionSpec sequence(std::vector<ActionSpec> steps) { return {.type = ActionType::sequence, .steps = std::move(steps)}; }
 TileSpec tile(std::string label, ActionSpec tap) { return {.label = std::move(label), .tap = std::move(tap)}; }
 
 enum DevSlot : int { build, test_slot, deploy, oracle_slot };
 
 // One page: BUILD, TEST, DEPLOY, ORACLE, then the tile the replay cases put in slot 4.
-Profile dev(TileSpec slot4 = tile("SPARE", shell("true"))) {
-  Page page{tile("BUILD", shell("make")), tile("TEST", shell("make test")), tile("DEPLOY", of_type(ActionType::url)),
-            tile("ORACLE", of_type(ActionType::oracle)), std::move(slot4)};
+Profile dev(TileSpec slot4 = tile("SPARE", test::shell_action("true"))) {
+  Page page{tile("BUILD", test::shell_action("make")), tile("TEST", test::shell_action("make test")),
+            tile("DEPLOY", test::action_of(ActionType::url)), tile("ORACLE", test::action_of(ActionType::oracle)),
+            std::move(slot4)};
   return {.name = "dev", .pages = {page}};
 }
 
@@ -152,29 +147,36 @@ TEST(Oracle, OffersOnlyLabelledTilesWhoseTapThePcReplaysInFull) {
   const auto delay = ActionSpec{.type = ActionType::delay, .ms = 100};
   const OfferCase cases[] = {
       {"key", tile("SAVE", key), "SAVE"},
-      {"media", tile("PLAY", of_type(ActionType::media)), "PLAY"},
-      {"launch", tile("RUN", of_type(ActionType::launch)), "RUN"},
-      {"http", tile("HOOK", of_type(ActionType::http)), "HOOK"},
-      {"text", tile("SIGN", of_type(ActionType::text)), "SIGN"},
-      {"the label trimmed", tile("  TEA TIME \t", shell("tea")), "TEA TIME"},
-      {"a blank label", tile(" \t ", shell("tea")), std::nullopt},
-      {"timer", tile("TEA", of_type(ActionType::timer)), std::nullopt},
-      {"pin_toggle", tile("PIN", of_type(ActionType::pin_toggle)), std::nullopt},
-      {"extension", tile("LAMP", of_type(ActionType::extension)), std::nullopt},
-      {"oracle", tile("ORACLE", of_type(ActionType::oracle)), std::nullopt},
-      {"join_meeting", tile("JOIN", of_type(ActionType::join_meeting)), std::nullopt},
-      {"goto_page", tile("MORE", of_type(ActionType::goto_page)), std::nullopt},
-      {"no tap", tile("HOLD ONLY", of_type(ActionType::none)), std::nullopt},
-      {"toggle of two replayable branches", tile("MIC", toggle(shell("on"), key)), "MIC"},
-      {"toggle with a branch that does nothing", tile("MIC", toggle(shell("on"), of_type(ActionType::none))),
+      {"media", tile("PLAY", test::action_of(ActionType::media)), "PLAY"},
+      {"launch", tile("RUN", test::action_of(ActionType::launch)), "RUN"},
+      {"http", tile("HOOK", test::action_of(ActionType::http)), "HOOK"},
+      {"text", tile("SIGN", test::action_of(ActionType::text)), "SIGN"},
+      {"the label trimmed", tile("  TEA TIME \t", test::shell_action("tea")), "TEA TIME"},
+      {"a blank label", tile(" \t ", test::shell_action("tea")), std::nullopt},
+      {"timer", tile("TEA", test::action_of(ActionType::timer)), std::nullopt},
+      {"pin_toggle", tile("PIN", test::action_of(ActionType::pin_toggle)), std::nullopt},
+      {"extension", tile("LAMP", test::action_of(ActionType::extension)), std::nullopt},
+      {"oracle", tile("ORACLE", test::action_of(ActionType::oracle)), std::nullopt},
+      {"join_meeting", tile("JOIN", test::action_of(ActionType::join_meeting)), std::nullopt},
+      {"goto_page", tile("MORE", test::action_of(ActionType::goto_page)), std::nullopt},
+      {"no tap", tile("HOLD ONLY", test::action_of(ActionType::none)), std::nullopt},
+      {"toggle of two replayable branches", tile("MIC", test::toggle_action("toggle.x", test::shell_action("on"), key)),
+       "MIC"},
+      {"toggle with a branch that does nothing",
+       tile("MIC", test::toggle_action("toggle.x", test::shell_action("on"), test::action_of(ActionType::none))),
        std::nullopt},
-      {"toggle with a timer branch", tile("MIC", toggle(of_type(ActionType::timer), shell("off"))), std::nullopt},
-      {"sequence with delays", tile("SEQ", sequence({key, delay, of_type(ActionType::text)})), "SEQ"},
-      {"sequence within a sequence", tile("SEQ", sequence({sequence({key}), delay})), "SEQ"},
-      {"sequence of a toggle", tile("SEQ", sequence({toggle(key, key)})), "SEQ"},
-      {"empty sequence", tile("SEQ", sequence({})), std::nullopt},
-      {"sequence with a timer step", tile("SEQ", sequence({key, of_type(ActionType::timer)})), std::nullopt},
-      {"sequence with a page step", tile("SEQ", sequence({key, of_type(ActionType::goto_page)})), std::nullopt},
+      {"toggle with a timer branch",
+       tile("MIC", test::toggle_action("toggle.x", test::action_of(ActionType::timer), test::shell_action("off"))),
+       std::nullopt},
+      {"sequence with delays", tile("SEQ", test::sequence_action({key, delay, test::action_of(ActionType::text)})),
+       "SEQ"},
+      {"sequence within a sequence", tile("SEQ", test::sequence_action({test::sequence_action({key}), delay})), "SEQ"},
+      {"sequence of a toggle", tile("SEQ", test::sequence_action({test::toggle_action("toggle.x", key, key)})), "SEQ"},
+      {"empty sequence", tile("SEQ", test::sequence_action({})), std::nullopt},
+      {"sequence with a timer step", tile("SEQ", test::sequence_action({key, test::action_of(ActionType::timer)})),
+       std::nullopt},
+      {"sequence with a page step", tile("SEQ", test::sequence_action({key, test::action_of(ActionType::goto_page)})),
+       std::nullopt},
   };
   const auto log = pairs(build, 4, 13, 60);
   for (const auto& [name, spare, label] : cases) {
@@ -192,7 +194,7 @@ TEST(Oracle, OffersNothingForATileTheProfileNoLongerHas) {
   }
   EXPECT_EQ(suggest(dev(), TilePlace{0, build}, other_page, now), std::nullopt);
   auto two_pages = dev();
-  two_pages.pages.push_back({tile("DOCS", shell("docs"))});
+  two_pages.pages.push_back({tile("DOCS", test::shell_action("docs"))});
   EXPECT_EQ(suggest(two_pages, TilePlace{0, build}, other_page, now), (Suggestion{{1, 0}, "DOCS"}));
 }
 
