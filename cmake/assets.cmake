@@ -47,8 +47,10 @@ function(korrimand_embed target input symbol)
   set_source_files_properties(${output} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# The profile module declares them (src/profile/assets.h), so its layer's library carries them.
+korrimand_library_of(korrimand_assets_library profile)
 korrimand_check_json(${korrimand_asset_dir}/library.json "assets/library.json")
-korrimand_embed(korrimand_core ${korrimand_asset_dir}/library.json library_json)
+korrimand_embed(${korrimand_assets_library} ${korrimand_asset_dir}/library.json library_json)
 
 foreach(starter default chrome code outlook)
   set(source ${korrimand_asset_dir}/starters/${starter}.json)
@@ -56,13 +58,13 @@ foreach(starter default chrome code outlook)
   # Only @KORRIMAND_PRODUCT_URL@ is replaced; the rest of the file is carried byte for byte.
   configure_file(${source} ${configured} @ONLY)
   korrimand_check_json(${configured} "assets/starters/${starter}.json")
-  korrimand_embed(korrimand_core ${configured} starter_${starter}_json)
+  korrimand_embed(${korrimand_assets_library} ${configured} starter_${starter}_json)
 endforeach()
 
-korrimand_embed(korrimand_core ${korrimand_asset_dir}/vever_bg.png vever_bg_png)
+korrimand_embed(${korrimand_assets_library} ${korrimand_asset_dir}/vever_bg.png vever_bg_png)
 # The program's icon, for Studio's window on Linux: the Windows program shows the same picture from
 # its icon resource 1 (cmake/windows_resources.cmake).
-korrimand_embed(korrimand_core ${korrimand_asset_dir}/windows/tray-connected.ico program_icon_ico)
+korrimand_embed(${korrimand_assets_library} ${korrimand_asset_dir}/windows/tray-connected.ico program_icon_ico)
 
 # The generator of the sample backdrop. The picture itself is committed; rebuild it with
 #   build/korrimand-make-backdrop assets/vever_bg.png

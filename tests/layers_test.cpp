@@ -3,6 +3,7 @@
 // The layer table and the module map are read from docs/architecture.md, so the document and this
 // test cannot drift apart.
 
+#include "support/built_paths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path source_dir = KORRIMAND_SOURCE_DIR;
+const fs::path source_dir = test::built::source_dir;
 
 std::string text_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -8,14 +8,21 @@ korrimand_firmware_library(korrimand_firmware_fixture ${CMAKE_CURRENT_SOURCE_DIR
 add_executable(korrimand_tests ${korrimand_test_sources} ${korrimand_test_support})
 target_include_directories(korrimand_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(korrimand_tests PRIVATE ${korrimand_warnings})
-target_link_libraries(korrimand_tests PRIVATE korrimand_core korrimand_firmware_fixture GTest::gtest GTest::gmock
+korrimand_carry_firmware(korrimand_tests korrimand_firmware_fixture)
+target_link_libraries(korrimand_tests PRIVATE korrimand_core GTest::gtest GTest::gmock
   GTest::gtest_main PkgConfig::STB)
-target_compile_definitions(korrimand_tests PRIVATE
-  KORRIMAND_TEST_DATA="${korrimand_windows_source_dir}/tests/data"
-  KORRIMAND_SOURCE_DIR="${korrimand_windows_source_dir}/src"
-  KORRIMAND_BINARY="Z:$<TARGET_FILE:korrimand>"
-  KORRIMAND_WRITE_ARGUMENTS="Z:$<TARGET_FILE:korrimand-write-arguments>"
-  KORRIMAND_VIRTUAL_DECK="Z:$<TARGET_FILE:korrimand-virtual-deck>")
+# What the Linux-only tests name stays empty here: they are not built for Windows.
+korrimand_built_paths(korrimand_tests
+  program "Z:$<TARGET_FILE:korrimand>"
+  program_without_firmware ""
+  product_program ""
+  product_firmware ""
+  firmware_checker ""
+  virtual_deck "Z:$<TARGET_FILE:korrimand-virtual-deck>"
+  write_arguments "Z:$<TARGET_FILE:korrimand-write-arguments>"
+  list_fds ""
+  test_data "${korrimand_windows_source_dir}/tests/data"
+  source_dir "${korrimand_windows_source_dir}/src")
 add_dependencies(korrimand_tests korrimand korrimand-write-arguments korrimand-virtual-deck)
 if(KORRIMAND_UNITY)
   set_target_properties(korrimand_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)

@@ -18,6 +18,7 @@
 
 #include "actions/action_builders.h"
 #include "actions/state_folder.h"
+#include "support/built_paths.h"
 #include "support/http_listener_posix.h"
 #include "support/process.h"
 #include "support/scoped_variable.h"
@@ -60,7 +61,7 @@ class RunnersPosix : public test::ActionStateTest {
   fs::path on_path(const std::string& name) const {
     fs::create_directories(scratch_.path() / "bin");
     const auto link = scratch_.path() / "bin" / name;
-    fs::create_symlink(KORRIMAND_WRITE_ARGUMENTS, link);
+    fs::create_symlink(test::built::write_arguments, link);
     return link.parent_path();
   }
   std::vector<std::string> arguments_received() {
@@ -74,7 +75,7 @@ class RunnersPosix : public test::ActionStateTest {
 };
 
 TEST_F(RunnersPosix, LaunchPassesEachWordAsItIsWithoutAShell) {
-  const auto started = run_action(launch_action(KORRIMAND_WRITE_ARGUMENTS,
+  const auto started = run_action(launch_action(test::built::write_arguments,
                                          "  \"quoted\"   'single'\tcaf\xC3\xA9\xF0\x9F\x98\x80  back\\slash  $HOME  ;ls  "
                                          "`id`  "));
   ASSERT_TRUE(started) << started.error().render();
@@ -90,21 +91,21 @@ TEST_F(RunnersPosix, LaunchFailuresSayWhyAndTheNextStartWorks) {
   const Case cases[] = {
       {launch_action("korrimand-no-such-program", "a"), "starting korrimand-no-such-program: No such file or directory"},
       {launch_action(scratch_.path().string(), ""), fmt::format("starting {}: Permission denied", scratch_.path().string())},
-      {launch_action(KORRIMAND_WRITE_ARGUMENTS, std::string("one tw\0o", 8)),
-       fmt::format("cannot start {}: argument 2 holds a NUL character", KORRIMAND_WRITE_ARGUMENTS)},
+      {launch_action(test::built::write_arguments, std::string("one tw\0o", 8)),
+       fmt::format("cannot start {}: argument 2 holds a NUL character", test::built::write_arguments)},
   };
   for (const auto& [action, message] : cases) {
     const auto started = run_action(action);
     ASSERT_FALSE(started) << message;
     EXPECT_EQ(started.error().render(), message);
-    ASSERT_TRUE(run_action(launch_action(KORRIMAND_WRITE_ARGUMENTS, "again")));
+    ASSERT_TRUE(run_action(launch_action(test::built::write_arguments, "again")));
     EXPECT_EQ(arguments_received(), std::vector<std::string>{"again"});
   }
 }
 
 TEST_F(RunnersPosix, ProgramsThatEndedLeaveNoZombie) {
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(run_action(launch_action(KORRIMAND_WRITE_ARGUMENTS, std::to_string(i))));
+    ASSERT_TRUE(run_action(launch_action(test::built::write_arguments, std::to_string(i))));
     EXPECT_EQ(arguments_received(), std::vector<std::string>{std::to_string(i)});
   }
   // The programs have ended; each is reaped as soon as it has, without the caller waiting.

@@ -15,6 +15,7 @@
 #include "actions/action_builders.h"
 #include "actions/state_folder.h"
 #include "platform/process.h"
+#include "support/built_paths.h"
 #include "support/environment.h"
 #include "support/process.h"
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 using test::nul_separated;
 using test::wait_for_file;
 
-std::string argument_writer() { return fs::path(KORRIMAND_WRITE_ARGUMENTS).make_preferred().string(); }
+std::string argument_writer() { return fs::path(test::built::write_arguments).make_preferred().string(); }
 
 class RunnersWindows : public test::ActionStateTest {
  protected:

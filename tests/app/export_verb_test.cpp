@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "picture/image.h"
+#include "support/built_paths.h"
 #include "support/process.h"
 #include "picture/test_pictures.h"
 #include "vdeck/process_fixture.h"
@@ -30,7 +31,7 @@ std::map<std::string, std::string> files_under(const std::filesystem::path& root
 class ExportTest : public vdeck::VirtualDeckProcess {
  protected:
   test::ProcessResult korrimand(std::vector<std::string> args) {
-    args.insert(args.begin(), KORRIMAND_BINARY);
+    args.insert(args.begin(), test::built::program);
     ProcessOptions options;
     options.env.emplace("APPDATA", (scratch.path() / "app").string());
     return run_process(args, options);

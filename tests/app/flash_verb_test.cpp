@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 
+#include "support/built_paths.h"
 #include "support/fake_daemon.h"
 #include "support/process.h"
 
@@ -38,7 +39,7 @@ class FlashHandoffTest : public ::testing::Test {
     daemon_.emplace(dir_.path() / "run" / "korrimand" / "daemon.sock", 8);
   }
 
-  test::ProcessResult run(std::vector<std::string> args, const char* binary = KORRIMAND_BINARY) {
+  test::ProcessResult run(std::vector<std::string> args, const char* binary = test::built::program) {
     args.insert(args.begin(), binary);
     ProcessOptions options;
     options.env.emplace("APPDATA", dir_.path().string());
@@ -91,7 +92,7 @@ TEST_F(FlashHandoffTest, TheDaemonFlashesUnlessItsDeckAlreadyRunsTheCarriedFirmw
 
 TEST_F(FlashHandoffTest, ABuildWithoutAnImageAsksTheDaemonForNothing) {
   spit(data("deck-flash.txt"), "stale.hex");
-  const auto result = run({"flash"}, KORRIMAND_BINARY_WITHOUT_FIRMWARE);
+  const auto result = run({"flash"}, test::built::program_without_firmware);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out,
             "error: this build of Korrimand carries no firmware image - name a .hex file: korrimand flash firmware.hex\n");
@@ -99,7 +100,7 @@ TEST_F(FlashHandoffTest, ABuildWithoutAnImageAsksTheDaemonForNothing) {
   EXPECT_EQ(slurp(data("deck-flash.txt")), "stale.hex");
 
   // A file of the user's own still goes to the daemon.
-  EXPECT_EQ(run({"flash", "mine.hex"}, KORRIMAND_BINARY_WITHOUT_FIRMWARE).exit_code, 0);
+  EXPECT_EQ(run({"flash", "mine.hex"}, test::built::program_without_firmware).exit_code, 0);
   EXPECT_EQ(daemon_->next_message(false, 200ms), flash_request());
   EXPECT_EQ(slurp(data("deck-flash.txt")), "mine.hex");
 }

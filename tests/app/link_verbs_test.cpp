@@ -12,6 +12,7 @@
 #include "link/crc.h"
 #include "platform/serial.h"
 #include "render/raw.h"
+#include "support/built_paths.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
 #include "support/virtual_deck.h"
@@ -98,7 +99,7 @@ class LinkVerbs : public testing::Test {
   }
 
   Outcome run_korrimand(std::vector<std::string> args) {
-    args.insert(args.begin(), KORRIMAND_BINARY);
+    args.insert(args.begin(), test::built::program);
     test::ProcessOptions options;
     options.env["APPDATA"] = (scratch.path() / "app").string();
     options.env["XDG_RUNTIME_DIR"] = runtime.path().string();
@@ -310,7 +311,7 @@ TEST_F(LinkVerbs, InfoDescribesTheDeckItFinds) {
     test::ProcessOptions options;
     options.env["APPDATA"] = (scratch.path() / "app").string();
     options.env["XDG_RUNTIME_DIR"] = own_runtime.path().string();
-    const auto run = test::run_process({KORRIMAND_BINARY, "info"}, options);
+    const auto run = test::run_process({test::built::program, "info"}, options);
     EXPECT_EQ(run.exit_code, exit_code);
     const Lines expected = concat({"Korrimand 0.2.1 - carries firmware 0.2.1",
                                    fmt::format("candidate ports: {}", fmt::join(ports, ", "))},

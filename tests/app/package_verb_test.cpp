@@ -9,6 +9,7 @@
 
 #include "packages/package_fixtures.h"
 #include "readings/state_store.h"
+#include "support/built_paths.h"
 #include "support/run_korrimand.h"
 #include "support/scratch_dir.h"
 
@@ -328,7 +329,7 @@ TEST(PackageVerb, LogsLeavesOutLinesThatOnlyQuoteThePackagesTag) {
 
 // `package list` with nothing installed points at this file beside the program.
 TEST(PackageVerb, TheSamplePackagesBesideTheProgramInstall) {
-  const fs::path samples = fs::path(KORRIMAND_PRODUCT_BINARY).parent_path() / "packages";
+  const fs::path samples = fs::path(test::built::product_program).parent_path() / "packages";
   ASSERT_TRUE(fs::is_regular_file(samples / "hello.korrimand"));
   PackageUser user;
   for (const auto& entry : fs::directory_iterator(samples)) {

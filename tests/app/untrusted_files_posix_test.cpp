@@ -31,6 +31,7 @@
 #include "profile/profiles_folder.h"
 #include "profile/settings.h"
 #include "selftest/factory.h"
+#include "support/built_paths.h"
 #include "support/os_words.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -250,7 +251,7 @@ class UntrustedFilesProgram : public testing::Test {
   test::ProcessResult korrimand(const std::vector<std::string>& args) const {
     std::vector<std::string> argv{"/usr/bin/timeout", "-k", "5", "60", "/usr/bin/env",
                                   "APPDATA=" + appdata().string(),
-                                  "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(), KORRIMAND_BINARY};
+                                  "XDG_RUNTIME_DIR=" + (scratch.path() / "runtime").string(), test::built::program};
     argv.insert(argv.end(), args.begin(), args.end());
     return test::run_process(argv);
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <regex>
 
+#include "support/built_paths.h"
 #include "support/process.h"
 #include "usage/usage_fixture.h"
 
@@ -29,7 +30,7 @@ class VerbsTest : public ::testing::Test {
     spit(data("profiles") / "default.json", "{}");
     spit(data("profiles") / "vever_bg.png", "");
   }
-  ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}, const char* binary = KORRIMAND_BINARY) {
+  ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}, const char* binary = test::built::program) {
     args.insert(args.begin(), binary);
     options.env.emplace("APPDATA", dir_.path().string());
     options.env.emplace("XDG_RUNTIME_DIR", (dir_.path() / "run").string());
@@ -99,7 +100,7 @@ TEST_F(VerbsTest, ABuildWithoutAFirmwareImageSaysSoAndFlashesOnlyFiles) {
        "- check the USB cable\n"},
   };
   for (const auto& [args, exit_code, output] : cases) {
-    const auto result = run(args, {}, KORRIMAND_BINARY_WITHOUT_FIRMWARE);
+    const auto result = run(args, {}, test::built::program_without_firmware);
     const auto joined = fmt::format("{}", fmt::join(args, " "));
     EXPECT_EQ(result.exit_code, exit_code) << joined;
     EXPECT_EQ(without_stamps(result.out), output) << joined;
@@ -107,8 +108,8 @@ TEST_F(VerbsTest, ABuildWithoutAFirmwareImageSaysSoAndFlashesOnlyFiles) {
 }
 
 TEST_F(VerbsTest, TheProgramCarriesTheImageItsBuildWasGiven) {
-  const std::string configured = KORRIMAND_PRODUCT_FIRMWARE;
-  const auto result = run({"version"}, {}, KORRIMAND_PRODUCT_BINARY);
+  const std::string configured = test::built::product_firmware;
+  const auto result = run({"version"}, {}, test::built::product_program);
   EXPECT_EQ(without_stamps(result.out), configured.empty() ? "Korrimand 0.2.1 (no firmware image)\n"
                                                            : "Korrimand 0.2.1 (firmware " + configured + ")\n");
 }
@@ -218,7 +219,7 @@ TEST_F(VerbsTest, OddSettingsFilesAndArgumentsNeverCrash) {
 TEST(PortableTest, PortableMarkerBesideTheExecutableKeepsDataThere) {
   ScratchDir dir;
   const auto program = dir.path() / "korrimand";
-  std::filesystem::copy_file(KORRIMAND_BINARY, program);
+  std::filesystem::copy_file(test::built::program, program);
   spit(dir.path() / "portable.txt", "");
   ScratchDir appdata;
   ProcessOptions options;

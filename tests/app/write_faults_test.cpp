@@ -14,6 +14,7 @@
 #include "packages/package_fixtures.h"
 #include "platform/child_process.h"
 #include "platform/temporary_names.h"
+#include "support/built_paths.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
 #include "support/scoped_variable.h"
@@ -47,7 +48,7 @@ struct FaultRun {
     fs::create_directories(work());
     const test::ScopedVariable data_home("APPDATA", utf8_of(appdata));
     const ScopedWorkingFolder here(work());
-    auto child = platform::start_child(KORRIMAND_BINARY, args, appdata / "output.txt");
+    auto child = platform::start_child(test::built::program, args, appdata / "output.txt");
     if (!child) return -1;
     return (*child)->wait(std::chrono::minutes(1)).value_or(-1);
   }

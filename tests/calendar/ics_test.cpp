@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "platform/files.h"
+#include "support/built_paths.h"
 #include "support/utc_time.h"
 #include "support/whole_file.h"
 
@@ -42,7 +43,7 @@ std::vector<std::string> starts(const std::vector<CalendarEvent>& events) {
 }
 
 std::string fixture(const char* name) {
-  return platform::read_file(std::string(KORRIMAND_TEST_DATA) + "/calendar/" + name, test::whole_file).value();
+  return platform::read_file(std::string(test::built::test_data) + "/calendar/" + name, test::whole_file).value();
 }
 
 std::string one_event(std::string_view lines) {

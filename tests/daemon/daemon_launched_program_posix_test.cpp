@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "daemon/daemon_process.h"
+#include "support/built_paths.h"
 
 namespace korrimand {
 namespace {
@@ -16,7 +17,7 @@ class DaemonLaunchedProgram : public test::DaemonProcess {};
 TEST_F(DaemonLaunchedProgram, HoldsOnlyItsStandardStreams) {
   const auto listed = scratch.path() / "fds.txt";
   const ordered_json lister = {{"label", "FDS"},
-                               {"tap", {{"type", "launch"}, {"path", KORRIMAND_LIST_FDS}, {"args", listed.string()}}}};
+                               {"tap", {{"type", "launch"}, {"path", test::built::list_fds}, {"args", listed.string()}}}};
   use_only_profile(ordered_json{{"name", "default"}, {"pages", {{lister}}}}.dump(2) + "\n");
   start_deck();
   const auto synced = korrimand({"sync"});

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "profile/grid.h"
 #include "render/canvas.h"
+#include "support/built_paths.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
 #include "support/virtual_deck.h"
@@ -86,14 +87,14 @@ class DaemonProcess : public testing::Test {
   ProcessResult korrimand(std::vector<std::string> args) const {
     std::vector<std::string> argv{"/usr/bin/env"};
     for (const auto& variable : environment()) argv.push_back(variable);
-    argv.push_back(KORRIMAND_BINARY);
+    argv.push_back(test::built::program);
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv);
   }
 
   void start_daemon() {
     auto arguments = environment();
-    arguments.push_back(KORRIMAND_BINARY);
+    arguments.push_back(test::built::program);
     arguments.push_back("run");
     auto started = platform::start_child("/usr/bin/env", arguments, daemon_output());
     ASSERT_TRUE(started.has_value()) << started.error().render();

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "daemon/daemon_process.h"
+#include "support/built_paths.h"
 #include "support/session_bus.h"
 #include "support/sni_desktop_posix.h"
 
@@ -326,7 +327,7 @@ TEST_F(DaemonTray, ThePanelReadsTheMenuAndEachItemDoesItsWork) {
   ASSERT_TRUE(wait_for_line("start at log-in: on")) << output();
   EXPECT_EQ(test::read_text(entry), fmt::format("[Desktop Entry]\nType=Application\nName=Korrimand\nExec=\"{}\" run\n"
                                                 "X-GNOME-Autostart-enabled=true\n",
-                                                std::filesystem::canonical(KORRIMAND_BINARY).string()));
+                                                std::filesystem::canonical(test::built::program).string()));
   EXPECT_TRUE(menu_line_becomes(line::autostart, checked(connected_menu[line::autostart]))) << menu_line(line::autostart);
   click(line::autostart);
   ASSERT_TRUE(wait_for_line("start at log-in: off")) << output();

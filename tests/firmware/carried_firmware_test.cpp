@@ -9,6 +9,7 @@
 
 #include "firmware/flash.h"
 #include "firmware/intel_hex.h"
+#include "support/built_paths.h"
 #include "support/process.h"
 
 namespace korrimand {
@@ -19,7 +20,7 @@ using test::ScratchDir;
 using test::slurp;
 using test::spit;
 
-const std::filesystem::path fixture = std::filesystem::path(KORRIMAND_TEST_DATA) / "firmware" / "fixture-0.2.1.hex";
+const std::filesystem::path fixture = std::filesystem::path(test::built::test_data) / "firmware" / "fixture-0.2.1.hex";
 
 TEST(CarriedFirmwareTest, TheLinkedImageIsTheFixtureWithItsVersion) {
   const auto carried = carried_firmware();
@@ -69,7 +70,7 @@ TEST(FirmwareCheckerTest, RefusesWhatTheBuildMustNotCarry) {
   for (const auto& [name, hex, version, exit_code, said] : cases) {
     const auto path = dir.path() / (name + ".hex");
     if (!hex.empty()) spit(path, hex);
-    const auto result = run_process({KORRIMAND_FIRMWARE_CHECKER, path.string(), version});
+    const auto result = run_process({test::built::firmware_checker, path.string(), version});
     EXPECT_EQ(result.exit_code, exit_code) << name;
     EXPECT_EQ(result.out, fmt::format(fmt::runtime(said), fmt::arg("path", path.string()))) << name;
   }

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "firmware/intel_hex.h"
+#include "support/built_paths.h"
 #include "support/process.h"
 #include "vdeck/bootloader.h"
 #include "vdeck/process_fixture.h"
@@ -17,7 +18,7 @@
 namespace korrimand::vdeck {
 namespace {
 
-const std::filesystem::path fixture_hex = std::filesystem::path(KORRIMAND_TEST_DATA) / "firmware" / "fixture-0.2.1.hex";
+const std::filesystem::path fixture_hex = std::filesystem::path(test::built::test_data) / "firmware" / "fixture-0.2.1.hex";
 
 std::optional<std::filesystem::path> find_on_path(const std::string& program) {
   const auto found = test::run_process({"/bin/sh", "-c", "command -v " + program});
@@ -67,7 +68,7 @@ class FlashEndToEnd : public VirtualDeckProcess {
   std::filesystem::path data() const { return scratch.path() / "appdata" / "Korrimand"; }
 
   // Runs the program; its output without the "HH:MM:SS " stamps, virtual ports named by role.
-  test::ProcessResult korrimand(std::vector<std::string> args, const char* binary = KORRIMAND_BINARY) {
+  test::ProcessResult korrimand(std::vector<std::string> args, const char* binary = test::built::program) {
     args.insert(args.begin(), binary);
     test::ProcessOptions options;
     options.env.emplace("APPDATA", (scratch.path() / "appdata").string());
@@ -288,12 +289,12 @@ TEST_F(FlashEndToEnd, ACarriedUpdateRecoversADeckLeftInItsBootloader) {
 
 TEST_F(FlashEndToEnd, ABuildWithoutAnImageOffersNoUpdateAndWritesNothing) {
   start({"--firmware", "0.1.0"});
-  auto result = korrimand({"info"}, KORRIMAND_BINARY_WITHOUT_FIRMWARE);
+  auto result = korrimand({"info"}, test::built::program_without_firmware);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_TRUE(result.out.starts_with("Korrimand 0.2.1 - carries no firmware image\n")) << result.out;
   EXPECT_TRUE(result.out.ends_with("\ndeck firmware 0.1.0\n")) << result.out;
 
-  result = korrimand({"flash"}, KORRIMAND_BINARY_WITHOUT_FIRMWARE);
+  result = korrimand({"flash"}, test::built::program_without_firmware);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out,
             "error: this build of Korrimand carries no firmware image - name a .hex file: korrimand flash firmware.hex\n");
@@ -302,7 +303,7 @@ TEST_F(FlashEndToEnd, ABuildWithoutAnImageOffersNoUpdateAndWritesNothing) {
 
 TEST_F(FlashEndToEnd, ABuildWithoutAnImageAdvisesAFileForADeckThatIsBehind) {
   start({"--protocol", "2"});
-  const auto result = korrimand({"info"}, KORRIMAND_BINARY_WITHOUT_FIRMWARE);
+  const auto result = korrimand({"info"}, test::built::program_without_firmware);
   EXPECT_TRUE(result.out.ends_with(
       "device speaks protocol v2, this build speaks v3. The deck is behind: this build carries no firmware image - flash "
       "a newer one from its .hex file with `korrimand.exe flash firmware.hex`, then sync again.\n"))

@@ -9,6 +9,7 @@
 #include "picture/ico.h"
 #include "picture/test_pictures.h"
 #include "render/canvas.h"
+#include "support/built_paths.h"
 #include "support/os_words.h"
 
 namespace korrimand {
@@ -275,7 +276,7 @@ TEST(Image, ReasonsForFilesThatAreNoPicture) {
       {with_size(10000, 10000), "picture of 10000x10000 pixels is too large"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_image(c.bytes).error().render(), c.message);
-  const auto missing = load_image(std::filesystem::path(KORRIMAND_TEST_DATA) / "render" / "no-such-picture.png");
+  const auto missing = load_image(std::filesystem::path(test::built::test_data) / "render" / "no-such-picture.png");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().render(), test::missing_file_words());
 }

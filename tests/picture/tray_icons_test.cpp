@@ -7,13 +7,14 @@
 
 #include "picture/ico.h"
 #include "profile/assets.h"
+#include "support/built_paths.h"
 #include "support/process.h"
 
 namespace korrimand {
 namespace {
 
 Image tray_icon(const char* name) {
-  const auto path = std::filesystem::path(KORRIMAND_SOURCE_DIR).parent_path() / "assets" / "windows" / name;
+  const auto path = std::filesystem::path(test::built::source_dir).parent_path() / "assets" / "windows" / name;
   const auto bytes = test::slurp(path);
   EXPECT_TRUE(bytes) << path;
   auto image = decode_ico(bytes.value_or(""));
@@ -53,7 +54,7 @@ TEST(TrayIcons, AreThirtyTwoPixelIconsWithLitOrGreyTiles) {
 
 // Studio's window on Linux shows the icon Explorer shows for the Windows program: resource 1.
 TEST(TrayIcons, TheConnectedOneIsTheProgramsIcon) {
-  const auto path = std::filesystem::path(KORRIMAND_SOURCE_DIR).parent_path() / "assets" / "windows" /
+  const auto path = std::filesystem::path(test::built::source_dir).parent_path() / "assets" / "windows" /
                     "tray-connected.ico";
   EXPECT_EQ(test::slurp(path), std::optional<std::string>(assets::program_icon_ico()));
 }

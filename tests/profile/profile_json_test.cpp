@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/built_paths.h"
 #include "support/whole_file.h"
 
 namespace korrimand {
 namespace {
 
 std::string fixture(const char* name) {
-  auto text = platform::read_file(std::string(KORRIMAND_TEST_DATA) + "/profile/" + name, test::whole_file);
+  auto text = platform::read_file(std::string(test::built::test_data) + "/profile/" + name, test::whole_file);
   EXPECT_TRUE(text.has_value()) << name;
   return text.value_or("");
 }

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "profile/profile_json.h"
+#include "support/built_paths.h"
 #include "support/os_words.h"
 #include "support/scratch_dir.h"
 #include "support/whole_file.h"
@@ -78,7 +79,7 @@ TEST(LoadProfiles, TheFirstBadFileFailsTheWholeLoadAndIsNamed) {
 }
 
 TEST(LoadProfiles, PointsIntoAHandWrittenFile) {
-  const std::filesystem::path folder = std::string(KORRIMAND_TEST_DATA) + "/profile/broken";
+  const std::filesystem::path folder = std::string(test::built::test_data) + "/profile/broken";
   EXPECT_EQ(load_profiles(folder).error().render(),
             "parsing " + (folder / "work.json").string() +
                 ": unknown variant `clock`, expected one of `media`, `timer`, `disk`, `meeting`, `oracle` at line 7 "

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "support/built_paths.h"
 #include "support/scratch_dir.h"
 #include "render/app_icon.h"
 #include "render/dial.h"
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path golden_dir = fs::path(KORRIMAND_TEST_DATA) / "render" / "golden";
+const fs::path golden_dir = fs::path(test::built::test_data) / "render" / "golden";
 
 // A logo on a transparent square: a ring with a soft edge around a solid disc, in two colours.
 Image logo_picture() {

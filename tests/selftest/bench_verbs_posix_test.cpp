@@ -16,6 +16,7 @@
 #include "link/discovery.h"
 #include "link/handshake.h"
 #include "platform/serial.h"
+#include "support/built_paths.h"
 #include "support/scoped_variable.h"
 #include "support/x_display_posix.h"
 
@@ -69,7 +70,7 @@ class BenchVerbs : public test::DaemonProcess {
   void start_verb(const std::vector<std::string>& args) {
     std::filesystem::remove(verb_output());
     auto arguments = environment();
-    arguments.push_back(KORRIMAND_BINARY);
+    arguments.push_back(test::built::program);
     arguments.insert(arguments.end(), args.begin(), args.end());
     auto started = platform::start_child("/usr/bin/env", arguments, verb_output());
     ASSERT_TRUE(started.has_value()) << started.error().render();

@@ -12,6 +12,7 @@
 #include "base/utf8_path.h"
 #include "picture/image.h"
 #include "platform/files.h"
+#include "support/built_paths.h"
 #include "support/whole_file.h"
 
 namespace korrimand::test {
@@ -22,7 +23,7 @@ inline constexpr double golden_share_off = 0.002;
 
 [[nodiscard]] inline testing::AssertionResult matches_studio_golden(const std::filesystem::path& capture,
                                                                    const std::string& name) {
-  const auto golden_dir = std::filesystem::path(KORRIMAND_TEST_DATA) / "studio";
+  const auto golden_dir = std::filesystem::path(test::built::test_data) / "studio";
   const auto golden_file = golden_dir / (name + ".png");
   auto captured_bytes = platform::read_file(capture, test::whole_file);
   if (!captured_bytes) return testing::AssertionFailure() << "no capture: " << captured_bytes.error().render();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/built_paths.h"
+
 namespace korrimand::test {
 namespace {
 
@@ -37,7 +39,7 @@ RunResult run_korrimand(const std::filesystem::path& appdata, const std::filesys
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   std::string command = "cd " + quoted(working_folder.string()) + " && env APPDATA=" + quoted(appdata.string()) +
-                        " XDG_RUNTIME_DIR=" + quoted(runtime.string()) + " " + quoted(KORRIMAND_BINARY);
+                        " XDG_RUNTIME_DIR=" + quoted(runtime.string()) + " " + quoted(test::built::program);
   for (const auto& arg : args) command += " " + quoted(arg);
   command += " >" + quoted(output.string()) + " 2>&1 </dev/null; echo $? >" + quoted(code.string());
   [[maybe_unused]] const int ignored = std::system(command.c_str());

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/built_paths.h"
 #include "support/process.h"
 
 namespace korrimand::test {
@@ -11,7 +12,7 @@ namespace korrimand::test {
 using namespace std::chrono_literals;
 
 CtlResult deck_ctl(const std::string& name, const std::vector<std::string>& words) {
-  std::vector<std::string> argv = {KORRIMAND_VIRTUAL_DECK, "ctl", name};
+  std::vector<std::string> argv = {test::built::virtual_deck, "ctl", name};
   argv.insert(argv.end(), words.begin(), words.end());
   const auto result = test::run_process(argv);
   return {result.exit_code, result.out + result.err};
@@ -35,7 +36,7 @@ Result<std::unique_ptr<platform::ChildProcess>> start_virtual_deck(const std::st
                                                                    const std::filesystem::path& output_file) {
   std::vector<std::string> arguments = {"--name", name, "--card", card.string()};
   arguments.insert(arguments.end(), options.begin(), options.end());
-  auto started = platform::start_child(KORRIMAND_VIRTUAL_DECK, arguments, output_file);
+  auto started = platform::start_child(test::built::virtual_deck, arguments, output_file);
   if (!started) return started;
   if (!wait_for_port(name, sketch_product)) {
     return fail("virtual deck {} registered no port; it said:\n{}", name, read_text(output_file));

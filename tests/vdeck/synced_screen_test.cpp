@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "picture/image.h"
+#include "support/built_paths.h"
 #include "support/process.h"
 #include "vdeck/process_fixture.h"
 #include "support/whole_file.h"
@@ -17,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path golden_dir = fs::path(KORRIMAND_TEST_DATA) / "vdeck" / "golden";
+const fs::path golden_dir = fs::path(test::built::test_data) / "vdeck" / "golden";
 
 Result<Image> load_png(const fs::path& path) {
   auto bytes = platform::read_file(path, test::whole_file);
@@ -35,7 +36,7 @@ class SyncedScreen : public VirtualDeckProcess {
   // The companion as a user runs it, on the test's data folder and runtime folder; without an X
   // display, so chords go to the deck as written.
   test::ProcessResult korrimand(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {KORRIMAND_BINARY};
+    std::vector<std::string> argv = {test::built::program};
     argv.insert(argv.end(), args.begin(), args.end());
     test::ProcessOptions options;
     options.env = {{"APPDATA", appdata().string()}, {"XDG_RUNTIME_DIR", runtime.path().string()}, {"DISPLAY", ""}};

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "link/crc.h"
+#include "support/built_paths.h"
 #include "support/config_builder.h"
 #include "vdeck/process_fixture.h"
 
@@ -79,7 +80,7 @@ TEST_F(VirtualDeck, ASecondDeckOfTheSameNameLeavesTheFirstAlone) {
   start();
   const auto first = wait_for_entry(test::sketch_product);
   ASSERT_TRUE(first.has_value());
-  auto second = platform::start_child(KORRIMAND_VIRTUAL_DECK, {"--name", name, "--card", (scratch.path() / "other").string()},
+  auto second = platform::start_child(test::built::virtual_deck, {"--name", name, "--card", (scratch.path() / "other").string()},
                                       scratch.path() / "second.out");
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ((*second)->wait(5s), 1);

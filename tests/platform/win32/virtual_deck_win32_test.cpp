@@ -15,6 +15,7 @@
 #include "platform/control_socket.h"
 #include "platform/serial.h"
 #include "ports/virtual_ports.h"
+#include "support/built_paths.h"
 #include "support/scoped_runtime.h"
 
 namespace korrimand::platform {
@@ -37,7 +38,7 @@ std::optional<ports::VirtualPortEntry> registered_deck(const std::string& name, 
 TEST(WindowsVirtualDeck, ServesItsLineAndItsControlChannel) {
   test::ScopedRuntimeDir runtime;
   const std::string name = "pipedeck";
-  auto deck = start_child(KORRIMAND_VIRTUAL_DECK,
+  auto deck = start_child(test::built::virtual_deck,
                           {"--name", name, "--firmware", "0.1.7", "--card", utf8_of(runtime.path() / "card")},
                           runtime.path() / "deck.out");
   ASSERT_TRUE(deck) << deck.error().render();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/wide_text.h"
+#include "support/built_paths.h"
 
 namespace korrimand::platform {
 namespace {
@@ -126,11 +127,12 @@ TEST(WindowIcon, TheWindowsOwnIconComesFirstAndItsMaskGivesTheAlpha) {
 TEST(WindowIcon, TheImagesOwnIconWhenNeitherWindowNorClassHasOne) {
   const IconWindow window(L"KorrimandIconNone", nullptr);
   if (!window.in_front()) GTEST_SKIP() << "Wine under Xvfb put no window of ours in front";
-  const std::string ico = KORRIMAND_SOURCE_DIR "/../assets/windows/tray-connected.ico";
+  const std::string windows_assets = std::string(test::built::source_dir) + "/../assets/windows/";
+  const std::string ico = windows_assets + "tray-connected.ico";
   const auto pixels = front_pixels(ico);
   EXPECT_EQ(pixels.width, 64);
   EXPECT_EQ(pixels.height, 64);
-  EXPECT_FALSE(front_window_icon(KORRIMAND_SOURCE_DIR "/../assets/windows/missing.ico").has_value());
+  EXPECT_FALSE(front_window_icon(windows_assets + "missing.ico").has_value());
 }
 
 }  // namespace
