@@ -162,7 +162,7 @@ void Server::write_output() {
 
 void Server::press_test_key() {
   const auto send = [this](bool up) {
-    const platform::KeyEvent control{platform::virtual_key::control, 0, up};
+    const platform::KeyEvent control{platform::Key::control, 0, up};
     if (auto sent = platform::send_inputs(std::span(&control, 1), "the keyboard self-test pressed"); !sent) {
       log_.line(fmt::format("keyboard self-test: {}", sent.error().render()));
     }
