@@ -45,7 +45,7 @@ class OwnedHandle {
   HANDLE handle_;
 };
 
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD share_with_everyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
@@ -105,7 +105,7 @@ Result<RegularFile> open_regular(const std::filesystem::path& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(windows_error(GetLastError()));
   // What Windows itself answers when a folder is opened as a file.
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::unexpected(windows_error(ERROR_ACCESS_DENIED));
-  RegularFile file{OwnedHandle(CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+  RegularFile file{OwnedHandle(CreateFileW(path.c_str(), GENERIC_READ, share_with_everyone, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr))};
   if (!file.handle.valid()) return std::unexpected(windows_error(GetLastError()));
   if (GetFileType(file.handle.get()) != FILE_TYPE_DISK) return std::unexpected(not_regular());
@@ -154,7 +154,7 @@ Result<std::filesystem::path> replacement_target(const std::filesystem::path& pa
   // Opening for no access at all looks at what the name stands for, following links, without
   // disturbing a device; backup semantics lets a folder open too.
   OwnedHandle file(
-      CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      CreateFileW(path.c_str(), 0, share_with_everyone, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) {
     const DWORD code = GetLastError();
     // A link whose target is gone is replaced like a missing file.
