@@ -8,78 +8,76 @@
 namespace korrimand::actions {
 namespace {
 
-namespace vk = platform::virtual_key;
+using platform::Key;
 using platform::KeyEvent;
 
-// Keyboard codes of the deck's USB keyboard library (config_format) to virtual keys.
-constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 14> named_keys{{
-    {0xB0, vk::return_key}, {0xB1, vk::escape}, {0xB2, vk::back},     {0xB3, vk::tab},  {0xD1, vk::insert},
-    {0xD2, vk::home},       {0xD3, vk::prior},  {0xD4, vk::delete_key}, {0xD5, vk::end}, {0xD6, vk::next},
-    {0xD7, vk::right},      {0xD8, vk::left},   {0xD9, vk::down},     {0xDA, vk::up},
+// Keyboard codes of the deck's USB keyboard library (config_format) to keys.
+constexpr std::array<std::pair<std::uint8_t, Key>, 14> named_keys{{
+    {0xB0, Key::enter}, {0xB1, Key::escape},    {0xB2, Key::backspace}, {0xB3, Key::tab},  {0xD1, Key::insert},
+    {0xD2, Key::home},  {0xD3, Key::page_up},   {0xD4, Key::delete_key}, {0xD5, Key::end}, {0xD6, Key::page_down},
+    {0xD7, Key::right}, {0xD8, Key::left},      {0xD9, Key::down},      {0xDA, Key::up},
 }};
 constexpr std::uint8_t f1_code = 0xC2;
 constexpr std::uint8_t f12_code = 0xCD;
 constexpr std::uint8_t f13_code = 0xF0;
 constexpr std::uint8_t f24_code = 0xFB;
 
-constexpr std::uint16_t layout_shift = 0x100;
-
 // Ctrl, Shift, Alt, GUI: the order they go down in.
-constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 4> modifier_keys{{
-    {modifier::ctrl, vk::control}, {modifier::shift, vk::shift}, {modifier::alt, vk::menu}, {modifier::gui, vk::left_windows},
+constexpr std::array<std::pair<std::uint8_t, Key>, 4> modifier_keys{{
+    {modifier::ctrl, Key::control}, {modifier::shift, Key::shift}, {modifier::alt, Key::alt}, {modifier::gui, Key::left_gui},
 }};
 
 struct ChordKey {
-  std::uint8_t virtual_key = 0;
+  Key key = Key::none;
   bool needs_shift = false;
 };
 
 Result<ChordKey> chord_key(std::uint8_t code, const LayoutLookup& layout) {
   if (code < 0x20 || code > 0x7E) {
-    auto named = named_virtual_key(code);
+    auto named = named_key(code);
     if (!named) return std::unexpected(named.error());
     return ChordKey{*named, false};
   }
   auto answer = layout(static_cast<char16_t>(code));
   if (!answer) return std::unexpected(answer.error());
   if (!*answer) return fail("{} is not on this keyboard layout", static_cast<char>(code));
-  // Only the Shift bit counts: a key that wants Ctrl or Alt is pressed as the chord says.
-  return ChordKey{static_cast<std::uint8_t>(**answer & 0xFF), (**answer & layout_shift) != 0};
+  // Only Shift counts: a key that wants Ctrl or Alt is pressed as the chord says.
+  return ChordKey{(*answer)->key, (*answer)->shift};
 }
 
 void press(std::vector<KeyEvent>& events, char16_t unit) {
-  events.push_back(KeyEvent{0, unit, false});
-  events.push_back(KeyEvent{0, unit, true});
+  events.push_back(KeyEvent{Key::none, unit, false});
+  events.push_back(KeyEvent{Key::none, unit, true});
 }
 
 }  // namespace
 
-Result<std::uint8_t> named_virtual_key(std::uint8_t code) {
-  for (const auto& [key_code, virtual_key] : named_keys) {
-    if (key_code == code) return virtual_key;
+Result<Key> named_key(std::uint8_t code) {
+  for (const auto& [key_code, key] : named_keys) {
+    if (key_code == code) return key;
   }
-  if (code >= f1_code && code <= f12_code) return static_cast<std::uint8_t>(vk::f1 + (code - f1_code));
-  if (code >= f13_code && code <= f24_code) return static_cast<std::uint8_t>(vk::f1 + 12 + (code - f13_code));
+  if (code >= f1_code && code <= f12_code) return platform::key_after(Key::f1, code - f1_code);
+  if (code >= f13_code && code <= f24_code) return platform::key_after(Key::f13, code - f13_code);
   return fail("no virtual key for keyboard code {:#04x}", code);
 }
 
 Result<std::vector<KeyEvent>> chord_events(Chord chord, const LayoutLookup& layout) {
-  std::vector<std::uint8_t> keys;
+  std::vector<Key> keys;
   std::uint8_t modifiers = chord.modifiers;
   for (const std::uint8_t code : {chord.key1, chord.key2}) {
     if (code == 0) continue;
     auto key = chord_key(code, layout);
     if (!key) return std::unexpected(key.error());
-    keys.push_back(key->virtual_key);
+    keys.push_back(key->key);
     if (key->needs_shift) modifiers |= modifier::shift;
   }
-  std::vector<std::uint8_t> held;
-  for (const auto& [bit, virtual_key] : modifier_keys) {
-    if ((modifiers & bit) != 0) held.push_back(virtual_key);
+  std::vector<Key> held;
+  for (const auto& [bit, key] : modifier_keys) {
+    if ((modifiers & bit) != 0) held.push_back(key);
   }
   std::vector<KeyEvent> events;
-  for (const std::uint8_t key : held) events.push_back(KeyEvent{key, 0, false});
-  for (const std::uint8_t key : keys) events.push_back(KeyEvent{key, 0, false});
+  for (const Key key : held) events.push_back(KeyEvent{key, 0, false});
+  for (const Key key : keys) events.push_back(KeyEvent{key, 0, false});
   for (auto key = keys.rbegin(); key != keys.rend(); ++key) events.push_back(KeyEvent{*key, 0, true});
   for (auto key = held.rbegin(); key != held.rend(); ++key) events.push_back(KeyEvent{*key, 0, true});
   return events;
@@ -93,8 +91,8 @@ std::vector<KeyEvent> text_events(std::string_view text) {
     const char32_t scalar = character.valid ? character.scalar : U'\uFFFD';
     if (scalar == U'\r') continue;
     if (scalar == U'\n') {
-      events.push_back(KeyEvent{vk::return_key, 0, false});
-      events.push_back(KeyEvent{vk::return_key, 0, true});
+      events.push_back(KeyEvent{Key::enter, 0, false});
+      events.push_back(KeyEvent{Key::enter, 0, true});
     } else if (scalar > 0xFFFF) {
       const char32_t offset = scalar - 0x10000;
       press(events, static_cast<char16_t>(0xD800 + (offset >> 10)));

@@ -14,12 +14,12 @@
 
 namespace korrimand::actions {
 
-/// The keyboard layout's answer for a character, in VkKeyScanW's form (platform::layout_key_for).
-using LayoutLookup = std::function<Result<std::optional<std::uint16_t>>(char16_t character)>;
+/// The keyboard layout's key for a character (platform::layout_key_for).
+using LayoutLookup = std::function<Result<std::optional<platform::LayoutKey>>(char16_t character)>;
 
-/// The virtual key of a keyboard code outside 0x20-0x7E (enter, F1, arrows, ...); the characters
-/// go through the layout instead.
-[[nodiscard]] Result<std::uint8_t> named_virtual_key(std::uint8_t code);
+/// The key of a keyboard code outside 0x20-0x7E (enter, F1, arrows, ...); the characters go through
+/// the layout instead.
+[[nodiscard]] Result<platform::Key> named_key(std::uint8_t code);
 
 /// Modifiers down in the order Ctrl, Shift, Alt, GUI, the keys down, the keys up in reverse, the
 /// modifiers up in reverse; Shift joins when the layout needs it for a key.

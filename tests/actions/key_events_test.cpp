@@ -12,31 +12,50 @@
 namespace korrimand::actions {
 namespace {
 
+using platform::Key;
 using platform::KeyEvent;
+using platform::LayoutKey;
 using platform::MediaKey;
 
-Result<std::optional<std::uint16_t>> us_layout(char16_t character) { return test::us_layout_answer(character); }
+Result<std::optional<LayoutKey>> us_layout(char16_t character) { return test::us_layout_answer(character); }
 
 // A layout that needs AltGr (Ctrl and Alt) for "@" on the Q key, as the German one does.
-Result<std::optional<std::uint16_t>> altgr_layout(char16_t character) {
-  if (character == u'@') return std::uint16_t{0x651};
+Result<std::optional<LayoutKey>> altgr_layout(char16_t character) {
+  if (character == u'@') return LayoutKey{Key::q, false, true, true};
   return us_layout(character);
 }
 
 // A layout whose ~ and ` are dead keys, which VkKeyScanW does not answer for.
-Result<std::optional<std::uint16_t>> dead_key_layout(char16_t character) {
-  if (character == u'~' || character == u'`') return std::optional<std::uint16_t>{};
+Result<std::optional<LayoutKey>> dead_key_layout(char16_t character) {
+  if (character == u'~' || character == u'`') return std::optional<LayoutKey>{};
   return us_layout(character);
 }
 
-Result<std::optional<std::uint16_t>> no_display(char16_t) { return fail("typing needs an X11 display; DISPLAY is not set"); }
+Result<std::optional<LayoutKey>> no_display(char16_t) { return fail("typing needs an X11 display; DISPLAY is not set"); }
 
-// Events written as text, so a failing case shows the whole list: "11v 43v 43^ 11^".
+// The keys by name, so a failing case shows the whole list: "control v c v c ^ control ^".
+std::string_view name_of(Key key) {
+  static const std::pair<Key, std::string_view> names[] = {
+      {Key::a, "a"},           {Key::c, "c"},         {Key::d, "d"},         {Key::q, "q"},
+      {Key::f1, "f1"},         {Key::f5, "f5"},       {Key::f12, "f12"},     {Key::f13, "f13"},
+      {Key::f24, "f24"},       {Key::digit_1, "1"},   {Key::slash, "slash"}, {Key::equals, "equals"},
+      {Key::space, "space"},   {Key::enter, "enter"}, {Key::escape, "escape"}, {Key::backspace, "backspace"},
+      {Key::tab, "tab"},       {Key::insert, "insert"}, {Key::delete_key, "delete"}, {Key::home, "home"},
+      {Key::end, "end"},       {Key::page_up, "pageup"}, {Key::page_down, "pagedown"}, {Key::left, "left"},
+      {Key::up, "up"},         {Key::right, "right"}, {Key::down, "down"},   {Key::shift, "shift"},
+      {Key::control, "control"}, {Key::alt, "alt"},   {Key::left_gui, "gui"},
+  };
+  for (const auto& [named, name] : names) {
+    if (named == key) return name;
+  }
+  return "?";
+}
+
 std::string describe(const std::vector<KeyEvent>& events) {
   std::string text;
   for (const KeyEvent& event : events) {
     if (!text.empty()) text += ' ';
-    text += event.virtual_key != 0 ? fmt::format("{:02X}", event.virtual_key) : fmt::format("u{:04X}", +event.unit);
+    text += event.key != Key::none ? fmt::format("{} ", name_of(event.key)) : fmt::format("u{:04X}", +event.unit);
     text += event.up ? '^' : 'v';
   }
   return text;
@@ -55,34 +74,34 @@ TEST(ChordEvents, ModifiersGoDownInOrderAndComeUpReversed) {
     std::string events;
   };
   const Case cases[] = {
-      {"Ctrl + C", "11v 43v 43^ 11^"},
-      {"ctrl+!", "11v 10v 31v 31^ 10^ 11^"},
-      {"shift", "10v 10^"},
-      {"a+a", "41v 41v 41^ 41^"},
-      {"ctrl++", "11v 11^"},
-      {"f13", "7Cv 7C^"},
-      {"f24", "87v 87^"},
-      {"f1+f12", "70v 7Bv 7B^ 70^"},
-      {"ctrl+shift+f5", "11v 10v 74v 74^ 10^ 11^"},
-      {"win+alt+shift+ctrl+d", "11v 10v 12v 5Bv 44v 44^ 5B^ 12^ 10^ 11^"},
-      {"shift+?", "10v BFv BF^ 10^"},
-      {"A+/", "41v BFv BF^ 41^"},
-      {"alt+space", "12v 20v 20^ 12^"},
-      {"=+?", "10v BBv BFv BF^ BB^ 10^"},
-      {"enter+esc", "0Dv 1Bv 1B^ 0D^"},
-      {"backspace+tab", "08v 09v 09^ 08^"},
-      {"insert+delete", "2Dv 2Ev 2E^ 2D^"},
-      {"home+end", "24v 23v 23^ 24^"},
-      {"pageup+pagedown", "21v 22v 22^ 21^"},
-      {"left+up", "25v 26v 26^ 25^"},
-      {"right+down", "27v 28v 28^ 27^"},
+      {"Ctrl + C", "control v c v c ^ control ^"},
+      {"ctrl+!", "control v shift v 1 v 1 ^ shift ^ control ^"},
+      {"shift", "shift v shift ^"},
+      {"a+a", "a v a v a ^ a ^"},
+      {"ctrl++", "control v control ^"},
+      {"f13", "f13 v f13 ^"},
+      {"f24", "f24 v f24 ^"},
+      {"f1+f12", "f1 v f12 v f12 ^ f1 ^"},
+      {"ctrl+shift+f5", "control v shift v f5 v f5 ^ shift ^ control ^"},
+      {"win+alt+shift+ctrl+d", "control v shift v alt v gui v d v d ^ gui ^ alt ^ shift ^ control ^"},
+      {"shift+?", "shift v slash v slash ^ shift ^"},
+      {"A+/", "a v slash v slash ^ a ^"},
+      {"alt+space", "alt v space v space ^ alt ^"},
+      {"=+?", "shift v equals v slash v slash ^ equals ^ shift ^"},
+      {"enter+esc", "enter v escape v escape ^ enter ^"},
+      {"backspace+tab", "backspace v tab v tab ^ backspace ^"},
+      {"insert+delete", "insert v delete v delete ^ insert ^"},
+      {"home+end", "home v end v end ^ home ^"},
+      {"pageup+pagedown", "pageup v pagedown v pagedown ^ pageup ^"},
+      {"left+up", "left v up v up ^ left ^"},
+      {"right+down", "right v down v down ^ right ^"},
       {"", ""},
   };
   for (const auto& [chord, events] : cases) EXPECT_EQ(chord_on(chord, us_layout), events) << chord;
 }
 
 TEST(ChordEvents, OnlyTheShiftBitOfTheLayoutsAnswerCounts) {
-  EXPECT_EQ(chord_on("ctrl+@", altgr_layout), "11v 51v 51^ 11^");
+  EXPECT_EQ(chord_on("ctrl+@", altgr_layout), "control v q v q ^ control ^");
 }
 
 TEST(ChordEvents, FailuresComeBeforeAnyEvent) {
@@ -112,8 +131,8 @@ TEST(TextEvents, UnitsArePressedAndReleasedWithEnterForALineFeed) {
     std::string events;
   };
   const Case cases[] = {
-      {"a\r\nb", "u0061v u0061^ 0Dv 0D^ u0062v u0062^"},
-      {"\n\n", "0Dv 0D^ 0Dv 0D^"},
+      {"a\r\nb", "u0061v u0061^ enter v enter ^ u0062v u0062^"},
+      {"\n\n", "enter v enter ^ enter v enter ^"},
       {"\r", ""},
       {"", ""},
       {"\t ", "u0009v u0009^ u0020v u0020^"},

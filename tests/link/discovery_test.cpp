@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/pty.h"
+#include "platform/deck_line.h"
 #include "ports/virtual_ports.h"
 #include "support/process.h"
 #include "support/scoped_runtime.h"
@@ -34,7 +34,7 @@ TEST(DiscoveryTest, CandidatesAreTheBoardsSketchesFirst) {
 // device it names: discovery must never greet that terminal, and the entry goes.
 TEST(DiscoveryTest, AnEntryNoLivingDeckHoldsIsRemovedAndNeverOpened) {
   test::ScopedRuntimeDir runtime;
-  auto terminal = platform::open_pseudo_terminal();
+  auto terminal = platform::open_deck_line();
   ASSERT_TRUE(terminal) << terminal.error().render();
   auto folder = ports::virtual_ports_dir();
   ASSERT_TRUE(folder) << folder.error().render();

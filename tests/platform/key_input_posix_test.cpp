@@ -39,7 +39,9 @@ TEST(KeyInputPosixProbe, TypesWhatItIsTold) {
         return;
       }
       if (*answer != test::us_layout_answer(character)) {
-        std::printf("probe %c answers %#x\n", static_cast<char>(character), answer->value_or(0xFFFF));
+        const platform::LayoutKey found = answer->value_or(platform::LayoutKey{});
+        std::printf("probe %c answers key %d%s\n", static_cast<char>(character), static_cast<int>(found.key),
+                    found.shift ? " with shift" : "");
       }
     }
     std::printf("probe layout checked\n");

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pty.h"
+#include "platform/deck_line.h"
 #include "platform/wait.h"
 
 namespace korrimand::platform {
@@ -17,7 +17,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-Bytes read_some(PseudoTerminal& pty, std::size_t want) {
+Bytes read_some(DeckLine& pty, std::size_t want) {
   Bytes got;
   const auto deadline = std::chrono::steady_clock::now() + 1s;
   while (got.size() < want && std::chrono::steady_clock::now() < deadline) {
@@ -32,11 +32,11 @@ Bytes read_some(PseudoTerminal& pty, std::size_t want) {
 class VirtualSerial : public testing::Test {
  protected:
   void SetUp() override {
-    auto made = open_pseudo_terminal();
+    auto made = open_deck_line();
     ASSERT_TRUE(made.has_value()) << made.error().render();
     pty = std::move(*made);
   }
-  std::unique_ptr<PseudoTerminal> pty;
+  std::unique_ptr<DeckLine> pty;
 };
 
 TEST_F(VirtualSerial, CarriesBytesBothWaysUnchanged) {
@@ -155,7 +155,7 @@ TEST_F(VirtualSerial, TheLineIsThereWhileTheDeckHoldsIt) {
 
 // The deck's loop sleeps in wait_any until the other side writes; a quiet line does not wake it.
 TEST_F(VirtualSerial, TheDeckSideWakesAWaitOnlyForInput) {
-  auto quiet = open_pseudo_terminal();
+  auto quiet = open_deck_line();
   ASSERT_TRUE(quiet.has_value()) << quiet.error().render();
   auto port = open_serial_port(pty->device(), {});
   ASSERT_TRUE(port) << port.error().render();

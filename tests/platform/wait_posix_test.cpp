@@ -7,7 +7,7 @@
 #include <array>
 #include <chrono>
 
-#include "platform/pty.h"
+#include "platform/deck_line.h"
 #include "platform/serial.h"
 #include "platform/stop_signals.h"
 
@@ -16,8 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<PseudoTerminal> new_terminal() {
-  auto made = open_pseudo_terminal();
+std::unique_ptr<DeckLine> new_terminal() {
+  auto made = open_deck_line();
   EXPECT_TRUE(made.has_value()) << made.error().render();
   return made ? std::move(*made) : nullptr;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/pty.h"
+#include "platform/deck_line.h"
 #include "platform/serial.h"
 #include "support/scoped_runtime.h"
 
@@ -84,8 +84,8 @@ TEST_F(Registry, FolderIsPrivate) {
 }
 
 TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
-  auto first = platform::open_pseudo_terminal();
-  auto second = platform::open_pseudo_terminal();
+  auto first = platform::open_deck_line();
+  auto second = platform::open_deck_line();
   ASSERT_TRUE(first && second);
   auto zeta = register_virtual_port({"zeta", (*first)->device(), 0x2341, 0x8036});
   auto alpha = register_virtual_port({"alpha", (*second)->device(), 0x2341, 0x0036});
@@ -125,8 +125,8 @@ TEST_F(Registry, ListsLivePortsInNameOrderAndSkipsTheRest) {
 // An entry stands only while the deck that wrote it holds it: one its deck let go of (as a killed
 // deck does) and one that nobody ever held are removed, each with a line, and never listed.
 TEST_F(Registry, EntriesNoLivingDeckHoldsAreRemovedAndReported) {
-  auto live = platform::open_pseudo_terminal();
-  auto reused = platform::open_pseudo_terminal();
+  auto live = platform::open_deck_line();
+  auto reused = platform::open_deck_line();
   ASSERT_TRUE(live && reused);
   auto folder = virtual_ports_dir();
   ASSERT_TRUE(folder);

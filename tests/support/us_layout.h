@@ -1,35 +1,42 @@
 #pragma once
-// What VkKeyScanW answers for the printable ASCII characters on the US layout: the virtual key of
-// the key in the low byte, 0x100 where Shift is needed.
+// The US layout's keys for the printable ASCII characters, as VkKeyScanW answers them there and the
+// X11 backend finds them on a US keymap.
 
-#include <cstdint>
 #include <optional>
+
+#include "platform/key_input.h"
 
 namespace korrimand::test {
 
-/// The US layout's answer for a character from 0x20 to 0x7E; nothing for any other.
-inline std::optional<std::uint16_t> us_layout_answer(char16_t character) {
-  constexpr std::uint16_t shift = 0x100;
-  if (character >= u'a' && character <= u'z') return static_cast<std::uint16_t>(character - u'a' + u'A');
-  if (character >= u'A' && character <= u'Z') return static_cast<std::uint16_t>(shift | character);
-  if (character >= u'0' && character <= u'9') return static_cast<std::uint16_t>(character);
-  // The shifted digit row, then the punctuation keys: character, virtual key, Shift.
+/// The US layout's key for a character from 0x20 to 0x7E; nothing for any other.
+inline std::optional<platform::LayoutKey> us_layout_answer(char16_t character) {
+  using platform::Key;
+  using platform::LayoutKey;
+  if (character >= u'a' && character <= u'z') return LayoutKey{platform::key_after(Key::a, character - u'a')};
+  if (character >= u'A' && character <= u'Z') return LayoutKey{platform::key_after(Key::a, character - u'A'), true};
+  if (character >= u'0' && character <= u'9') return LayoutKey{platform::key_after(Key::digit_0, character - u'0')};
+  // The shifted digit row, then the punctuation keys: character, key, Shift.
   constexpr char16_t shifted_digits[] = u")!@#$%^&*(";
-  for (std::uint16_t digit = 0; digit < 10; ++digit) {
-    if (shifted_digits[digit] == character) return static_cast<std::uint16_t>(shift | (u'0' + digit));
+  for (int digit = 0; digit < 10; ++digit) {
+    if (shifted_digits[digit] == character) return LayoutKey{platform::key_after(Key::digit_0, digit), true};
   }
-  struct Key {
+  struct Punctuation {
     char16_t character;
-    std::uint16_t answer;
+    Key key;
+    bool shift;
   };
-  constexpr Key keys[] = {
-      {u' ', 0x20},  {u'`', 0xC0},  {u'~', 0x1C0}, {u'-', 0xBD},  {u'_', 0x1BD}, {u'=', 0xBB},  {u'+', 0x1BB},
-      {u'[', 0xDB},  {u'{', 0x1DB}, {u']', 0xDD},  {u'}', 0x1DD}, {u'\\', 0xDC}, {u'|', 0x1DC}, {u';', 0xBA},
-      {u':', 0x1BA}, {u'\'', 0xDE}, {u'"', 0x1DE}, {u',', 0xBC},  {u'<', 0x1BC}, {u'.', 0xBE},  {u'>', 0x1BE},
-      {u'/', 0xBF},  {u'?', 0x1BF},
+  constexpr Punctuation keys[] = {
+      {u' ', Key::space, false},         {u'`', Key::grave, false},         {u'~', Key::grave, true},
+      {u'-', Key::minus, false},         {u'_', Key::minus, true},          {u'=', Key::equals, false},
+      {u'+', Key::equals, true},         {u'[', Key::left_bracket, false},  {u'{', Key::left_bracket, true},
+      {u']', Key::right_bracket, false}, {u'}', Key::right_bracket, true},  {u'\\', Key::backslash, false},
+      {u'|', Key::backslash, true},      {u';', Key::semicolon, false},     {u':', Key::semicolon, true},
+      {u'\'', Key::apostrophe, false},   {u'"', Key::apostrophe, true},     {u',', Key::comma, false},
+      {u'<', Key::comma, true},          {u'.', Key::period, false},        {u'>', Key::period, true},
+      {u'/', Key::slash, false},         {u'?', Key::slash, true},
   };
-  for (const Key& key : keys) {
-    if (key.character == character) return key.answer;
+  for (const Punctuation& key : keys) {
+    if (key.character == character) return LayoutKey{key.key, key.shift};
   }
   return std::nullopt;
 }

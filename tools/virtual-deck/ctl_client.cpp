@@ -9,7 +9,7 @@
 
 #include "base/utf8_path.h"
 #include "ports/virtual_ports.h"
-#include "platform/control_socket.h"
+#include "platform/request_channel.h"
 #include "vdeck/options.h"
 
 namespace korrimand::vdeck {
@@ -38,7 +38,7 @@ int run_control(const std::vector<std::string_view>& args) {
     fmt::print(stderr, "korrimand-virtual-deck: {}\n", folder.error().render());
     return 1;
   }
-  auto answer = platform::control_request(*folder / (std::string(args[0]) + ".ctl"), request_line(args), std::chrono::seconds(5));
+  auto answer = platform::send_request(*folder / (std::string(args[0]) + ".ctl"), request_line(args), std::chrono::seconds(5));
   if (!answer) {
     fmt::print(stderr, "korrimand-virtual-deck: no virtual deck called {} answered: {}\n", args[0], answer.error().render());
     return 1;

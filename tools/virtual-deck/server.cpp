@@ -42,13 +42,13 @@ Status Server::start() {
   auto folder = ports::virtual_ports_dir();
   if (!folder) return std::unexpected(folder.error());
   const auto control_path = *folder / (options_.name + ".ctl");
-  if (platform::control_request(control_path, "ping", std::chrono::milliseconds(500))) {
+  if (platform::send_request(control_path, "ping", std::chrono::milliseconds(500))) {
     return fail("a virtual deck called {} is already running", options_.name);
   }
   std::error_code error;
   std::filesystem::create_directories(card_.root(), error);
   if (error) return fail("creating the card folder {}: {}", utf8_of(card_.root()), error.message());
-  auto control = platform::listen_control(control_path);
+  auto control = platform::listen_for_requests(control_path);
   if (!control) return std::unexpected(control.error());
   control_ = std::move(*control);
   deck_->boot(now_ms());
@@ -59,7 +59,7 @@ Status Server::start() {
 }
 
 Status Server::plug(std::uint16_t product) {
-  auto port = platform::open_pseudo_terminal();
+  auto port = platform::open_deck_line();
   if (!port) return std::unexpected(port.error());
   port_ = std::move(*port);
   if (auto held = port_->hold_other_side(stalled_); !held) return held;
@@ -162,7 +162,7 @@ void Server::write_output() {
 
 void Server::press_test_key() {
   const auto send = [this](bool up) {
-    const platform::KeyEvent control{platform::virtual_key::control, 0, up};
+    const platform::KeyEvent control{platform::Key::control, 0, up};
     if (auto sent = platform::send_inputs(std::span(&control, 1), "the keyboard self-test pressed"); !sent) {
       log_.line(fmt::format("keyboard self-test: {}", sent.error().render()));
     }
@@ -223,7 +223,7 @@ void Server::serve() {
 void Server::stop() {
   clients_.clear();
   port_.reset();
-  // Only the deck that holds the name's control socket owns its entry: one refused because a deck
+  // Only the deck that holds the name's control channel owns its entry: one refused because a deck
   // of that name already runs must leave that deck's entry alone.
   if (control_) {
     if (auto removed = ports::unregister_virtual_port(options_.name); !removed) log_.line(removed.error().render());

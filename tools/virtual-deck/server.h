@@ -16,9 +16,9 @@
 #include "base/error.h"
 #include "edge_log.h"
 #include "folder_card.h"
-#include "platform/control_socket.h"
+#include "platform/request_channel.h"
 #include "platform/held_file.h"
-#include "platform/pty.h"
+#include "platform/deck_line.h"
 #include "vdeck/bootloader.h"
 #include "vdeck/deck.h"
 #include "vdeck/line_timing.h"
@@ -34,7 +34,7 @@ struct Scheduled {
 
 /// A control connection, with an answer that may wait for the deck (a hold answers once it fired).
 struct Client {
-  std::unique_ptr<platform::ControlConnection> connection;
+  std::unique_ptr<platform::RequestConnection> connection;
   std::uint64_t accepted_us = 0;
   std::optional<std::uint64_t> answer_at_us;
   std::string answer;
@@ -45,7 +45,7 @@ class Server {
  public:
   Server(Options options, std::filesystem::path card_root);
 
-  /// Claims the name, opens the control socket and plugs the sketch in.
+  /// Claims the name, opens the control channel and plugs the sketch in.
   [[nodiscard]] Status start();
   /// Serves until a stop signal.
   void serve();
@@ -88,9 +88,9 @@ class Server {
   LineTiming line_;
   std::chrono::steady_clock::time_point start_;
   Mode mode_ = Mode::unplugged;
-  std::unique_ptr<platform::PseudoTerminal> port_;
+  std::unique_ptr<platform::DeckLine> port_;
   std::unique_ptr<platform::FileHold> entry_hold_;  ///< the registry entry stands while this is held
-  std::unique_ptr<platform::ControlServer> control_;
+  std::unique_ptr<platform::RequestServer> control_;
   std::vector<Client> clients_;
   std::deque<Scheduled> incoming_;
   std::deque<Scheduled> outgoing_;

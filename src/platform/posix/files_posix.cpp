@@ -1,9 +1,10 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,18 +14,10 @@
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/os_error.h"
-#include "platform/temporary_names.h"
-#include "platform/write_faults.h"
+#include "platform/replacement_steps.h"
 
 namespace korrimand::platform {
 namespace {
-
-std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  return path.parent_path() / temporary_name(path.filename().string(), static_cast<std::uint64_t>(getpid()), counter++);
-}
-
-bool process_gone(std::uint64_t id) { return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH; }
 
 // The rename itself reaches the disk only with its folder: without this a machine that stops soon
 // after may come back with the old name or none.
@@ -33,29 +26,6 @@ void sync_folder(const std::filesystem::path& folder) {
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
-}
-
-// Where the new content goes: the path itself, or the regular file a link leads to. A device, a
-// pipe or a folder is never replaced by a file: a root user's `deck export work /dev/full` would
-// otherwise turn the device into a regular file.
-Result<std::filesystem::path> replacement_target(const std::filesystem::path& path) {
-  struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) {
-    if (errno == ENOENT) return path;
-    return std::unexpected(os_error(errno));
-  }
-  if (S_ISREG(entry.st_mode)) return path;
-  if (S_ISLNK(entry.st_mode)) {
-    if (::stat(path.c_str(), &entry) != 0) return path;  // a dangling link is replaced like a missing file
-    if (S_ISREG(entry.st_mode)) {
-      std::error_code error;
-      auto resolved = std::filesystem::canonical(path, error);
-      if (error) return fail("{}", error.message());
-      return resolved;
-    }
-  }
-  if (S_ISDIR(entry.st_mode)) return std::unexpected(os_error(EISDIR));
-  return fail("not a regular file; refusing to replace it");
 }
 
 struct RegularFile {
@@ -116,32 +86,67 @@ Result<std::string> read_file_start(const std::filesystem::path& path, std::size
   return read_at_most(file->descriptor.fd, count);
 }
 
-Status replace_file(const std::filesystem::path& requested, std::string_view bytes) {
-  const auto target = replacement_target(requested);
-  if (!target) return std::unexpected(target.error());
-  const std::filesystem::path& path = *target;
-  const auto temporary = temporary_sibling(path);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(os_error(errno));
-  write_fault_point(WriteStep::created, path);
-  const auto half = bytes.size() / 2;
-  Status written = write_all(fd, bytes.substr(0, half));
-  if (written) write_fault_point(WriteStep::half_written, path);
-  if (written) written = write_all(fd, bytes.substr(half));
-  if (written) write_fault_point(WriteStep::written, path);
-  if (written && ::fsync(fd) != 0) written = std::unexpected(os_error(errno));
-  if (written) write_fault_point(WriteStep::flushed, path);
-  if (::close(fd) != 0 && written) written = std::unexpected(os_error(errno));
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = std::unexpected(os_error(errno));
-  if (!written) {
-    ::unlink(temporary.c_str());
-    return written;
+// A device, a pipe or a folder is never replaced by a file: a root user's `deck export work /dev/full` would
+// otherwise turn the device into a regular file.
+Result<std::filesystem::path> replacement_target(const std::filesystem::path& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) {
+    if (errno == ENOENT) return path;
+    return std::unexpected(os_error(errno));
   }
-  write_fault_point(WriteStep::renamed, path);
-  sync_folder(path.parent_path());
-  remove_orphaned_temporaries(path, static_cast<std::uint64_t>(getpid()), process_gone);
-  return written;
+  if (S_ISREG(entry.st_mode)) return path;
+  if (S_ISLNK(entry.st_mode)) {
+    if (::stat(path.c_str(), &entry) != 0) return path;  // a dangling link is replaced like a missing file
+    if (S_ISREG(entry.st_mode)) {
+      std::error_code error;
+      auto resolved = std::filesystem::canonical(path, error);
+      if (error) return fail("{}", error.message());
+      return resolved;
+    }
+  }
+  if (S_ISDIR(entry.st_mode)) return std::unexpected(os_error(EISDIR));
+  return fail("not a regular file; refusing to replace it");
 }
+
+namespace {
+
+// A descriptor made for writing, closed with the object.
+class DescriptorFile final : public NewFile {
+ public:
+  explicit DescriptorFile(Descriptor descriptor) : descriptor_(std::move(descriptor)) {}
+  Status write(std::string_view bytes) override { return write_all(descriptor_.fd, bytes); }
+  Status flush_to_disk() override {
+    if (::fsync(descriptor_.fd) != 0) return std::unexpected(os_error(errno));
+    return {};
+  }
+  Status close() override {
+    if (::close(descriptor_.release()) != 0) return std::unexpected(os_error(errno));
+    return {};
+  }
+
+ private:
+  Descriptor descriptor_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<NewFile>> create_new_file(const std::filesystem::path& path) {
+  Descriptor descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (descriptor.fd < 0) return std::unexpected(os_error(errno));
+  return std::make_unique<DescriptorFile>(std::move(descriptor));
+}
+
+Status rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error(errno));
+  sync_folder(to.parent_path());
+  return {};
+}
+
+void remove_file(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
+bool process_gone(std::uint64_t id) { return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH; }
 
 Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error(errno));

@@ -1,39 +1,33 @@
 #include "platform/gui_window.h"
 
 // Studio's window on Linux: GLFW opens it with an OpenGL 3.0 context (GLSL 1.30, which Mesa's
-// software renderer also offers under Xvfb), Dear ImGui's GLFW and OpenGL 3 backends drive it, and
-// the loop sleeps in glfwWaitEventsTimeout between frames. Fontconfig names the fallback fonts.
+// software renderer also offers under Xvfb), Dear ImGui's GLFW backend takes its input, and the loop
+// sleeps in glfwWaitEventsTimeout between frames. Fontconfig names the fallback fonts.
 
 #define GLFW_INCLUDE_NONE
-#include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <fontconfig/fontconfig.h>
 
 #include <backends/imgui_impl_glfw.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/utf8_path.h"
-#include "platform/gui_opengl.h"
-#include "platform/gui_redraw.h"
+#include "platform/gui_native_window.h"
 
 namespace korrimand::platform {
 namespace {
 
 // What GLFW last complained about: its functions only say that they failed.
 std::string glfw_last_error;
-// Textures need the window's context, current on this thread while the window runs.
-bool glfw_window_running = false;
-// What the window shows, to skip frames that would draw the same.
-DrawnFrame glfw_drawn;
 
 void remember_glfw_error(int /*code*/, const char* description) {
   glfw_last_error = description != nullptr ? description : "no reason given";
@@ -48,9 +42,8 @@ struct GlfwWindowState {
   double cursor_y = 0;
   double drop_x = 0;
   double drop_y = 0;
-  // Something happened since the last frame: draw one more at once so that its effects show (and
-  // ImGui's windows, which take a frame to measure their content, settle after the first).
   bool input = true;
+  bool picture_lost = false;
 };
 
 GlfwWindowState& glfw_state_of(GLFWwindow* window) {
@@ -87,135 +80,88 @@ void install_glfw_callbacks(GLFWwindow* window) {
   glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { glfw_state_of(w).input = true; });
   glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { glfw_state_of(w).input = true; });
   glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
-    glfw_drawn.on_screen = false;
+    glfw_state_of(w).picture_lost = true;
     glfw_state_of(w).input = true;
   });
 }
 
-// Everything the window set up, torn down in reverse on every way out.
-struct GlfwSession {
-  GLFWwindow* window = nullptr;
-  bool glfw = false;
-  bool imgui = false;
-  bool imgui_glfw = false;
-  bool imgui_opengl = false;
-
-  GlfwSession() = default;
-  GlfwSession(const GlfwSession&) = delete;
-  GlfwSession& operator=(const GlfwSession&) = delete;
-  ~GlfwSession() {
-    glfw_window_running = false;
-    if (imgui_opengl) ImGui_ImplOpenGL3_Shutdown();
-    if (imgui_glfw) ImGui_ImplGlfw_Shutdown();
-    if (imgui) ImGui::DestroyContext();
-    if (window != nullptr) glfwDestroyWindow(window);
-    if (glfw) glfwTerminate();
+// A GLFW window with its context current; the state outlives the window, whose callbacks write it.
+class GlfwWindow final : public NativeGuiWindow {
+ public:
+  GlfwWindow() = default;
+  GlfwWindow(const GlfwWindow&) = delete;
+  GlfwWindow& operator=(const GlfwWindow&) = delete;
+  ~GlfwWindow() override {
+    if (window_ != nullptr) glfwDestroyWindow(window_);
+    if (glfw_) glfwTerminate();
   }
+
+  Status open(const GuiWindowSpec& spec) {
+    glfw_last_error.clear();
+    glfwSetErrorCallback(remember_glfw_error);
+    if (glfwInit() != GLFW_TRUE) return fail("cannot reach the window system: {}", glfw_last_error);
+    glfw_ = true;
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+    window_ = glfwCreateWindow(spec.width, spec.height, spec.title.c_str(), nullptr, nullptr);
+    if (window_ == nullptr) return fail("no OpenGL 3 window: {}", glfw_last_error);
+    glfwSetWindowSizeLimits(window_, spec.min_width > 0 ? spec.min_width : GLFW_DONT_CARE,
+                            spec.min_height > 0 ? spec.min_height : GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    const auto& icon = spec.icon;
+    if (icon.width > 0 && icon.height > 0 &&
+        icon.rgba.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+      GLFWimage image{icon.width, icon.height, const_cast<unsigned char*>(icon.rgba.data())};
+      glfwSetWindowIcon(window_, 1, &image);
+    }
+    glfwMakeContextCurrent(window_);
+    glfwSwapInterval(1);
+    glfwSetWindowUserPointer(window_, &state_);
+    install_glfw_callbacks(window_);
+    return {};
+  }
+
+  bool attach_imgui() override { return ImGui_ImplGlfw_InitForOpenGL(window_, true); }
+  void detach_imgui() override { ImGui_ImplGlfw_Shutdown(); }
+  void show() override {}  // GLFW shows the window as it makes it
+  bool take_input() override { return std::exchange(state_.input, false); }
+
+  void wait_for_input(std::chrono::milliseconds limit) override {
+    if (limit.count() <= 0) {
+      glfwPollEvents();
+    } else {
+      glfwWaitEventsTimeout(std::chrono::duration<double>(limit).count());
+    }
+  }
+
+  void begin_imgui_frame() override { ImGui_ImplGlfw_NewFrame(); }
+
+  NativeGuiEvents take_events() override {
+    return {std::exchange(state_.events, {}), static_cast<float>(state_.drop_x), static_cast<float>(state_.drop_y)};
+  }
+
+  bool take_picture_lost() override { return std::exchange(state_.picture_lost, false); }
+
+  GuiDrawingSize drawing_size() override {
+    GuiDrawingSize size;
+    glfwGetFramebufferSize(window_, &size.width, &size.height);
+    return size;
+  }
+
+  void present() override { glfwSwapBuffers(window_); }
+
+ private:
+  GlfwWindowState state_;
+  GLFWwindow* window_ = nullptr;
+  bool glfw_ = false;
 };
-
-void glfw_sleep_until_input(std::chrono::milliseconds limit) {
-  if (limit.count() <= 0) {
-    glfwPollEvents();
-  } else {
-    glfwWaitEventsTimeout(std::chrono::duration<double>(limit).count());
-  }
-}
 
 }  // namespace
 
-Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& setup,
-                      const std::function<GuiFrameAnswer(const GuiEvents&)>& frame) {
-  const auto cannot_open = [&](std::string cause) {
-    return fail(wrap(Error{std::move(cause), nullptr}, fmt::format("cannot open the window \"{}\"", spec.title)));
-  };
-  GlfwWindowState state;  // outlives the window, whose callbacks write it
-  GlfwSession session;
-  glfw_last_error.clear();
-  glfwSetErrorCallback(remember_glfw_error);
-  if (glfwInit() != GLFW_TRUE) return cannot_open("cannot reach the window system: " + glfw_last_error);
-  session.glfw = true;
-
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-  glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
-  session.window = glfwCreateWindow(spec.width, spec.height, spec.title.c_str(), nullptr, nullptr);
-  if (session.window == nullptr) return cannot_open("no OpenGL 3 window: " + glfw_last_error);
-  GLFWwindow* window = session.window;
-  glfwSetWindowSizeLimits(window, spec.min_width > 0 ? spec.min_width : GLFW_DONT_CARE,
-                          spec.min_height > 0 ? spec.min_height : GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE);
-  const auto& icon = spec.icon;
-  if (icon.width > 0 && icon.height > 0 &&
-      icon.rgba.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
-    GLFWimage image{icon.width, icon.height, const_cast<unsigned char*>(icon.rgba.data())};
-    glfwSetWindowIcon(window, 1, &image);
-  }
-  glfwMakeContextCurrent(window);
-  glfwSwapInterval(1);
-
-  glfwSetWindowUserPointer(window, &state);
-  install_glfw_callbacks(window);
-
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  session.imgui = true;
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // the program's files live in its data folder, nowhere else
-  io.LogFilename = nullptr;
-  session.imgui_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
-  if (!session.imgui_glfw) return cannot_open("Dear ImGui could not take the window");
-  session.imgui_opengl = ImGui_ImplOpenGL3_Init("#version 130");
-  if (!session.imgui_opengl) return cannot_open("no OpenGL 3 functions to draw with");
-  glfw_window_running = true;
-  glfw_drawn = {};
-
-  setup();
-  bool first = true;
-  GuiFrameAnswer answer;
-  for (;;) {
-    if (!first) {
-      const bool again = state.input;
-      state.input = false;
-      glfw_sleep_until_input(again ? std::chrono::milliseconds(0) : answer.redraw_after);
-    }
-    first = false;
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    // Two frames within one tick of a coarse clock would hand ImGui a zero step, which it refuses.
-    if (io.DeltaTime <= 0.0F) io.DeltaTime = 1e-4F;
-    GuiEvents events = std::move(state.events);
-    state.events = {};
-    if (!events.dropped_files.empty()) {
-      io.MousePos = ImVec2(static_cast<float>(state.drop_x), static_cast<float>(state.drop_y));
-    }
-    ImGui::NewFrame();
-    answer = frame(events);
-    ImGui::Render();
-    if (!needs_drawing(glfw_drawn, *ImGui::GetDrawData()) && answer.capture.empty()) {
-      if (answer.close) return {};
-      continue;
-    }
-
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
-    if (auto drawn = draw_gui_frame(*ImGui::GetDrawData(), width, height, answer.capture); !drawn) return drawn;
-    glfwSwapBuffers(window);
-    if (answer.close) return {};
-  }
-}
-
-void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba) {
-  if (!glfw_window_running || width <= 0 || height <= 0 ||
-      rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-    return nullptr;
-  }
-  glfw_drawn.on_screen = false;  // the name may be one just released, now with other pixels
-  return upload_gui_texture(width, height, rgba);
-}
-
-void destroy_gui_texture(void* texture) {
-  if (!glfw_window_running || texture == nullptr) return;
-  release_gui_texture(texture);
+Result<std::unique_ptr<NativeGuiWindow>> open_native_gui_window(const GuiWindowSpec& spec) {
+  auto window = std::make_unique<GlfwWindow>();
+  if (auto opened = window->open(spec); !opened) return std::unexpected(opened.error());
+  return window;
 }
 
 std::vector<std::filesystem::path> fallback_font_candidates() {

@@ -1,10 +1,10 @@
 // Typing on X11 through XTest: every key event becomes a fake key press or release on a keycode of
 // the X server's current keymap (group 1, read afresh for every batch).
 //
-// Virtual keys of characters stand for physical keys, as on Windows: the layout's answer for a
-// character is the key that carries it now, named by the US virtual key of that position (evdev
-// keycodes, which every current X server uses), and typing presses that same position. Other virtual
-// keys and text go by keysym. A keysym the keymap lacks is put on a spare keycode (one with no
+// Character keys stand for physical keys, as on Windows: the layout's answer for a character is the
+// key that carries it now, named by what that position carries on the US layout (evdev keycodes,
+// which every current X server uses), and typing presses that same position. Other keys and text go
+// by keysym. A keysym the keymap lacks is put on a spare keycode (one with no
 // symbols) for the batch and taken off again afterwards.
 //
 // xcb and its XTest library are opened on first use (dynamic_libraries.h), as for the window in front.
@@ -181,29 +181,35 @@ std::vector<xcb_keycode_t> spare_keycodes(const Keymap& keymap) {
   return spare;
 }
 
-// The US virtual keys of the character keys, by their evdev keycode (the position on the keyboard).
-constexpr std::array<std::pair<xcb_keycode_t, std::uint8_t>, 49> positions{{
-    {10, '1'},  {11, '2'},  {12, '3'},  {13, '4'},  {14, '5'},  {15, '6'},  {16, '7'},  {17, '8'},  {18, '9'},
-    {19, '0'},  {20, 0xBD}, {21, 0xBB}, {24, 'Q'},  {25, 'W'},  {26, 'E'},  {27, 'R'},  {28, 'T'},  {29, 'Y'},
-    {30, 'U'},  {31, 'I'},  {32, 'O'},  {33, 'P'},  {34, 0xDB}, {35, 0xDD}, {38, 'A'},  {39, 'S'},  {40, 'D'},
-    {41, 'F'},  {42, 'G'},  {43, 'H'},  {44, 'J'},  {45, 'K'},  {46, 'L'},  {47, 0xBA}, {48, 0xDE}, {49, 0xC0},
-    {51, 0xDC}, {52, 'Z'},  {53, 'X'},  {54, 'C'},  {55, 'V'},  {56, 'B'},  {57, 'N'},  {58, 'M'},  {59, 0xBC},
-    {60, 0xBE}, {61, 0xBF}, {65, 0x20}, {94, 0xE2},
+// The character keys by their evdev keycode (the position on the keyboard).
+constexpr std::array<std::pair<xcb_keycode_t, Key>, 49> positions{{
+    {10, Key::digit_1},   {11, Key::digit_2},       {12, Key::digit_3},  {13, Key::digit_4},   {14, Key::digit_5},
+    {15, Key::digit_6},   {16, Key::digit_7},       {17, Key::digit_8},  {18, Key::digit_9},   {19, Key::digit_0},
+    {20, Key::minus},     {21, Key::equals},        {24, Key::q},        {25, Key::w},         {26, Key::e},
+    {27, Key::r},         {28, Key::t},             {29, Key::y},        {30, Key::u},         {31, Key::i},
+    {32, Key::o},         {33, Key::p},             {34, Key::left_bracket}, {35, Key::right_bracket}, {38, Key::a},
+    {39, Key::s},         {40, Key::d},             {41, Key::f},        {42, Key::g},         {43, Key::h},
+    {44, Key::j},         {45, Key::k},             {46, Key::l},        {47, Key::semicolon}, {48, Key::apostrophe},
+    {49, Key::grave},     {51, Key::backslash},     {52, Key::z},        {53, Key::x},         {54, Key::c},
+    {55, Key::v},         {56, Key::b},             {57, Key::n},        {58, Key::m},         {59, Key::comma},
+    {60, Key::period},    {61, Key::slash},         {65, Key::space},    {94, Key::iso_extra},
 }};
 
-// Keysyms of the other virtual keys (X11/keysymdef.h).
-std::optional<xcb_keysym_t> keysym_of_virtual_key(std::uint8_t key) {
-  namespace vk = virtual_key;
-  if (key >= vk::f1 && key <= vk::f24) return static_cast<xcb_keysym_t>(0xFFBE + (key - vk::f1));
-  static constexpr std::array<std::pair<std::uint8_t, xcb_keysym_t>, 19> named{{
-      {vk::back, 0xFF08},  {vk::tab, 0xFF09},    {vk::return_key, 0xFF0D}, {vk::shift, 0xFFE1},
-      {vk::control, 0xFFE3}, {vk::menu, 0xFFE9}, {vk::escape, 0xFF1B},   {vk::prior, 0xFF55},
-      {vk::next, 0xFF56},  {vk::end, 0xFF57},    {vk::home, 0xFF50},     {vk::left, 0xFF51},
-      {vk::up, 0xFF52},    {vk::right, 0xFF53},  {vk::down, 0xFF54},     {vk::insert, 0xFF63},
-      {vk::delete_key, 0xFFFF}, {vk::left_windows, 0xFFEB}, {0x20, 0x20},
+// Keysyms of the other keys (X11/keysymdef.h); the layout-specific ones have none.
+std::optional<xcb_keysym_t> keysym_of_key(Key key) {
+  if (const auto function = key_offset(key, Key::f1, 24)) return static_cast<xcb_keysym_t>(0xFFBE + *function);
+  if (const auto pad = key_offset(key, Key::numpad_0, 10)) return static_cast<xcb_keysym_t>(0xFFB0 + *pad);
+  static constexpr std::array<std::pair<Key, xcb_keysym_t>, 25> named{{
+      {Key::backspace, 0xFF08}, {Key::tab, 0xFF09},      {Key::enter, 0xFF0D},    {Key::shift, 0xFFE1},
+      {Key::control, 0xFFE3},   {Key::alt, 0xFFE9},      {Key::escape, 0xFF1B},   {Key::page_up, 0xFF55},
+      {Key::page_down, 0xFF56}, {Key::end, 0xFF57},      {Key::home, 0xFF50},     {Key::left, 0xFF51},
+      {Key::up, 0xFF52},        {Key::right, 0xFF53},    {Key::down, 0xFF54},     {Key::insert, 0xFF63},
+      {Key::delete_key, 0xFFFF}, {Key::left_gui, 0xFFEB}, {Key::space, 0x20},
+      {Key::numpad_multiply, 0xFFAA}, {Key::numpad_add, 0xFFAB}, {Key::numpad_separator, 0xFFAC},
+      {Key::numpad_subtract, 0xFFAD}, {Key::numpad_decimal, 0xFFAE}, {Key::numpad_divide, 0xFFAF},
   }};
-  for (const auto& [virtual_key, keysym] : named) {
-    if (virtual_key == key) return keysym;
+  for (const auto& [named_key, keysym] : named) {
+    if (named_key == key) return keysym;
   }
   return std::nullopt;
 }
@@ -241,12 +247,12 @@ std::vector<FakeKey> fake_keys_of(std::span<const KeyEvent> events) {
   std::size_t high_at = 0;
   for (std::size_t index = 0; index < events.size(); ++index) {
     const KeyEvent& event = events[index];
-    if (event.virtual_key != 0) {
-      const auto position = std::ranges::find(positions, event.virtual_key, &std::pair<xcb_keycode_t, std::uint8_t>::second);
+    if (event.key != Key::none) {
+      const auto position = std::ranges::find(positions, event.key, &std::pair<xcb_keycode_t, Key>::second);
       if (position != positions.end()) {
         keys.push_back(FakeKey{position->first, 0, event.up, index});
       } else {
-        keys.push_back(FakeKey{0, keysym_of_virtual_key(event.virtual_key).value_or(0), event.up, index});
+        keys.push_back(FakeKey{0, keysym_of_key(event.key).value_or(0), event.up, index});
       }
       continue;
     }
@@ -295,7 +301,7 @@ Result<Plan> plan_keys(std::span<const FakeKey> keys, const Keymap& keymap) {
       add(key.keycode, key.up, key.source);
       continue;
     }
-    if (key.keysym == 0) return fail("no X keysym for a virtual key of the list");
+    if (key.keysym == 0) return fail("no X keysym for a key of the list");
     const auto place = find_keysym(keymap, key.keysym);
     if (place && (!place->shifted || shift)) {
       // A character on a shifted level is typed with Shift around it.
@@ -391,17 +397,17 @@ Status send_inputs(std::span<const KeyEvent> events, std::string_view label) {
   return {};
 }
 
-Result<std::optional<std::uint16_t>> layout_key_for(char16_t character) {
+Result<std::optional<LayoutKey>> layout_key_for(char16_t character) {
   const std::lock_guard guard(typing_lock);
   const auto session = connected_typing_session();
   if (!session) return std::unexpected(session.error());
   const auto keymap = read_keymap(**session);
   if (!keymap) return std::unexpected(keymap.error());
   const auto place = find_keysym(*keymap, keysym_of_character(character));
-  if (!place) return std::optional<std::uint16_t>{};
-  const auto position = std::ranges::find(positions, place->keycode, &std::pair<xcb_keycode_t, std::uint8_t>::first);
-  if (position == positions.end()) return std::optional<std::uint16_t>{};
-  return static_cast<std::uint16_t>(position->second | (place->shifted ? 0x100 : 0));
+  if (!place) return std::optional<LayoutKey>{};
+  const auto position = std::ranges::find(positions, place->keycode, &std::pair<xcb_keycode_t, Key>::first);
+  if (position == positions.end()) return std::optional<LayoutKey>{};
+  return LayoutKey{position->second, place->shifted};
 }
 
 Status press_media_key(MediaKey key) {

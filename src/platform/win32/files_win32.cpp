@@ -5,19 +5,17 @@
 #include <aclapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cwctype>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/utf8_path.h"
-#include "platform/temporary_names.h"
+#include "platform/replacement_steps.h"
 #include "platform/win32/handle_writes.h"
 #include "platform/win32/wide_text.h"
-#include "platform/write_faults.h"
 #include "platform/win32/win32_error.h"
 
 namespace korrimand::platform {
@@ -47,18 +45,7 @@ class OwnedHandle {
   HANDLE handle_;
 };
 
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  return path.parent_path() / path_from_utf8(temporary_name(utf8_of(path.filename()), GetCurrentProcessId(), counter++));
-}
-
-bool process_gone(std::uint64_t id) {
-  const OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
-  if (!process.valid()) return GetLastError() == ERROR_INVALID_PARAMETER;  // no process has that id
-  return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
-}
+constexpr DWORD share_with_everyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
@@ -78,35 +65,6 @@ Result<std::filesystem::path> final_path(HANDLE file) {
   if (path.starts_with(LR"(\\?\UNC\)")) return std::filesystem::path(L"\\\\" + path.substr(8));
   if (path.starts_with(LR"(\\?\)")) return std::filesystem::path(path.substr(4));
   return std::filesystem::path(path);
-}
-
-// Where the new content goes: the path itself, or the regular file a link leads to. A device (a
-// console, a COM port, NUL), a pipe or a folder is never replaced by a file.
-Result<std::filesystem::path> replacement_target(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES && missing(GetLastError())) return path;
-  // Opening for no access at all looks at what the name stands for, following links, without
-  // disturbing a device; backup semantics lets a folder open too.
-  OwnedHandle file(
-      CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.valid()) {
-    const DWORD code = GetLastError();
-    // A link whose target is gone is replaced like a missing file.
-    if (missing(code) && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      return path;
-    }
-    return std::unexpected(windows_error(code));
-  }
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return fail("not a regular file; refusing to replace it");
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.get(), &info)) return std::unexpected(windows_error(GetLastError()));
-  // What Windows itself answers when a file is to be written where a folder is.
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return std::unexpected(windows_error(ERROR_ACCESS_DENIED));
-  }
-  const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (link) return final_path(file.get());
-  return path;
 }
 
 Error not_regular() { return Error{"not a regular file", nullptr}; }
@@ -147,7 +105,7 @@ Result<RegularFile> open_regular(const std::filesystem::path& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(windows_error(GetLastError()));
   // What Windows itself answers when a folder is opened as a file.
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::unexpected(windows_error(ERROR_ACCESS_DENIED));
-  RegularFile file{OwnedHandle(CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+  RegularFile file{OwnedHandle(CreateFileW(path.c_str(), GENERIC_READ, share_with_everyone, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr))};
   if (!file.handle.valid()) return std::unexpected(windows_error(GetLastError()));
   if (GetFileType(file.handle.get()) != FILE_TYPE_DISK) return std::unexpected(not_regular());
@@ -189,34 +147,77 @@ Result<std::string> read_file_start(const std::filesystem::path& path, std::size
   return read_at_most(file->handle.get(), count);
 }
 
-Status replace_file(const std::filesystem::path& requested, std::string_view bytes) {
-  const auto target = replacement_target(requested);
-  if (!target) return std::unexpected(target.error());
-  const std::filesystem::path& path = *target;
-  const auto temporary = temporary_sibling(path);
+// A device (a console, a COM port, NUL), a pipe or a folder is never replaced by a file.
+Result<std::filesystem::path> replacement_target(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && missing(GetLastError())) return path;
+  // Opening for no access at all looks at what the name stands for, following links, without
+  // disturbing a device; backup semantics lets a folder open too.
   OwnedHandle file(
-      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      CreateFileW(path.c_str(), 0, share_with_everyone, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) {
+    const DWORD code = GetLastError();
+    // A link whose target is gone is replaced like a missing file.
+    if (missing(code) && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return path;
+    }
+    return std::unexpected(windows_error(code));
+  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return fail("not a regular file; refusing to replace it");
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return std::unexpected(windows_error(GetLastError()));
+  // What Windows itself answers when a file is to be written where a folder is.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::unexpected(windows_error(ERROR_ACCESS_DENIED));
+  }
+  const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (link) return final_path(file.get());
+  return path;
+}
+
+namespace {
+
+// A handle made for writing, closed with the object.
+class HandleFile final : public NewFile {
+ public:
+  explicit HandleFile(OwnedHandle handle) : handle_(std::move(handle)) {}
+  Status write(std::string_view bytes) override { return write_all(handle_.get(), bytes); }
+  Status flush_to_disk() override {
+    if (!FlushFileBuffers(handle_.get())) return std::unexpected(windows_error(GetLastError()));
+    return {};
+  }
+  Status close() override {
+    if (!handle_.close()) return std::unexpected(windows_error(GetLastError()));
+    return {};
+  }
+
+ private:
+  OwnedHandle handle_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<NewFile>> create_new_file(const std::filesystem::path& path) {
+  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return std::unexpected(windows_error(GetLastError()));
-  write_fault_point(WriteStep::created, path);
-  const auto half = bytes.size() / 2;
-  Status written = write_all(file.get(), bytes.substr(0, half));
-  if (written) write_fault_point(WriteStep::half_written, path);
-  if (written) written = write_all(file.get(), bytes.substr(half));
-  if (written) write_fault_point(WriteStep::written, path);
-  // The bytes reach the disk before the name points at them, so a crash leaves the old file or the new.
-  if (written && !FlushFileBuffers(file.get())) written = std::unexpected(windows_error(GetLastError()));
-  if (written) write_fault_point(WriteStep::flushed, path);
-  if (!file.close() && written) written = std::unexpected(windows_error(GetLastError()));
-  if (written && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    written = std::unexpected(windows_error(GetLastError()));
+  return std::make_unique<HandleFile>(std::move(file));
+}
+
+Status rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return std::unexpected(windows_error(GetLastError()));
   }
-  if (!written) {
-    DeleteFileW(temporary.c_str());
-    return written;
-  }
-  write_fault_point(WriteStep::renamed, path);
-  remove_orphaned_temporaries(path, GetCurrentProcessId(), process_gone);
-  return written;
+  return {};
+}
+
+void remove_file(const std::filesystem::path& path) { DeleteFileW(path.c_str()); }
+
+std::uint64_t current_process_id() { return GetCurrentProcessId(); }
+
+bool process_gone(std::uint64_t id) {
+  const OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
+  if (!process.valid()) return GetLastError() == ERROR_INVALID_PARAMETER;  // no process has that id
+  return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
 }
 
 Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -2,7 +2,7 @@
 
 // Studio's window on Windows: a window of class "KorrimandStudio" with the program's icon, an
 // OpenGL 3.0 context made through WGL (GLSL 1.30 for ImGui's OpenGL 3 backend), Dear ImGui's Win32
-// and OpenGL 3 backends, and a loop that sleeps in MsgWaitForMultipleObjectsEx between frames.
+// backend for its input, and MsgWaitForMultipleObjectsEx to sleep in between frames.
 // Files come through DragAcceptFiles and WM_DROPFILES; WM_CLOSE is handed to the frame.
 
 #include <windows.h>  // before the headers that build on it
@@ -10,21 +10,21 @@
 #include <GL/gl.h>
 #include <shellapi.h>
 
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_win32.h>
-#include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/utf8_path.h"
-#include "platform/gui_opengl.h"
-#include "platform/gui_redraw.h"
+#include "platform/gui_native_window.h"
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
@@ -44,20 +44,14 @@ constexpr int wgl_context_major_version = 0x2091;
 constexpr int wgl_context_minor_version = 0x2092;
 using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 
-// Textures need the window's context, current on this thread while the window runs.
-bool win32_window_running = false;
-// What the window shows, to skip frames that would draw the same.
-DrawnFrame win32_drawn;
-
 // Filled by the window procedure while the loop waits, handed to the next frame.
 struct Win32WindowState {
   GuiEvents events;
   POINT drop_point{};
   int min_width = 0;  // the whole window's, frame included
   int min_height = 0;
-  // Something happened since the last frame: draw one more at once so that its effects show (and
-  // ImGui's windows, which take a frame to measure their content, settle after the first).
   bool input = true;
+  bool picture_lost = false;
 };
 
 Win32WindowState* win32_state_of(HWND window) {
@@ -90,7 +84,7 @@ LRESULT CALLBACK studio_window_procedure(HWND window, UINT message, WPARAM w, LP
   }
   Win32WindowState* state = win32_state_of(window);
   if (state != nullptr && is_input_message(message)) state->input = true;
-  if (message == WM_PAINT || message == WM_SIZE) win32_drawn.on_screen = false;
+  if (state != nullptr && (message == WM_PAINT || message == WM_SIZE)) state->picture_lost = true;
   if (ImGui_ImplWin32_WndProcHandler(window, message, w, l) != 0) return 1;
   switch (message) {
     case WM_GETMINMAXINFO:
@@ -163,23 +157,16 @@ int opengl_major_version() {
   return text != nullptr && std::sscanf(text, "%d.%d", &major, &minor) == 2 ? major : 0;
 }
 
-// Everything the window set up, torn down in reverse on every way out.
+// The window and its OpenGL context, torn down in reverse on every way out.
 struct Win32Session {
   HWND window = nullptr;
   HDC device = nullptr;
   HGLRC context = nullptr;
-  bool imgui = false;
-  bool imgui_win32 = false;
-  bool imgui_opengl = false;
 
   Win32Session() = default;
   Win32Session(const Win32Session&) = delete;
   Win32Session& operator=(const Win32Session&) = delete;
   ~Win32Session() {
-    win32_window_running = false;
-    if (imgui_opengl) ImGui_ImplOpenGL3_Shutdown();
-    if (imgui_win32) ImGui_ImplWin32_Shutdown();
-    if (imgui) ImGui::DestroyContext();
     if (context != nullptr) {
       wglMakeCurrent(nullptr, nullptr);
       wglDeleteContext(context);
@@ -244,95 +231,70 @@ void pump_messages(Win32WindowState& state) {
   }
 }
 
+// The Win32 window with its WGL context current; the state outlives the window, whose procedure
+// writes it.
+class Win32Window final : public NativeGuiWindow {
+ public:
+  Status open(const GuiWindowSpec& spec) {
+    if (auto registered = register_studio_class(); !registered) return registered;
+    const SIZE initial = outer_size(spec.width, spec.height);
+    const SIZE smallest = outer_size(spec.min_width, spec.min_height);
+    state_.min_width = spec.min_width > 0 ? smallest.cx : 0;
+    state_.min_height = spec.min_height > 0 ? smallest.cy : 0;
+    session_.window =
+        CreateWindowExW(0, studio_window_class, to_wide(spec.title).c_str(), studio_window_style, CW_USEDEFAULT,
+                        CW_USEDEFAULT, initial.cx, initial.cy, nullptr, nullptr, GetModuleHandleW(nullptr), &state_);
+    if (session_.window == nullptr) return std::unexpected(windows_error(GetLastError()));
+    session_.device = GetDC(session_.window);
+    if (session_.device == nullptr) return fail("the window has no device context");
+    if (auto context = create_opengl_context(session_); !context) return context;
+    DragAcceptFiles(session_.window, TRUE);
+    return {};
+  }
+
+  bool attach_imgui() override { return ImGui_ImplWin32_Init(session_.window); }
+  void detach_imgui() override { ImGui_ImplWin32_Shutdown(); }
+
+  void show() override {
+    ShowWindow(session_.window, SW_SHOWDEFAULT);
+    UpdateWindow(session_.window);
+  }
+
+  bool take_input() override { return std::exchange(state_.input, false); }
+
+  void wait_for_input(std::chrono::milliseconds limit) override {
+    if (limit.count() > 0) win32_sleep_until_input(limit);
+    pump_messages(state_);
+  }
+
+  void begin_imgui_frame() override { ImGui_ImplWin32_NewFrame(); }
+
+  NativeGuiEvents take_events() override {
+    return {std::exchange(state_.events, {}), static_cast<float>(state_.drop_point.x),
+            static_cast<float>(state_.drop_point.y)};
+  }
+
+  bool take_picture_lost() override { return std::exchange(state_.picture_lost, false); }
+
+  GuiDrawingSize drawing_size() override {
+    RECT client{};
+    GetClientRect(session_.window, &client);
+    return {client.right - client.left, client.bottom - client.top};
+  }
+
+  void present() override { SwapBuffers(session_.device); }
+
+ private:
+  Win32WindowState state_;
+  Win32Session session_;
+};
+
 }  // namespace
 
-Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& setup,
-                      const std::function<GuiFrameAnswer(const GuiEvents&)>& frame) {
-  const auto cannot_open = [&](Error cause) {
-    return fail(wrap(std::move(cause), fmt::format("cannot open the window \"{}\"", spec.title)));
-  };
-  if (auto registered = register_studio_class(); !registered) return cannot_open(registered.error());
-  Win32WindowState state;  // outlives the window, whose procedure writes it
-  const SIZE initial = outer_size(spec.width, spec.height);
-  const SIZE smallest = outer_size(spec.min_width, spec.min_height);
-  state.min_width = spec.min_width > 0 ? smallest.cx : 0;
-  state.min_height = spec.min_height > 0 ? smallest.cy : 0;
-
-  Win32Session session;
-  session.window =
-      CreateWindowExW(0, studio_window_class, to_wide(spec.title).c_str(), studio_window_style, CW_USEDEFAULT,
-                      CW_USEDEFAULT, initial.cx, initial.cy, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
-  if (session.window == nullptr) return cannot_open(windows_error(GetLastError()));
-  session.device = GetDC(session.window);
-  if (session.device == nullptr) return cannot_open(make_error("the window has no device context"));
-  if (auto context = create_opengl_context(session); !context) return cannot_open(context.error());
-  DragAcceptFiles(session.window, TRUE);
-
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  session.imgui = true;
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // the program's files live in its data folder, nowhere else
-  io.LogFilename = nullptr;
-  session.imgui_win32 = ImGui_ImplWin32_Init(session.window);
-  if (!session.imgui_win32) return cannot_open(make_error("Dear ImGui could not take the window"));
-  session.imgui_opengl = ImGui_ImplOpenGL3_Init("#version 130");
-  if (!session.imgui_opengl) return cannot_open(make_error("no OpenGL 3 functions to draw with"));
-  win32_window_running = true;
-  win32_drawn = {};
-  ShowWindow(session.window, SW_SHOWDEFAULT);
-  UpdateWindow(session.window);
-
-  setup();
-  bool first = true;
-  GuiFrameAnswer answer;
-  for (;;) {
-    if (!first) {
-      const bool again = state.input;
-      state.input = false;
-      win32_sleep_until_input(again ? std::chrono::milliseconds(0) : answer.redraw_after);
-    }
-    first = false;
-    pump_messages(state);
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplWin32_NewFrame();
-    // Two frames within one tick of a coarse clock would hand ImGui a zero step, which it refuses.
-    if (io.DeltaTime <= 0.0F) io.DeltaTime = 1e-4F;
-    GuiEvents events = std::move(state.events);
-    state.events = {};
-    if (!events.dropped_files.empty()) {
-      io.MousePos = ImVec2(static_cast<float>(state.drop_point.x), static_cast<float>(state.drop_point.y));
-    }
-    ImGui::NewFrame();
-    answer = frame(events);
-    ImGui::Render();
-    if (!needs_drawing(win32_drawn, *ImGui::GetDrawData()) && answer.capture.empty()) {
-      if (answer.close) return {};
-      continue;
-    }
-
-    RECT client{};
-    GetClientRect(session.window, &client);
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
-    if (auto drawn = draw_gui_frame(*ImGui::GetDrawData(), width, height, answer.capture); !drawn) return drawn;
-    SwapBuffers(session.device);
-    if (answer.close) return {};
-  }
-}
-
-void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba) {
-  if (!win32_window_running || width <= 0 || height <= 0 ||
-      rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-    return nullptr;
-  }
-  win32_drawn.on_screen = false;  // the name may be one just released, now with other pixels
-  return upload_gui_texture(width, height, rgba);
-}
-
-void destroy_gui_texture(void* texture) {
-  if (!win32_window_running || texture == nullptr) return;
-  release_gui_texture(texture);
+Result<std::unique_ptr<NativeGuiWindow>> open_native_gui_window(const GuiWindowSpec& spec) {
+  auto window = std::make_unique<Win32Window>();
+  if (auto opened = window->open(spec); !opened) return std::unexpected(opened.error());
+  return window;
 }
 
 std::vector<std::filesystem::path> fallback_font_candidates() {

@@ -1,6 +1,6 @@
 #pragma once
-// Named pipes, shared by the virtual deck's line (pty_win32), the companion's opening of that line as
-// a port (serial_win32) and the control channel (control_socket_win32). All handles here are
+// Named pipes, shared by the virtual deck's line (deck_line_win32), the companion's opening of that line as
+// a port (serial_win32) and the control channel (request_channel_win32). All handles here are
 // overlapped, so every wait has a limit and can be given up. Only the win32 backends include this.
 
 #include <windows.h>

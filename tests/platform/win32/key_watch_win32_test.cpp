@@ -14,7 +14,7 @@ TEST(KeyWatchWin32, SeesALeftControlPressInjectedBeforeTheLook) {
   auto watch = watch_left_control();
   ASSERT_TRUE(watch.has_value()) << watch.error().render();
   EXPECT_FALSE((*watch)->seen_down());
-  const KeyEvent press[] = {{virtual_key::control, 0, false}, {virtual_key::control, 0, true}};
+  const KeyEvent press[] = {{Key::control, 0, false}, {Key::control, 0, true}};
   ASSERT_TRUE(send_inputs(press, "the test pressed").has_value());
   EXPECT_TRUE((*watch)->seen_down());
   EXPECT_FALSE((*watch)->seen_down());

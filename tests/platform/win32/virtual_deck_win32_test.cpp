@@ -12,7 +12,7 @@
 #include "base/utf8_path.h"
 #include "link/handshake.h"
 #include "platform/child_process.h"
-#include "platform/control_socket.h"
+#include "platform/request_channel.h"
 #include "platform/serial.h"
 #include "ports/virtual_ports.h"
 #include "support/built_paths.h"
@@ -63,7 +63,7 @@ TEST(WindowsVirtualDeck, ServesItsLineAndItsControlChannel) {
 
   auto folder = ports::virtual_ports_dir();
   ASSERT_TRUE(folder) << folder.error().render();
-  auto state = control_request(*folder / (name + ".ctl"), "state", 5s);
+  auto state = send_request(*folder / (name + ".ctl"), "state", 5s);
   ASSERT_TRUE(state) << state.error().render();
   EXPECT_NE(state->find("\"mode\": \"sketch\""), std::string::npos) << *state;
   EXPECT_NE(state->find("\"firmware\": \"0.1.7\""), std::string::npos) << *state;

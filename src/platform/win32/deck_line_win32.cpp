@@ -7,7 +7,7 @@
 // hang-up (the next opener connects to the instance listening), and what it writes is taken into the
 // line's buffer whenever the deck is not holding it, whatever the deck's loop is doing.
 
-#include "platform/pty.h"
+#include "platform/deck_line.h"
 
 #include <windows.h>
 
@@ -53,16 +53,16 @@ PipeHandle make_instance(const std::wstring& name, bool first) {
 
 using SharedPipe = std::shared_ptr<PipeHandle>;
 
-class PipeTerminal final : public PseudoTerminal {
+class PipeDeckLine final : public DeckLine {
  public:
-  PipeTerminal(std::string device, PipeHandle first, PipeHandle rate_mapping, volatile LONG* rate)
+  PipeDeckLine(std::string device, PipeHandle first, PipeHandle rate_mapping, volatile LONG* rate)
       : device_(std::move(device)), wide_name_(to_wide(device_)), listening_(std::move(first)),
         rate_mapping_(std::move(rate_mapping)), rate_(rate), ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), connect_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         read_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), write_done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     source_.handle = ready_.get();
   }
-  ~PipeTerminal() override {
+  ~PipeDeckLine() override {
     if (reader_.joinable()) {
       {
         const std::lock_guard lock(mutex_);
@@ -73,8 +73,8 @@ class PipeTerminal final : public PseudoTerminal {
     }
     UnmapViewOfFile(const_cast<LONG*>(rate_));
   }
-  PipeTerminal(const PipeTerminal&) = delete;
-  PipeTerminal& operator=(const PipeTerminal&) = delete;
+  PipeDeckLine(const PipeDeckLine&) = delete;
+  PipeDeckLine& operator=(const PipeDeckLine&) = delete;
 
   [[nodiscard]] bool made() const { return ready_ && wake_ && connect_done_ && read_done_ && write_done_; }
   void start() { reader_ = std::thread([this] { take_in(); }); }
@@ -259,7 +259,7 @@ std::string next_line_name() {
 
 }  // namespace
 
-Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal() {
+Result<std::unique_ptr<DeckLine>> open_deck_line() {
   for (int attempt = 0;; ++attempt) {
     std::string name = next_line_name();
     PipeHandle pipe = make_instance(to_wide(name), true);
@@ -273,10 +273,10 @@ Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal() {
     auto* rate = static_cast<volatile LONG*>(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
     if (rate == nullptr) return fail_last_error("opening a pseudo-terminal");
     InterlockedExchange(rate, static_cast<LONG>(initial_rate));
-    auto terminal = std::make_unique<PipeTerminal>(std::move(name), std::move(pipe), std::move(mapping), rate);
+    auto terminal = std::make_unique<PipeDeckLine>(std::move(name), std::move(pipe), std::move(mapping), rate);
     if (!terminal->made()) return fail_last_error("opening a pseudo-terminal");
     terminal->start();
-    return std::unique_ptr<PseudoTerminal>(std::move(terminal));
+    return std::unique_ptr<DeckLine>(std::move(terminal));
   }
 }
 

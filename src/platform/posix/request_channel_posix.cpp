@@ -1,4 +1,4 @@
-#include "platform/control_socket.h"
+#include "platform/request_channel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,9 +15,9 @@ namespace {
 using Clock = SocketClock;
 constexpr std::size_t max_request = 4096;
 
-class PosixControlConnection final : public ControlConnection {
+class PosixRequestConnection final : public RequestConnection {
  public:
-  explicit PosixControlConnection(int fd) : socket_(fd), source_{fd} {}
+  explicit PosixRequestConnection(int fd) : socket_(fd), source_{fd} {}
 
   Result<std::optional<std::string>> read_request() override {
     char chunk[512];
@@ -51,22 +51,22 @@ class PosixControlConnection final : public ControlConnection {
   std::string buffer_;
 };
 
-class PosixControlServer final : public ControlServer {
+class PosixRequestServer final : public RequestServer {
  public:
-  PosixControlServer(int fd, std::filesystem::path path) : socket_(fd), source_{fd}, path_(std::move(path)) {}
-  ~PosixControlServer() override { ::unlink(path_.c_str()); }
-  PosixControlServer(const PosixControlServer&) = delete;
-  PosixControlServer& operator=(const PosixControlServer&) = delete;
+  PosixRequestServer(int fd, std::filesystem::path path) : socket_(fd), source_{fd}, path_(std::move(path)) {}
+  ~PosixRequestServer() override { ::unlink(path_.c_str()); }
+  PosixRequestServer(const PosixRequestServer&) = delete;
+  PosixRequestServer& operator=(const PosixRequestServer&) = delete;
 
-  Result<std::unique_ptr<ControlConnection>> accept() override {
+  Result<std::unique_ptr<RequestConnection>> accept() override {
     const int client = ::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (client < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
-        return std::unique_ptr<ControlConnection>{};
+        return std::unique_ptr<RequestConnection>{};
       }
       return fail_errno("accepting on {}", path_.string());
     }
-    return std::unique_ptr<ControlConnection>(std::make_unique<PosixControlConnection>(client));
+    return std::unique_ptr<RequestConnection>(std::make_unique<PosixRequestConnection>(client));
   }
 
   const WaitSource& wait_source() const override { return source_; }
@@ -79,13 +79,13 @@ class PosixControlServer final : public ControlServer {
 
 }  // namespace
 
-Result<std::unique_ptr<ControlServer>> listen_control(const std::filesystem::path& path) {
+Result<std::unique_ptr<RequestServer>> listen_for_requests(const std::filesystem::path& path) {
   auto fd = listen_at(path);
   if (!fd) return std::unexpected(fd.error());
-  return std::unique_ptr<ControlServer>(std::make_unique<PosixControlServer>(*fd, path));
+  return std::unique_ptr<RequestServer>(std::make_unique<PosixRequestServer>(*fd, path));
 }
 
-Result<std::string> control_request(const std::filesystem::path& path, std::string_view request,
+Result<std::string> send_request(const std::filesystem::path& path, std::string_view request,
                                     std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   auto address = unix_address(path);

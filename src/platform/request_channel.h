@@ -1,6 +1,7 @@
 #pragma once
 // A local request channel: one text line in, one text answer out, per connection. The virtual
-// deck listens on one beside its registry entry; `korrimand-virtual-deck ctl` talks to it.
+// deck listens on one beside its registry entry; `korrimand-virtual-deck ctl` talks to it. Linux: a
+// Unix domain socket at the path. Windows: a named pipe named after the path.
 
 #include <chrono>
 #include <filesystem>
@@ -16,9 +17,9 @@ namespace korrimand::platform {
 
 /// One accepted connection, ready for `wait_any` when request bytes arrive. Owned by the server's
 /// user; closed when dropped.
-class ControlConnection : public Waitable {
+class RequestConnection : public Waitable {
  public:
-  virtual ~ControlConnection() = default;
+  virtual ~RequestConnection() = default;
 
   /// The request line (without its newline) once it has arrived whole; nothing while it is coming.
   /// Fails when the client went away first or sent more than 4 KiB.
@@ -28,21 +29,21 @@ class ControlConnection : public Waitable {
   [[nodiscard]] virtual Status answer(std::string_view text) = 0;
 };
 
-/// A listening socket, ready for `wait_any` when a client connects; the socket file is removed when
-/// dropped.
-class ControlServer : public Waitable {
+/// A listening channel, ready for `wait_any` when a client connects; the socket file (Linux) is
+/// removed when dropped.
+class RequestServer : public Waitable {
  public:
-  virtual ~ControlServer() = default;
+  virtual ~RequestServer() = default;
 
   /// The next waiting connection, or nothing.
-  [[nodiscard]] virtual Result<std::unique_ptr<ControlConnection>> accept() = 0;
+  [[nodiscard]] virtual Result<std::unique_ptr<RequestConnection>> accept() = 0;
 };
 
 /// Listens at `path`, replacing a socket file left there by a process that died.
-[[nodiscard]] Result<std::unique_ptr<ControlServer>> listen_control(const std::filesystem::path& path);
+[[nodiscard]] Result<std::unique_ptr<RequestServer>> listen_for_requests(const std::filesystem::path& path);
 
 /// Sends one request line and returns the whole answer, within `limit`.
-[[nodiscard]] Result<std::string> control_request(const std::filesystem::path& path, std::string_view request,
+[[nodiscard]] Result<std::string> send_request(const std::filesystem::path& path, std::string_view request,
                                                   std::chrono::milliseconds limit);
 
 }  // namespace korrimand::platform

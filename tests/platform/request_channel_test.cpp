@@ -1,7 +1,7 @@
 // The control channel: one request line in, one answer out, per connection, between a server and its
-// clients in this process (each client on a thread of its own, as `control_request` waits).
+// clients in this process (each client on a thread of its own, as `send_request` waits).
 
-#include "platform/control_socket.h"
+#include "platform/request_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The next connection, waited for in wait_any as the virtual deck's loop does.
-std::unique_ptr<ControlConnection> next_connection(ControlServer& server) {
+std::unique_ptr<RequestConnection> next_connection(RequestServer& server) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::array<const Waitable*, 1> sources = {&server};
@@ -36,7 +36,7 @@ std::unique_ptr<ControlConnection> next_connection(ControlServer& server) {
 }
 
 // The request line, or the error that reading it ended with.
-Result<std::string> request_line(ControlConnection& connection) {
+Result<std::string> request_line(RequestConnection& connection) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::array<const Waitable*, 1> sources = {&connection};
@@ -49,25 +49,25 @@ Result<std::string> request_line(ControlConnection& connection) {
   return fail("no request line came");
 }
 
-class ControlChannel : public testing::Test {
+class RequestChannel : public testing::Test {
  protected:
   void SetUp() override {
-    auto listening = listen_control(path);
+    auto listening = listen_for_requests(path);
     ASSERT_TRUE(listening.has_value()) << listening.error().render();
     server = std::move(*listening);
   }
 
   // Runs `request` on a thread of its own; its outcome lands in `outcome`.
   std::thread ask(std::string request, Result<std::string>& outcome, std::chrono::milliseconds limit = 10s) const {
-    return std::thread([this, request = std::move(request), &outcome, limit] { outcome = control_request(path, request, limit); });
+    return std::thread([this, request = std::move(request), &outcome, limit] { outcome = send_request(path, request, limit); });
   }
 
   test::ScratchDir scratch;
   std::filesystem::path path = scratch.path() / "deck.ctl";
-  std::unique_ptr<ControlServer> server;
+  std::unique_ptr<RequestServer> server;
 };
 
-TEST_F(ControlChannel, OneLineInOneAnswerOut) {
+TEST_F(RequestChannel, OneLineInOneAnswerOut) {
   auto nobody = server->accept();
   ASSERT_TRUE(nobody.has_value()) << nobody.error().render();
   EXPECT_EQ(*nobody, nullptr);
@@ -87,12 +87,12 @@ TEST_F(ControlChannel, OneLineInOneAnswerOut) {
 
 // Clients that come together each get a connection of their own and their own answer, in whatever
 // order the server answers them.
-TEST_F(ControlChannel, EachClientHasAConnectionOfItsOwn) {
+TEST_F(RequestChannel, EachClientHasAConnectionOfItsOwn) {
   constexpr std::size_t clients = 3;
   std::vector<Result<std::string>> outcomes(clients, fail("not asked"));
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < clients; ++i) threads.push_back(ask("tap " + std::to_string(i), outcomes[i]));
-  std::vector<std::unique_ptr<ControlConnection>> connections;
+  std::vector<std::unique_ptr<RequestConnection>> connections;
   std::vector<std::string> requests;
   for (std::size_t i = 0; i < clients; ++i) {
     connections.push_back(next_connection(*server));
@@ -109,7 +109,7 @@ TEST_F(ControlChannel, EachClientHasAConnectionOfItsOwn) {
   }
 }
 
-TEST_F(ControlChannel, ARequestOverFourKiBIsRefused) {
+TEST_F(RequestChannel, ARequestOverFourKiBIsRefused) {
   Result<std::string> outcome = fail("not asked");
   std::thread client = ask(std::string(5000, 'x'), outcome);
   auto connection = next_connection(*server);
@@ -123,17 +123,17 @@ TEST_F(ControlChannel, ARequestOverFourKiBIsRefused) {
   EXPECT_EQ(*outcome, "error: too long\n");
 }
 
-TEST_F(ControlChannel, AServerThatDoesNotAnswerRunsOutTheLimit) {
-  const auto outcome = control_request(path, "ping", 200ms);
+TEST_F(RequestChannel, AServerThatDoesNotAnswerRunsOutTheLimit) {
+  const auto outcome = send_request(path, "ping", 200ms);
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(outcome.error().render(), "no answer from " + utf8_of(path) + " in time");
 }
 
 // Nobody listens once the server is dropped; a path nobody ever listened at is the same.
-TEST_F(ControlChannel, WithoutAServerTheConnectionFails) {
+TEST_F(RequestChannel, WithoutAServerTheConnectionFails) {
   server.reset();
   for (const auto& at : {path, scratch.path() / "other.ctl"}) {
-    const auto outcome = control_request(at, "ping", 2s);
+    const auto outcome = send_request(at, "ping", 2s);
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error().render(), "connecting to " + utf8_of(at) + ": " + test::missing_file_words());
   }

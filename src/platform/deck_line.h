@@ -1,6 +1,7 @@
 #pragma once
-// The deck's side of a pseudo-terminal, for the virtual deck: the companion opens `device()` as if
-// it were the board's serial port.
+// The virtual deck's end of the line to the companion, which opens `device()` as if it were the
+// board's serial port. Linux: the controlling side of a pseudo-terminal. Windows: the server end of a
+// named pipe.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +14,14 @@
 
 namespace korrimand::platform {
 
-/// The controlling side of a pseudo-terminal; closed (and the device gone) when dropped.
-/// Keeps the device open itself, so the companion's closing the port is not a hang-up. Ready for
+/// The deck's end of the line; closed (and the device gone) when dropped. Keeps the device open
+/// itself, so the companion's closing the port is not a hang-up. Ready for
 /// `wait_any` when the other side has written.
-class PseudoTerminal : public Waitable {
+class DeckLine : public Waitable {
  public:
-  virtual ~PseudoTerminal() = default;
+  virtual ~DeckLine() = default;
 
-  /// The device path the other side opens, such as "/dev/pts/7".
+  /// The device path the other side opens, such as "/dev/pts/7" or "\\.\pipe\korrimand-deck-42-0".
   [[nodiscard]] virtual const std::string& device() const = 0;
 
   /// What the other side has written, without waiting; 0 when nothing is there.
@@ -37,7 +38,7 @@ class PseudoTerminal : public Waitable {
   [[nodiscard]] virtual Status hold_other_side(bool held) = 0;
 };
 
-/// A new pseudo-terminal in raw mode at 115200 baud.
-[[nodiscard]] Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal();
+/// A new line in raw mode at 115200 baud.
+[[nodiscard]] Result<std::unique_ptr<DeckLine>> open_deck_line();
 
 }  // namespace korrimand::platform

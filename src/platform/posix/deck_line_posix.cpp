@@ -1,4 +1,4 @@
-#include "platform/pty.h"
+#include "platform/deck_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,7 +29,7 @@ std::uint32_t rate_of(speed_t speed) {
   }
 }
 
-class PosixPseudoTerminal final : public PseudoTerminal {
+class PosixPseudoTerminal final : public DeckLine {
  public:
   PosixPseudoTerminal(int master, int device_fd, std::string device)
       : master_(master), device_fd_(device_fd), source_{master}, device_(std::move(device)) {}
@@ -91,7 +91,7 @@ class PosixPseudoTerminal final : public PseudoTerminal {
 
 }  // namespace
 
-Result<std::unique_ptr<PseudoTerminal>> open_pseudo_terminal() {
+Result<std::unique_ptr<DeckLine>> open_deck_line() {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) return fail_errno("opening a pseudo-terminal");
   if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {

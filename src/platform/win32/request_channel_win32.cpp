@@ -3,7 +3,7 @@
 // own (one line in, one answer out) and the server makes the next instance as it hands one out.
 // Nothing is written at the path itself: the pipe goes with the process that serves it.
 
-#include "platform/control_socket.h"
+#include "platform/request_channel.h"
 
 #include <windows.h>
 
@@ -48,16 +48,16 @@ PipeHandle make_instance(const std::wstring& name, bool first) {
                                      PIPE_UNLIMITED_INSTANCES, pipe_buffer, pipe_buffer, 0, nullptr));
 }
 
-class PipeControlConnection final : public ControlConnection {
+class PipeRequestConnection final : public RequestConnection {
  public:
-  explicit PipeControlConnection(PipeHandle pipe)
+  explicit PipeRequestConnection(PipeHandle pipe)
       : pipe_(std::move(pipe)), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     source_.handle = done_.get();
     start_read();
   }
-  ~PipeControlConnection() override { stop_reading(); }
-  PipeControlConnection(const PipeControlConnection&) = delete;
-  PipeControlConnection& operator=(const PipeControlConnection&) = delete;
+  ~PipeRequestConnection() override { stop_reading(); }
+  PipeRequestConnection(const PipeRequestConnection&) = delete;
+  PipeRequestConnection& operator=(const PipeRequestConnection&) = delete;
 
   Result<std::optional<std::string>> read_request() override {
     while (reading_ && WaitForSingleObject(done_.get(), 0) == WAIT_OBJECT_0) {
@@ -69,7 +69,7 @@ class PipeControlConnection final : public ControlConnection {
       if (code == 0) {
         start_read();
       } else if (!pipe_closed(code)) {
-        return fail(wrap(windows_error(code), "reading the control socket"));
+        return fail(wrap(windows_error(code), "reading the control channel"));
       }
       // A client that finished sending leaves the event set, so the loop comes back until it answers.
     }
@@ -91,11 +91,11 @@ class PipeControlConnection final : public ControlConnection {
       text.remove_prefix(std::min<std::size_t>(end.bytes, text.size()));
       if (end.error == ERROR_OPERATION_ABORTED) {
         pipe_.reset();
-        return fail("the control socket's peer stopped reading");
+        return fail("the control channel's peer stopped reading");
       }
       if (end.error != 0) {
         pipe_.reset();
-        return fail(wrap(windows_error(end.error), "sending to the control socket's peer"));
+        return fail(wrap(windows_error(end.error), "sending to the control channel's peer"));
       }
     }
     pipe_.reset();
@@ -134,16 +134,16 @@ class PipeControlConnection final : public ControlConnection {
   std::string buffer_;
 };
 
-class PipeControlServer final : public ControlServer {
+class PipeRequestServer final : public RequestServer {
  public:
-  PipeControlServer(std::wstring name, std::string shown, PipeHandle first)
+  PipeRequestServer(std::wstring name, std::string shown, PipeHandle first)
       : name_(std::move(name)), shown_(std::move(shown)), listening_(std::move(first)),
         connected_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     source_.handle = connected_.get();
   }
-  ~PipeControlServer() override { stop_listening(); }
-  PipeControlServer(const PipeControlServer&) = delete;
-  PipeControlServer& operator=(const PipeControlServer&) = delete;
+  ~PipeRequestServer() override { stop_listening(); }
+  PipeRequestServer(const PipeRequestServer&) = delete;
+  PipeRequestServer& operator=(const PipeRequestServer&) = delete;
 
   [[nodiscard]] bool made() const { return static_cast<bool>(connected_); }
 
@@ -168,8 +168,8 @@ class PipeControlServer final : public ControlServer {
     return fail(wrap(windows_error(code), fmt::format("listening on {}", shown_)));
   }
 
-  Result<std::unique_ptr<ControlConnection>> accept() override {
-    if (WaitForSingleObject(connected_.get(), 0) != WAIT_OBJECT_0) return std::unique_ptr<ControlConnection>{};
+  Result<std::unique_ptr<RequestConnection>> accept() override {
+    if (WaitForSingleObject(connected_.get(), 0) != WAIT_OBJECT_0) return std::unique_ptr<RequestConnection>{};
     if (pending_) {
       DWORD ignored = 0;
       pending_ = false;
@@ -178,7 +178,7 @@ class PipeControlServer final : public ControlServer {
         if (code == ERROR_NO_DATA || pipe_closed(code)) {
           DisconnectNamedPipe(listening_.get());
           if (auto listened = listen(); !listened) return std::unexpected(listened.error());
-          return std::unique_ptr<ControlConnection>{};
+          return std::unique_ptr<RequestConnection>{};
         }
         if (code != ERROR_PIPE_CONNECTED) return fail(wrap(windows_error(code), fmt::format("accepting on {}", shown_)));
       }
@@ -186,9 +186,9 @@ class PipeControlServer final : public ControlServer {
     ResetEvent(connected_.get());
     PipeHandle next = make_instance(name_, false);
     if (!next) return fail_last_error("accepting on {}", shown_);
-    auto connection = std::make_unique<PipeControlConnection>(std::exchange(listening_, std::move(next)));
+    auto connection = std::make_unique<PipeRequestConnection>(std::exchange(listening_, std::move(next)));
     if (auto listened = listen(); !listened) return std::unexpected(listened.error());
-    return std::unique_ptr<ControlConnection>(std::move(connection));
+    return std::unique_ptr<RequestConnection>(std::move(connection));
   }
 
   const WaitSource& wait_source() const override { return source_; }
@@ -213,19 +213,19 @@ class PipeControlServer final : public ControlServer {
 
 }  // namespace
 
-Result<std::unique_ptr<ControlServer>> listen_control(const std::filesystem::path& path) {
+Result<std::unique_ptr<RequestServer>> listen_for_requests(const std::filesystem::path& path) {
   const std::wstring name = pipe_name_for(path);
   // The first instance of its name, or another live server has it: a server that died took its pipe
   // with it, so there is nothing to replace.
   PipeHandle first = make_instance(name, true);
   if (!first) return fail_last_error("listening on {}", utf8_of(path));
-  auto server = std::make_unique<PipeControlServer>(name, utf8_of(path), std::move(first));
+  auto server = std::make_unique<PipeRequestServer>(name, utf8_of(path), std::move(first));
   if (!server->made()) return fail_last_error("listening on {}", utf8_of(path));
   if (auto listened = server->listen(); !listened) return std::unexpected(listened.error());
-  return std::unique_ptr<ControlServer>(std::move(server));
+  return std::unique_ptr<RequestServer>(std::move(server));
 }
 
-Result<std::string> control_request(const std::filesystem::path& path, std::string_view request,
+Result<std::string> send_request(const std::filesystem::path& path, std::string_view request,
                                     std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   const std::wstring name = pipe_name_for(path);
