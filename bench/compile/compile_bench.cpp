@@ -1,7 +1,7 @@
 // Whole compilations: the starter profiles, and a large configuration of 16 profiles x 32 pages x
 // 12 tiles with distinct labels, a picture on every fourth tile and a backdrop on half the
 // profiles. Counters: faces drawn per second (every slot with a label, picture or backdrop) and
-// distinct icons. Peak memory: run one benchmark under /usr/bin/time -v (see docs/architecture.md).
+// distinct icons. Peak memory: run one benchmark under /usr/bin/time -v (see docs/measurements.md).
 
 #include <cmath>
 #include <filesystem>

@@ -11,7 +11,7 @@
 // holds it (`platform::write_held_file`) for as long as it runs: an entry nobody holds was left by a
 // deck that died, and its device may by now be an unrelated terminal, so it is removed unread. A held
 // file whose device does not exist (`platform::serial_device_exists`) is ignored. Other tools rely on
-// this format; it is also described in docs/architecture.md.
+// this format; it is also described in docs/platform.md.
 
 #include <cstdint>
 #include <filesystem>

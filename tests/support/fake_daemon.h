@@ -1,6 +1,6 @@
 #pragma once
 // A daemon stand-in for tests: listens on the hand-off socket and reads messages in the documented
-// format (see docs/architecture.md, "Runtime folder and the daemon hand-off").
+// format (see docs/platform.md, "Runtime folder and the daemon hand-off").
 
 #include <gtest/gtest.h>
 #include <poll.h>
