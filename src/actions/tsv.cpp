@@ -29,6 +29,7 @@ std::vector<std::vector<std::string_view>> tsv_lines(std::string_view text) {
 }
 
 void write_state_file(const std::filesystem::path& data_folder, std::string_view name, std::string_view text) {
+  if (data_folder.empty()) return;
   std::error_code ignored;
   std::filesystem::create_directories(data_folder, ignored);
   (void)platform::replace_file(data_folder / name, text);

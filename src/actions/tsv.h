@@ -20,7 +20,8 @@ inline constexpr std::uint64_t state_file_limit = 1024 * 1024;
 [[nodiscard]] std::vector<std::vector<std::string_view>> tsv_lines(std::string_view text);
 
 /// Replaces the file `name` in `data_folder` with `text`, making the folder again when it has gone;
-/// a failed write is ignored: the state has changed all the same.
+/// a failed write is ignored: the state has changed all the same. State that was never loaded from a
+/// folder (an empty one) is kept in memory alone.
 void write_state_file(const std::filesystem::path& data_folder, std::string_view name, std::string_view text);
 
 }  // namespace korrimand::actions

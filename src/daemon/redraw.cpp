@@ -18,8 +18,8 @@ struct Forgotten {
 constexpr std::array<Forgotten, 7> forgotten_after{{
     {.card = true, .dial = true, .app_icon = true, .live_tiles = true},                          // new_link
     {.card = true, .dial = true, .app_icon = true, .live_tiles = true},                          // profile_switch
-    {.live_tiles = true},                                                                        // page_answer
-    {.dial = true, .app_icon = true, .live_tiles = true},                                        // page_report
+    {.live_tiles = true},                                                                        // switch_answered
+    {.dial = true, .app_icon = true, .live_tiles = true},                                        // page_turned
     {.dial = true, .app_icon = true, .live_tiles = true, .dial_hold = std::chrono::seconds(1)},  // sync
     {.dial = true, .app_icon = true},                                                            // accent_change
     {.app_icon = true},                                                                          // card_down

@@ -21,11 +21,11 @@
 namespace korrimand::daemon {
 namespace {
 
-// A page the deck turned to by itself, or its answer after a sync, has been drawn whole: the strip's
-// pictures are sent whole again.
+// A page the deck turned to by itself, or its answer after a sync, has been drawn whole with the strip;
+// the answer to the daemon's own switch only the page, the strip forgotten at the switch.
 void page_reported(DaemonState& state, const link::Frame& frame) {
   if (const auto payload = frame.payload(); payload.size() >= 2) state.current_page = payload[1];
-  forget_after(state, state.just_synced || !state.page_wait ? DeckDrew::page_report : DeckDrew::page_answer);
+  forget_after(state, state.just_synced || !state.page_wait ? DeckDrew::page_turned : DeckDrew::switch_answered);
   state.page_wait.reset();
 }
 
