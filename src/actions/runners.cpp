@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "actions/commands.h"
-#include "actions/toggles.h"
 #include "actions/typing.h"
 #include "platform/process.h"
 
@@ -28,18 +27,18 @@ Status run_http(const ActionSpec& action) {
   return start_program(*argv);
 }
 
-Status run_toggle(const ActionSpec& action) {
-  const bool on = flip_toggle(action.state);
-  return run_pc_action(on ? *action.on : *action.off);
+Status run_toggle(const ActionSpec& action, ActionState& state) {
+  const bool on = flip_toggle(state.toggles, action.state);
+  return run_pc_action(on ? *action.on : *action.off, state);
 }
 
-Status run_sequence(const ActionSpec& action) {
+Status run_sequence(const ActionSpec& action, ActionState& state) {
   for (const auto& step : action.steps) {
     if (step.type == ActionType::delay) {
       std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
       continue;
     }
-    if (auto done = run_pc_action(step); !done) return done;
+    if (auto done = run_pc_action(step, state); !done) return done;
   }
   return {};
 }
@@ -58,11 +57,11 @@ Status run_action(const ActionSpec& action) {
   }
 }
 
-Status run_pc_action(const ActionSpec& action) {
+Status run_pc_action(const ActionSpec& action, ActionState& state) {
   switch (action.type) {
     case ActionType::key: return type_chord(action.chord);
-    case ActionType::toggle: return run_toggle(action);
-    case ActionType::sequence: return run_sequence(action);
+    case ActionType::toggle: return run_toggle(action, state);
+    case ActionType::sequence: return run_sequence(action, state);
     default: return run_action(action);
   }
 }

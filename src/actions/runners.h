@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "actions/action_state.h"
 #include "base/error.h"
 #include "profile/profile.h"
 
@@ -14,9 +15,9 @@ namespace korrimand::actions {
 /// Runs "media", "launch", "shell", "http", "url" and "text"; any other type succeeds doing nothing.
 [[nodiscard]] Status run_action(const ActionSpec& action);
 
-/// Runs an action the PC replays in full: "key", "toggle", "sequence" (with "delay" steps), and
-/// `run_action` for everything else.
-[[nodiscard]] Status run_pc_action(const ActionSpec& action);
+/// Runs an action the PC replays in full: "key", "toggle" (flipped in `state`), "sequence" (with
+/// "delay" steps), and `run_action` for everything else.
+[[nodiscard]] Status run_pc_action(const ActionSpec& action, ActionState& state);
 
 /// Starts the program at `path` with the arguments exactly as given, spaces inside them kept.
 [[nodiscard]] Status run_program(std::string_view path, std::span<const std::string> args);

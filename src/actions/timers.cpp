@@ -2,33 +2,19 @@
 
 #include <charconv>
 #include <chrono>
-#include <mutex>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "actions/tsv.h"
 #include "base/text.h"
-#include "home/data_dir.h"
 #include "platform/files.h"
 
 namespace korrimand::actions {
 namespace {
 
-std::mutex timers_lock;
-TimerMap timers;
-// Writers take this one around the text and the write, so the file always ends with the last change;
-// readers of the map never wait for the disk.
-std::mutex timers_file_lock;
-
-void write_timers_file() {
-  const std::scoped_lock writing(timers_file_lock);
-  std::string text;
-  {
-    const std::scoped_lock reading(timers_lock);
-    text = format_timers(timers);
-  }
-  (void)platform::replace_file(data_dir() / timers_file_name, text);
+void write_timers_file(const Timers& timers) {
+  write_state_file(timers.folder, timers_file_name, format_timers(timers.states));
 }
 
 std::optional<std::uint64_t> parse_count(std::string_view text) {
@@ -81,51 +67,43 @@ std::uint64_t unix_seconds_now() {
   return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-void load_timers(const std::filesystem::path& data_folder) {
+Timers load_timers(const std::filesystem::path& data_folder) {
   const auto text = platform::read_file(data_folder / timers_file_name, state_file_limit);
-  TimerMap loaded = text ? parse_timers(*text) : TimerMap{};
-  const std::scoped_lock guard(timers_lock);
-  timers = std::move(loaded);
+  return {text ? parse_timers(*text) : TimerMap{}, data_folder};
 }
 
-TimerState timer_state(std::string_view name) {
-  const std::scoped_lock guard(timers_lock);
-  const auto found = timers.find(name);
-  return found == timers.end() ? TimerState{} : found->second;
+TimerState timer_state(const Timers& timers, std::string_view name) {
+  const auto found = timers.states.find(name);
+  return found == timers.states.end() ? TimerState{} : found->second;
 }
 
-void timer_press(std::string_view action, std::string_view name, std::uint32_t secs, std::uint64_t now) {
-  {
-    const std::scoped_lock guard(timers_lock);
-    auto& timer = timers[std::string(name)];
-    timer = pressed(timer, action, secs, now);
-  }
-  write_timers_file();
+void timer_press(Timers& timers, std::string_view action, std::string_view name, std::uint32_t secs,
+                 std::uint64_t now) {
+  auto& timer = timers.states[std::string(name)];
+  timer = pressed(timer, action, secs, now);
+  write_timers_file(timers);
 }
 
-void timer_press(std::string_view action, std::string_view name, std::uint32_t secs) {
-  timer_press(action, name, secs, unix_seconds_now());
+void timer_press(Timers& timers, std::string_view action, std::string_view name, std::uint32_t secs) {
+  timer_press(timers, action, name, secs, unix_seconds_now());
 }
 
-std::vector<std::string> finish_due_timers(const std::map<std::string, std::uint32_t>& timer_secs,
+std::vector<std::string> finish_due_timers(Timers& timers, const std::map<std::string, std::uint32_t>& timer_secs,
                                            std::uint64_t now) {
   std::vector<std::string> finished;
-  {
-    const std::scoped_lock guard(timers_lock);
-    for (const auto& [name, secs] : timer_secs) {
-      const auto found = timers.find(name);
-      if (secs == 0 || found == timers.end() || found->second.finished) continue;
-      if (elapsed_seconds(found->second, now) < secs) continue;
-      found->second.finished = true;
-      finished.push_back(name);
-    }
+  for (const auto& [name, secs] : timer_secs) {
+    const auto found = timers.states.find(name);
+    if (secs == 0 || found == timers.states.end() || found->second.finished) continue;
+    if (elapsed_seconds(found->second, now) < secs) continue;
+    found->second.finished = true;
+    finished.push_back(name);
   }
-  if (!finished.empty()) write_timers_file();
+  if (!finished.empty()) write_timers_file(timers);
   return finished;
 }
 
-std::vector<std::string> finish_due_timers(const std::map<std::string, std::uint32_t>& timer_secs) {
-  return finish_due_timers(timer_secs, unix_seconds_now());
+std::vector<std::string> finish_due_timers(Timers& timers, const std::map<std::string, std::uint32_t>& timer_secs) {
+  return finish_due_timers(timers, timer_secs, unix_seconds_now());
 }
 
 }  // namespace korrimand::actions

@@ -1,9 +1,8 @@
 #pragma once
 // Named timers that "timer" tiles start, pause, restart and reset: countdowns (a length in seconds)
-// and stopwatches (length 0). Kept for the whole process and in deck-timers.tsv, one
+// and stopwatches (length 0). Kept by the daemon and in deck-timers.tsv, one
 // "name\taccumulated\tstarted\tfinished" line per timer in name order, written whole after every
 // change. Times are Unix seconds on the wall clock, so a timer goes on counting while no daemon runs.
-// Thread-safe: one lock, held only for a lookup, an update or the file's text.
 
 #include <cstdint>
 #include <filesystem>
@@ -43,22 +42,27 @@ inline constexpr std::string_view timers_file_name = "deck-timers.tsv";
 /// The wall clock in Unix seconds.
 [[nodiscard]] std::uint64_t unix_seconds_now();
 
-/// Replaces the process's timers with those of deck-timers.tsv in `data_folder` (none when the
-/// file is missing or unreadable).
-void load_timers(const std::filesystem::path& data_folder);
+struct Timers {
+  TimerMap states;               ///< every timer ever pressed
+  std::filesystem::path folder;  ///< the data folder that holds deck-timers.tsv
+};
+
+/// The timers of deck-timers.tsv in `data_folder` (none when the file is missing or unreadable).
+[[nodiscard]] Timers load_timers(const std::filesystem::path& data_folder);
 
 /// The timer's state; a timer never pressed is paused at 0.
-[[nodiscard]] TimerState timer_state(std::string_view name);
+[[nodiscard]] TimerState timer_state(const Timers& timers, std::string_view name);
 
-/// Presses the timer at `now` (the wall clock when left out) and rewrites deck-timers.tsv in the
-/// data folder; a failed write is ignored.
-void timer_press(std::string_view action, std::string_view name, std::uint32_t secs, std::uint64_t now);
-void timer_press(std::string_view action, std::string_view name, std::uint32_t secs);
+/// Presses the timer at `now` (the wall clock when left out) and rewrites deck-timers.tsv in its
+/// folder; a failed write is ignored.
+void timer_press(Timers& timers, std::string_view action, std::string_view name, std::uint32_t secs,
+                 std::uint64_t now);
+void timer_press(Timers& timers, std::string_view action, std::string_view name, std::uint32_t secs);
 
 /// Marks the countdowns of `timer_secs` (the compiled timer lengths) that have run out and were not
 /// yet marked, rewrites deck-timers.tsv when any were, and returns their names in name order.
-std::vector<std::string> finish_due_timers(const std::map<std::string, std::uint32_t>& timer_secs,
+std::vector<std::string> finish_due_timers(Timers& timers, const std::map<std::string, std::uint32_t>& timer_secs,
                                            std::uint64_t now);
-std::vector<std::string> finish_due_timers(const std::map<std::string, std::uint32_t>& timer_secs);
+std::vector<std::string> finish_due_timers(Timers& timers, const std::map<std::string, std::uint32_t>& timer_secs);
 
 }  // namespace korrimand::actions

@@ -1,7 +1,7 @@
 #pragma once
-// Named on/off states that "toggle" tiles flip, kept for the whole process and in deck-toggles.tsv
-// (one "name\t1" or "name\t0" line per toggle ever flipped, in name order), written whole after
-// every flip. Thread-safe: one lock, held only for a lookup, a flip or the file's text.
+// Named on/off states that "toggle" tiles flip, kept by the daemon and in deck-toggles.tsv (one
+// "name\t1" or "name\t0" line per toggle ever flipped, in name order), written whole after every
+// flip.
 
 #include <filesystem>
 #include <map>
@@ -19,18 +19,19 @@ inline constexpr std::string_view toggles_file_name = "deck-toggles.tsv";
 [[nodiscard]] ToggleMap parse_toggles(std::string_view text);
 [[nodiscard]] std::string format_toggles(const ToggleMap& toggles);
 
-/// Replaces the process's toggles with those of deck-toggles.tsv in `data_folder` (none when the
-/// file is missing or unreadable).
-void load_toggles(const std::filesystem::path& data_folder);
+struct Toggles {
+  ToggleMap states;              ///< every toggle ever flipped
+  std::filesystem::path folder;  ///< the data folder that holds deck-toggles.tsv
+};
+
+/// The toggles of deck-toggles.tsv in `data_folder` (none when the file is missing or unreadable).
+[[nodiscard]] Toggles load_toggles(const std::filesystem::path& data_folder);
 
 /// On or off; a toggle never flipped is off.
-[[nodiscard]] bool toggle_state(std::string_view name);
+[[nodiscard]] bool toggle_state(const Toggles& toggles, std::string_view name);
 
-/// Every toggle ever flipped with its state.
-[[nodiscard]] ToggleMap all_toggles();
-
-/// Flips the toggle, rewrites deck-toggles.tsv in the data folder (a failed write is ignored: the
-/// state has changed all the same) and returns the new state.
-bool flip_toggle(std::string_view name);
+/// Flips the toggle, rewrites deck-toggles.tsv in its folder (a failed write is ignored: the state
+/// has changed all the same) and returns the new state.
+bool flip_toggle(Toggles& toggles, std::string_view name);
 
 }  // namespace korrimand::actions

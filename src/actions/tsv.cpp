@@ -1,5 +1,7 @@
 #include "actions/tsv.h"
 
+#include "platform/files.h"
+
 namespace korrimand::actions {
 namespace {
 
@@ -24,6 +26,13 @@ std::vector<std::vector<std::string_view>> tsv_lines(std::string_view text) {
     if (!line.empty()) lines.push_back(split_at(line, '\t'));
   }
   return lines;
+}
+
+void write_state_file(const std::filesystem::path& data_folder, std::string_view name, std::string_view text) {
+  if (data_folder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(data_folder, ignored);
+  (void)platform::replace_file(data_folder / name, text);
 }
 
 }  // namespace korrimand::actions

@@ -1,7 +1,9 @@
 #pragma once
-// The small tab-separated state files of the actions (toggles, timers): lines split into fields.
+// The small tab-separated state files of the actions (toggles, timers): lines split into fields, and
+// the whole file written.
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +18,10 @@ inline constexpr std::uint64_t state_file_limit = 1024 * 1024;
 
 /// The fields of each line of `text`: lines end at a line feed, fields are split at every tab.
 [[nodiscard]] std::vector<std::vector<std::string_view>> tsv_lines(std::string_view text);
+
+/// Replaces the file `name` in `data_folder` with `text`, making the folder again when it has gone;
+/// a failed write is ignored: the state has changed all the same. State that was never loaded from a
+/// folder (an empty one) is kept in memory alone.
+void write_state_file(const std::filesystem::path& data_folder, std::string_view name, std::string_view text);
 
 }  // namespace korrimand::actions

@@ -3,8 +3,6 @@
 #include <exception>
 #include <new>
 
-#include "actions/timers.h"
-#include "actions/toggles.h"
 #include "app/command_line.h"
 #include "app/verbs.h"
 #include "base/utf8_path.h"
@@ -34,8 +32,6 @@ void start_up() {
   platform::set_taskbar_identity("tamsell.Korrimand");
   const auto data_folder = data_dir();
   load_one_value_settings(data_folder);
-  actions::load_toggles(data_folder);
-  actions::load_timers(data_folder);
   provision_profiles_folder();
 }
 

@@ -45,7 +45,8 @@ Result<std::size_t> push_to_deck(link::Link& deck, const CompiledProfiles& compi
   const auto report = [](std::size_t number, std::size_t total, std::string_view path) {
     log_line(fmt::format("  [{}/{}] {}", number, total, path));
   };
-  return link::push_config(deck, compiled.config, compiled.lift, everything, data_dir(), report);
+  return link::push_config(deck, compiled.config, link::sync_look(std::nullopt, compiled.lift), everything, data_dir(),
+                           report);
 }
 
 Status sync_over_serial(const CompiledProfiles& compiled, bool everything) {

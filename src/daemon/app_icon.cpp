@@ -15,9 +15,8 @@ constexpr link::Rect icon_place{app_icon_x, app_icon_y, app_icon_size, app_icon_
 
 AppIconMaker entry_maker(const DaemonState& state, const Foreground& front) {
   return [&] {
-    return make_app_icon_entry(front_icon(front.image_path), front.process,
-                               screen_background(app_icon_x, app_icon_y, app_icon_size, app_icon_size),
-                               state.compiled.lift);
+    const auto under = screen_background(state.backdrop, app_icon_x, app_icon_y, app_icon_size, app_icon_size);
+    return make_app_icon_entry(front_icon(front.image_path), front.process, under, state.compiled.lift);
   };
 }
 
@@ -51,11 +50,6 @@ void app_icon_step(DaemonState& state, const std::optional<Foreground>& front) {
   if (link::upload_region(*state.link, icon_place, entry.picture, state.app_icon_cache, state.drawing_budget)) {
     state.icon_drawn = identity;
   }
-}
-
-void forget_app_icon(DaemonState& state) {
-  state.icon_drawn.reset();
-  state.app_icon_cache.reset();
 }
 
 }  // namespace korrimand::daemon

@@ -22,7 +22,4 @@ void read_application_colour(DaemonState& state, const std::optional<Foreground>
 /// the drawing budget allows.
 void app_icon_step(DaemonState& state, const std::optional<Foreground>& front);
 
-/// The deck drew over the icon's place, or the backdrop under it changed: it is drawn whole next time.
-void forget_app_icon(DaemonState& state);
-
 }  // namespace korrimand::daemon

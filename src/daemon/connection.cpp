@@ -2,11 +2,8 @@
 #include "daemon/connection.h"
 
 #include "firmware/carried_firmware.h"
-#include "daemon/app_icon.h"
-#include "daemon/dial.h"
-#include "daemon/live_tiles.h"
-#include "daemon/notices.h"
 #include "daemon/package_events.h"
+#include "daemon/redraw.h"
 #include "daemon/user_side.h"
 #include "home/data_dir.h"
 #include "home/device_record.h"
@@ -67,10 +64,7 @@ void welcome(DaemonState& state, link::Link found) {
   state.current_profile.reset();
   state.page_wait.reset();
   state.missed_ticks = 0;  // a new link gets its own ten ticks, whatever ended the last one
-  forget_card(state);
-  forget_dial(state);
-  forget_app_icon(state);
-  forget_live_tiles(state);
+  forget_after(state, DeckDrew::new_link);
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ Status run_daemon() {
   DaemonState state;
   state.compiled = std::move(*compiled);
   state.packages = std::move(packages);
+  state.actions = actions::load_action_state(data_dir());
   state.tray = outside->tray.get();
   state.reading_sources = platform::open_readings();
   state.media_sessions = platform::open_media_sessions();

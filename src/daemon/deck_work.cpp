@@ -2,10 +2,8 @@
 
 #include "base/text.h"
 #include "base/utf8_path.h"
-#include "daemon/app_icon.h"
 #include "daemon/connection.h"
-#include "daemon/dial.h"
-#include "daemon/live_tiles.h"
+#include "daemon/redraw.h"
 #include "daemon/user_side.h"
 #include "firmware/carried_firmware.h"
 #include "firmware/flash.h"
@@ -22,7 +20,8 @@ namespace {
 // Hand-off requests keep arriving while the line is busy; they are taken in on every file, so none
 // is lost or left waiting for the whole sync.
 Result<std::size_t> push(DaemonState& state, bool everything) {
-  return link::push_config(*state.link, state.compiled.config, state.compiled.lift, everything, data_dir(),
+  const auto look = link::sync_look(state.backdrop, state.compiled.lift);
+  return link::push_config(*state.link, state.compiled.config, look, everything, data_dir(),
                            [&](std::size_t, std::size_t, std::string_view) {
                              if (state.take_requests) state.take_requests();
                            });
@@ -73,15 +72,13 @@ void sync_step(DaemonState& state) {
   state.just_synced = true;
   state.current_profile.reset();
   state.last_palette.reset();  // the sync sent the built-in one without remembering it
-  forget_app_icon(state);
   refresh_tray_menu(state);
   if (!pushed) {
     report_sync_failure(state, pushed.error());
-    close_link(state);
+    close_link(state);  // the next link forgets what the deck shows
     return;
   }
-  forget_dial(state, std::chrono::seconds(1));  // the sync's check mark stands in the dial's place for a second
-  forget_live_tiles(state);
+  forget_after(state, DeckDrew::sync);
   log_line(fmt::format("synced {} icon(s)", *pushed));
   balloon(state, fmt::format("Synced {} icon(s)", *pushed), platform::BalloonIcon::info);
 }

@@ -26,16 +26,13 @@ Canvas draw_dial(const DaemonState& state) {
 void dial_step(DaemonState& state) {
   if (state.dial_held_until && Clock::now() < *state.dial_held_until) return;
   state.dial_held_until.reset();
-  if (!state.dial_face) state.dial_face = make_dial_face(screen_background(dial_x, dial_y, dial_size, dial_size));
+  if (!state.dial_face) {
+    state.dial_face = make_dial_face(screen_background(state.backdrop, dial_x, dial_y, dial_size, dial_size));
+  }
   const auto dial = draw_dial(state);
   const link::Rect place{dial_x, dial_y, dial_size, dial_size};
   (void)link::upload_region(*state.link, place, to_raw(dial, state.compiled.lift), state.dial_cache,
                             state.drawing_budget);  // a failed upload keeps the cache: sent again next tick
-}
-
-void forget_dial(DaemonState& state, Clock::duration hold) {
-  state.dial_cache.reset();
-  if (hold > Clock::duration::zero()) state.dial_held_until = Clock::now() + hold;
 }
 
 }  // namespace korrimand::daemon

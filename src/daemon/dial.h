@@ -10,8 +10,4 @@ namespace korrimand::daemon {
 /// The tick's part: draws the dial for now and sends what changed, unless the dial is held.
 void dial_step(DaemonState& state);
 
-/// The deck drew over the dial (a sync's mark, a reload): it is sent whole next time, not before
-/// `hold` has passed.
-void forget_dial(DaemonState& state, Clock::duration hold = Clock::duration::zero());
-
 }  // namespace korrimand::daemon

@@ -22,7 +22,7 @@ TimerView timer_view(const DaemonState& state, const TileSpec& tile) {
   const auto name = timer_name(tile);
   const auto& lengths = state.compiled.config.timer_secs;
   const auto length = lengths.find(name);
-  const auto timer = actions::timer_state(name);
+  const auto timer = actions::timer_state(state.actions.timers, name);
   return {length == lengths.end() ? 0 : length->second, actions::elapsed_seconds(timer, actions::unix_seconds_now()),
           timer.started != 0};
 }
@@ -113,14 +113,6 @@ void live_tiles_step(DaemonState& state) {
     }
     send_light(state, slot, face.light);
   }
-}
-
-void forget_live_tiles(DaemonState& state) {
-  state.tile_caches.clear();
-  state.tile_lights.clear();
-  state.resolution.reset();
-  state.resolved_tiles.clear();
-  state.pending_faces.clear();
 }
 
 }  // namespace korrimand::daemon

@@ -9,8 +9,4 @@ namespace korrimand::daemon {
 /// The tick's part: repaints the page's live tiles while the drawing budget lasts.
 void live_tiles_step(DaemonState& state);
 
-/// The deck drew the page whole (a page turn, a profile switch, a sync, a new link): every tile and
-/// its light are sent again, and the page's alternates are resolved afresh.
-void forget_live_tiles(DaemonState& state);
-
 }  // namespace korrimand::daemon

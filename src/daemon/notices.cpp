@@ -2,8 +2,8 @@
 
 #include "base/text.h"
 #include "context/foreground.h"
-#include "daemon/app_icon.h"
-#include "daemon/session.h"
+#include "daemon/redraw.h"
+#include "daemon/status_frame.h"
 #include "daemon/strip_accent.h"
 #include "home/data_dir.h"
 #include "home/log.h"
@@ -28,7 +28,8 @@ std::string fitted(std::string_view text, int limit) { return fit_label(trim(fol
 bool show_next(DaemonState& state) {
   const auto notice = state.notices.front();
   state.notices.pop_front();
-  const auto under = screen_background(notice_card_x, notice_card_y, notice_card_width, notice_card_height);
+  const auto under =
+      screen_background(state.backdrop, notice_card_x, notice_card_y, notice_card_width, notice_card_height);
   const auto card = draw_notice_card(under, state.accent.value_or(live_colour::slate), notice.source, notice.text);
   const auto raw = to_raw(card, state.compiled.lift);
   if (!link::upload_region(*state.link, card_place, raw, state.notice_card_cache, state.drawing_budget)) {
@@ -44,7 +45,7 @@ void take_down(DaemonState& state) {
   if (!send_accent_palette(state)) return;  // the card stays until the next tick
   state.notice_card_cache.reset();
   state.notice_until.reset();
-  forget_app_icon(state);  // drawn again after the card, with the rest of the strip
+  forget_after(state, DeckDrew::card_down);
   (void)send_fresh_status(state);  // a link that failed here fails the next tick's frame as well
 }
 
@@ -79,11 +80,6 @@ void notices_step(DaemonState& state) {
     return;
   }
   if (!state.notices.empty()) (void)show_next(state);
-}
-
-void forget_card(DaemonState& state) {
-  state.notice_until.reset();
-  state.notice_card_cache.reset();
 }
 
 }  // namespace korrimand::daemon

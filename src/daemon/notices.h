@@ -25,8 +25,4 @@ void notices_step(DaemonState& state);
 /// True while a card covers the strip (the status frame is then sent unchanged).
 [[nodiscard]] inline bool card_up(const DaemonState& state) { return state.notice_until.has_value(); }
 
-/// Forgets a card that is up, as after a profile switch or a reconnection: the deck has redrawn the
-/// strip itself.
-void forget_card(DaemonState& state);
-
 }  // namespace korrimand::daemon

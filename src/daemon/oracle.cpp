@@ -36,14 +36,14 @@ void record_application(std::string_view process) {
   usage::record_usage(data_dir(), usage::app_record(now_seconds(), process));
 }
 
-void run_oracle(const DaemonState& state, const std::optional<usage::Suggestion>& suggestion) {
+void run_oracle(DaemonState& state, const std::optional<usage::Suggestion>& suggestion) {
   const auto* profile = shown_profile(state);
   const auto* tile = profile && suggestion ? usage::tile_at(*profile, suggestion->place) : nullptr;
   if (tile == nullptr) {
     log_line("oracle has nothing to run yet");
     return;
   }
-  if (auto done = actions::run_pc_action(tile->tap); !done) {
+  if (auto done = actions::run_pc_action(tile->tap, state.actions); !done) {
     log_line(fmt::format("oracle press failed: {}", done.error()));
   }
 }

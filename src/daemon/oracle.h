@@ -24,6 +24,6 @@ void record_application(std::string_view process);
 
 /// An "oracle" tap: runs the own tap of the suggested tile (`suggestion`, as its tile showed it) when
 /// it is still in the profile shown.
-void run_oracle(const DaemonState& state, const std::optional<usage::Suggestion>& suggestion);
+void run_oracle(DaemonState& state, const std::optional<usage::Suggestion>& suggestion);
 
 }  // namespace korrimand::daemon

@@ -46,8 +46,8 @@ void run(DaemonState& state, const ActionSpec& action, const std::optional<usage
       toggle_pin(state.pinned);
       refresh_tray_menu(state);
       break;
-    case ActionType::timer: actions::timer_press(action.action, action.name, action.secs); break;
-    case ActionType::toggle: log_failure("toggle failed", actions::run_pc_action(action)); break;
+    case ActionType::timer: actions::timer_press(state.actions.timers, action.action, action.name, action.secs); break;
+    case ActionType::toggle: log_failure("toggle failed", actions::run_pc_action(action, state.actions)); break;
     case ActionType::oracle: run_oracle(state, suggestion); break;
     case ActionType::join_meeting: join_meeting(state); break;
     case ActionType::extension: log_failure("extension action failed", run_capability(state, action.action, true)); break;

@@ -1,7 +1,5 @@
 #include "daemon/session.h"
 
-#include "actions/timers.h"
-#include "actions/toggles.h"
 #include "context/foreground.h"
 #include "daemon/alternates.h"
 #include "daemon/app_icon.h"
@@ -13,6 +11,8 @@
 #include "daemon/now_playing.h"
 #include "daemon/package_events.h"
 #include "daemon/press.h"
+#include "daemon/redraw.h"
+#include "daemon/status_frame.h"
 #include "daemon/strip_accent.h"
 #include "daemon/user_side.h"
 #include "home/log.h"
@@ -21,15 +21,11 @@
 namespace korrimand::daemon {
 namespace {
 
-// A page the deck turned to by itself, or its answer after a sync, has been drawn whole: the strip's
-// pictures are sent whole again.
+// A page the deck turned to by itself, or its answer after a sync, has been drawn whole with the strip;
+// the answer to the daemon's own switch only the page, the strip forgotten at the switch.
 void page_reported(DaemonState& state, const link::Frame& frame) {
   if (const auto payload = frame.payload(); payload.size() >= 2) state.current_page = payload[1];
-  forget_live_tiles(state);
-  if (state.just_synced || !state.page_wait) {
-    forget_dial(state);
-    forget_app_icon(state);
-  }
+  forget_after(state, state.just_synced || !state.page_wait ? DeckDrew::page_turned : DeckDrew::switch_answered);
   state.page_wait.reset();
 }
 
@@ -44,10 +40,7 @@ void follow_foreground(DaemonState& state, const std::optional<Foreground>& fron
   const std::uint8_t show[] = {static_cast<std::uint8_t>(choice), 0};
   if (!link::send(*state.link, link::FrameType::show, show)) return;
   state.just_synced = false;
-  forget_card(state);
-  forget_dial(state);
-  forget_app_icon(state);
-  forget_live_tiles(state);
+  forget_after(state, DeckDrew::profile_switch);
   state.current_page = 0;
   state.page_wait = Clock::now() + std::chrono::seconds(3);
   state.current_profile = choice;
@@ -65,7 +58,7 @@ void sample_readings(DaemonState& state) {
 
 // The store holds what was read this tick: without reading sources only the toggles.
 void publish_state(DaemonState& state) {
-  const auto toggles = actions::all_toggles();
+  const auto& toggles = state.actions.toggles.states;
   if (state.reading_sources) {
     state.store = build_state_store(state.readings.fast, state.readings.slow, state.compiled.config.toggle_states, toggles);
   } else {
@@ -76,7 +69,7 @@ void publish_state(DaemonState& state) {
 }
 
 void announce_finished_timers(DaemonState& state) {
-  for (const auto& name : actions::finish_due_timers(state.compiled.config.timer_secs)) {
+  for (const auto& name : actions::finish_due_timers(state.actions.timers, state.compiled.config.timer_secs)) {
     notify(state, true, "Timer", fmt::format("{} finished", name.empty() ? "Timer" : name));
   }
 }
@@ -120,34 +113,6 @@ void announce_profile(DaemonState& state) {
   if (profile == nullptr) return;
   state.announced_profile = state.current_profile;
   raise_event(state, deck_changed_event(profile->name), true);
-}
-
-std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional<ReadingValues>& readings,
-                                       const platform::LocalTime& now, bool pinned, std::string_view title) {
-  std::vector<std::uint8_t> payload;
-  for (const Reading reading : bar) {
-    const auto encoded = readings ? encode_reading(reading, *readings) : unavailable_reading(reading);
-    payload.insert(payload.end(), encoded.begin(), encoded.end());
-  }
-  payload.push_back(static_cast<std::uint8_t>(now.hour));
-  payload.push_back(static_cast<std::uint8_t>(now.minute));
-  payload.push_back(pinned ? 1 : 0);
-  const auto date = strip_date_text(now.weekday, now.day, now.month).substr(0, link::strip_max_date);
-  payload.push_back(static_cast<std::uint8_t>(date.size()));
-  payload.insert(payload.end(), date.begin(), date.end());
-  const auto room = std::min(link::strip_max_title, link::strip_max_size - payload.size());
-  const auto shown = title.substr(0, room);
-  payload.insert(payload.end(), shown.begin(), shown.end());
-  return payload;
-}
-
-Status send_fresh_status(DaemonState& state) {
-  const auto readings = state.reading_sources
-                            ? std::optional(strip_values(state.readings.fast, state.readings.slow))
-                            : std::nullopt;
-  state.last_status_frame = status_frame(state.compiled.settings.bar, readings, state.tick_time, state.pinned,
-                                         state.foreground_title);
-  return link::send(*state.link, link::FrameType::strip, state.last_status_frame);
 }
 
 void reading_step(DaemonState& state) {

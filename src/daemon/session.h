@@ -2,15 +2,7 @@
 // The connected half of each pass: reading what the deck reports, and the once-a-second tick that
 // follows the program in front and keeps the strip's status fresh.
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
-
 #include "daemon/state.h"
-#include "platform/system.h"
-#include "profile/settings.h"
-#include "render/strip.h"
 
 namespace korrimand::daemon {
 
@@ -33,16 +25,7 @@ void announce_application(DaemonState& state);
 /// "deck.changed" raised once the profile shown is a real one.
 void announce_profile(DaemonState& state);
 
-/// Builds the status frame of now, remembers it as the last one built and sends it.
-[[nodiscard]] Status send_fresh_status(DaemonState& state);
-
 /// The pixel-run frames one tick may spend on pictures.
 inline constexpr int drawing_budget_per_tick = 150;
-
-/// The STRIP payload: the bar's four readings (all "--" until readings are measured), the local
-/// hour and minute, the pinned flag, the date text and the title cut to fit.
-[[nodiscard]] std::vector<std::uint8_t> status_frame(const StatusBar& bar, const std::optional<ReadingValues>& readings,
-                                                     const platform::LocalTime& now, bool pinned,
-                                                     std::string_view title);
 
 }  // namespace korrimand::daemon

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "actions/action_state.h"
 #include "base/channel.h"
 #include "base/version.h"
 #include "calendar/calendar_thread.h"
@@ -91,6 +92,9 @@ struct DaemonState {
   std::optional<Backdrop> backdrop;  ///< none when the profile names no screen
   std::optional<Rgb> accent;         ///< the strip accent in use; none until a profile is shown
   std::optional<std::array<std::uint16_t, palette_size>> last_palette;  ///< as the deck took it
+
+  // The toggles and timers that presses change, read from the data folder at start-up.
+  actions::ActionState actions;
 
   // The named values that conditions and widgets read, rebuilt every tick.
   StateStore store;

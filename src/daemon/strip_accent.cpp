@@ -1,7 +1,6 @@
 #include "daemon/strip_accent.h"
 
-#include "daemon/app_icon.h"
-#include "daemon/dial.h"
+#include "daemon/redraw.h"
 #include "home/log.h"
 #include "link/sync.h"
 #include "home/data_dir.h"
@@ -26,11 +25,6 @@ void show_backdrop(DaemonState& state, std::size_t profile) {
                               state.compiled.settings.grid.rows);
   if (!built) log_line(fmt::format("background: {}", built.error()));
   if (built && *built) state.backdrop = std::move(**built);
-  if (state.backdrop) {
-    set_current_screen(state.backdrop->canvas, state.backdrop->colour);
-  } else {
-    set_current_screen(std::nullopt, default_screen_colour);
-  }
 }
 
 Rgb applicable_accent(const DaemonState& state) {
@@ -51,8 +45,7 @@ void strip_accent_step(DaemonState& state) {
   const auto accent = applicable_accent(state);
   if (state.accent == accent) return;
   set_strip_accent(state, accent);
-  forget_dial(state);
-  forget_app_icon(state);
+  forget_after(state, DeckDrew::accent_change);
 }
 
 Status send_accent_palette(DaemonState& state) { return send_palette(state, state.accent.value_or(live_colour::slate)); }

@@ -1,6 +1,6 @@
 #pragma once
-// The look of the profile shown: its backdrop (the current screen that faces are drawn over), the
-// strip accent that follows it, and the palette the deck draws its strip in.
+// The look of the profile shown: its backdrop (the screen that faces and the strip's pictures are
+// drawn over), the strip accent that follows it, and the palette the deck draws its strip in.
 
 #include <cstddef>
 
@@ -8,8 +8,8 @@
 
 namespace korrimand::daemon {
 
-/// Builds the profile's backdrop and makes it the current screen; a backdrop that cannot be built
-/// is logged and the profile goes on without one.
+/// Builds the profile's backdrop into the state; a backdrop that cannot be built is logged and the
+/// profile goes on without one.
 void show_backdrop(DaemonState& state, std::size_t profile);
 
 /// The accent that applies now: the backdrop's own screen colour, else the colour of the program in

@@ -90,7 +90,7 @@ Status save_sync_cache(const std::filesystem::path& data_folder, const SyncCache
   return context(std::move(saved), "writing {}", utf8_of(path));
 }
 
-Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, int lift,
+Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, const SyncLook& look,
                          const SyncProgress& progress) {
   std::vector<const CompiledIcon*> changed;
   for (const auto& icon : config.icons) {
@@ -102,7 +102,7 @@ Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& ca
   for (std::size_t index = 0; index < changed.size(); ++index) {
     const std::size_t step = badge_steps * index / total;
     if (step != previous_step) {
-      (void)draw_sync_badge(link, static_cast<double>(index) / static_cast<double>(total), lift);
+      (void)draw_sync_badge(link, static_cast<double>(index) / static_cast<double>(total), look);
     }
     previous_step = step;
     const auto path = card::icon_card_path(changed[index]->id);
@@ -127,35 +127,35 @@ Status send_palette(Link& link, Rgb accent, int lift) {
 
 Status send_default_palette(Link& link, int lift) { return send_palette(link, live_colour::slate, lift); }
 
-Status begin_sync(Link& link, int lift) {
+Status begin_sync(Link& link, const SyncLook& look) {
   if (auto greeted = hello(link); !greeted) return std::unexpected(greeted.error());
   const bool reloading = send(link, FrameType::reload).has_value();
   // The badge is drawn while the deck reloads, so the line never waits for the drawing.
-  const auto badge = render_sync_badge(0.0, lift);
+  const auto badge = render_sync_badge(0.0, look);
   if (reloading) (void)wait_for(link, FrameType::showing, answer_time::showing_at_start);
-  if (auto palette = send_default_palette(link, lift); !palette) return palette;
+  if (auto palette = send_default_palette(link, look.lift); !palette) return palette;
   (void)blit(link, badge_x, badge_y, badge_size, badge_size, badge);
   return {};
 }
 
-void finish_sync(Link& link, int lift) {
+void finish_sync(Link& link, const SyncLook& look) {
   // Drawn while the deck redraws; sent only once the deck shows the new configuration.
-  const auto badge = render_sync_badge(std::nullopt, lift);
+  const auto badge = render_sync_badge(std::nullopt, look);
   if (wait_for(link, FrameType::showing, answer_time::showing_at_end)) {
     (void)blit(link, badge_x, badge_y, badge_size, badge_size, badge);
   }
 }
 
-Result<std::size_t> push_config(Link& link, const CompiledConfig& config, int lift, bool everything,
+Result<std::size_t> push_config(Link& link, const CompiledConfig& config, const SyncLook& look, bool everything,
                                 const std::filesystem::path& data_folder, const SyncProgress& progress) {
-  if (auto begun = begin_sync(link, lift); !begun) return std::unexpected(begun.error());
+  if (auto begun = begin_sync(link, look); !begun) return std::unexpected(begun.error());
   auto cache = everything ? SyncCache{} : load_sync_cache(data_folder);
-  auto pushed = sync(link, config, cache, lift, progress);
+  auto pushed = sync(link, config, cache, look, progress);
   // Faces already written stay remembered even when the sync failed part way.
   if (auto saved = save_sync_cache(data_folder, cache); !saved) {
     log_line(fmt::format("the sync cache was not saved ({}); the next sync rewrites every icon", saved.error()));
   }
-  if (pushed) finish_sync(link, lift);
+  if (pushed) finish_sync(link, look);
   return pushed;
 }
 

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "compile/compiled_config.h"
 #include "link/link.h"
+#include "link/sync_badge.h"
 #include "profile/profile_rules.h"
 
 namespace korrimand::link {
@@ -30,9 +31,9 @@ using SyncCache = std::map<std::uint16_t, std::uint32_t>;
 /// Called before each file: its number from 1, the number of files, its card path.
 using SyncProgress = std::function<void(std::size_t number, std::size_t total, std::string_view card_path)>;
 
-/// Writes what changed and updates the cache as files land, the badge lifted by `lift` as the faces
-/// are; returns the number of faces pushed.
-[[nodiscard]] Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, int lift,
+/// Writes what changed and updates the cache as files land, the badge drawn with `look`; returns the
+/// number of faces pushed.
+[[nodiscard]] Result<std::size_t> sync(Link& link, const CompiledConfig& config, SyncCache& cache, const SyncLook& look,
                                        const SyncProgress& progress);
 
 /// PALETTE with `accent` in place of the first colour, each colour lifted by `lift`.
@@ -43,19 +44,19 @@ using SyncProgress = std::function<void(std::size_t number, std::size_t total, s
 
 /// What comes before `sync` on a found link: HELLO again, RELOAD with its SHOWING awaited (the
 /// outcome ignored), the default palette, and the badge at 0 (a failure to draw it ignored), both
-/// lifted by `lift`.
-[[nodiscard]] Status begin_sync(Link& link, int lift);
+/// lifted by the look's lift.
+[[nodiscard]] Status begin_sync(Link& link, const SyncLook& look);
 
 /// The whole push on a found link: `begin_sync`, the faces that changed since deck-sync.json in
 /// `data_folder` (every face with `everything`), the cache saved whatever happened (a cache that
 /// cannot be saved is logged: the next sync rewrites every face), and `finish_sync` after a good
 /// push. Returns the number of faces pushed.
-[[nodiscard]] Result<std::size_t> push_config(Link& link, const CompiledConfig& config, int lift, bool everything,
-                                              const std::filesystem::path& data_folder,
+[[nodiscard]] Result<std::size_t> push_config(Link& link, const CompiledConfig& config, const SyncLook& look,
+                                              bool everything, const std::filesystem::path& data_folder,
                                               const SyncProgress& progress);
 
 /// What follows a good `sync`: waits for the deck to show the new configuration, then draws the
-/// finished badge, lifted by `lift`. Neither can fail the sync.
-void finish_sync(Link& link, int lift);
+/// finished badge. Neither can fail the sync.
+void finish_sync(Link& link, const SyncLook& look);
 
 }  // namespace korrimand::link

@@ -70,8 +70,12 @@ void paint_progress(Canvas& canvas, double progress) {
 
 }  // namespace
 
-RawBytes render_sync_badge(std::optional<double> progress, int lift) {
-  const Canvas background = screen_background(badge_x, badge_y, badge_size, badge_size);
+SyncLook sync_look(const std::optional<Backdrop>& backdrop, int lift) {
+  return {screen_background(backdrop, badge_x, badge_y, badge_size, badge_size), lift};
+}
+
+RawBytes render_sync_badge(std::optional<double> progress, const SyncLook& look) {
+  const Canvas& background = look.badge_under;
   Canvas canvas = make_canvas(big, big);
   for (int y = 0; y < big; ++y) {
     for (int x = 0; x < big; ++x) set_pixel(canvas, x, y, pixel_at(background, x / scale, y / scale));
@@ -91,11 +95,11 @@ RawBytes render_sync_badge(std::optional<double> progress, int lift) {
       if (std::hypot(x - 22.0, y - 22.0) > 22.3) set_pixel(badge, x, y, pixel_at(background, x, y));
     }
   }
-  return to_raw(badge, lift);
+  return to_raw(badge, look.lift);
 }
 
-Status draw_sync_badge(Link& link, std::optional<double> progress, int lift) {
-  const auto raw = render_sync_badge(progress, lift);
+Status draw_sync_badge(Link& link, std::optional<double> progress, const SyncLook& look) {
+  const auto raw = render_sync_badge(progress, look);
   return blit(link, badge_x, badge_y, badge_size, badge_size, raw);
 }
 

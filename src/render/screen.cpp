@@ -2,30 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
-#include <shared_mutex>
 
 #include "base/utf8_path.h"
 #include "render/resample.h"
 
 namespace korrimand {
-namespace {
-
-// The current screen: readers copy the pointer under the lock and cut outside it; a writer swaps in
-// a whole new screen, never touching one a reader still holds.
-struct CurrentScreen {
-  std::shared_mutex lock;
-  std::shared_ptr<const Canvas> canvas;
-  Rgb colour = default_screen_colour;
-};
-
-CurrentScreen& current_screen() {
-  static CurrentScreen screen;
-  return screen;
-}
-
-}  // namespace
 
 Result<Canvas> cover_fit(const Image& picture, int width, int height) {
   if (picture.width <= 0 || picture.height <= 0) return make_canvas(width, height);
@@ -95,26 +76,9 @@ Canvas empty_slot_face(const Backdrop& backdrop, int slot) {
   return face;
 }
 
-void set_current_screen(std::optional<Canvas> canvas, Rgb colour) {
-  std::shared_ptr<const Canvas> shared;
-  if (canvas) shared = std::make_shared<const Canvas>(std::move(*canvas));
-  CurrentScreen& screen = current_screen();
-  const std::unique_lock guard(screen.lock);
-  screen.canvas = std::move(shared);
-  screen.colour = colour;
-}
-
-Canvas screen_background(int x, int y, int width, int height) {
-  CurrentScreen& screen = current_screen();
-  std::shared_ptr<const Canvas> canvas;
-  Rgb colour;
-  {
-    const std::shared_lock guard(screen.lock);
-    canvas = screen.canvas;
-    colour = screen.colour;
-  }
-  if (!canvas) return make_canvas(width, height, colour);
-  return cut(*canvas, x, y, width, height);
+Canvas screen_background(const std::optional<Backdrop>& backdrop, int x, int y, int width, int height) {
+  if (!backdrop) return make_canvas(width, height, default_screen_colour);
+  return cut(backdrop->canvas, x, y, width, height);
 }
 
 }  // namespace korrimand

@@ -1,7 +1,7 @@
 #pragma once
 // Backdrops: a profile's `screen` made into a full-screen picture, cut into the pieces that tiles
-// are drawn over and into the faces of empty slots; and the current screen, the backdrop of the
-// profile the deck shows now, so faces painted at run time match what is around them.
+// are drawn over, into the faces of empty slots, and into what lies under the pictures painted at
+// run time, so they match what is around them.
 
 #include <filesystem>
 #include <optional>
@@ -60,11 +60,8 @@ inline constexpr double max_fitted_side = 1 << 28;
 /// The face of a slot without a tile face: its cut of the screen canvas inside a black gutter.
 [[nodiscard]] Canvas empty_slot_face(const Backdrop& backdrop, int slot);
 
-/// Replaces the current screen as a whole. Thread-safe.
-void set_current_screen(std::optional<Canvas> canvas, Rgb colour);
-
-/// The current screen cut to the rectangle, or the rectangle in the current screen colour when no
-/// screen canvas is set. Thread-safe.
-[[nodiscard]] Canvas screen_background(int x, int y, int width, int height);
+/// The backdrop cut to the rectangle, or the rectangle in the default screen colour without one (a
+/// profile that names no screen).
+[[nodiscard]] Canvas screen_background(const std::optional<Backdrop>& backdrop, int x, int y, int width, int height);
 
 }  // namespace korrimand

@@ -44,7 +44,8 @@ Status write_golden_card(link::Link& deck, const CompiledProfiles& golden) {
   const auto report = [](std::size_t number, std::size_t total, std::string_view path) {
     log_line(fmt::format("      [{}/{}] {}", number, total, path));
   };
-  auto written = link::push_config(deck, golden.config, golden.lift, true, data_dir(), report);
+  const auto look = link::sync_look(std::nullopt, golden.lift);
+  auto written = link::push_config(deck, golden.config, look, true, data_dir(), report);
   if (!written) return std::unexpected(written.error());
   log_line(fmt::format("      {} file(s)", golden.config.icons.size()));
   return {};

@@ -48,7 +48,8 @@ JobMessage push_to_deck(const CompiledConfig& config, int lift, bool everything,
   const auto progress = [&](std::size_t number, std::size_t total, std::string_view path) {
     reports.send(status_report(StatusKind::info, fmt::format("syncing... [{}/{}] {}", number, total, path)));
   };
-  auto pushed = link::push_config(*deck, config, lift, everything, data_folder, progress);
+  const auto look = link::sync_look(std::nullopt, lift);
+  auto pushed = link::push_config(*deck, config, look, everything, data_folder, progress);
   if (!pushed) return finished_report(StatusKind::error, fmt::format("sync failed: {}", pushed.error()));
   if (*pushed == 0) return finished_report(StatusKind::ok, "already up to date on the deck");
   return finished_report(StatusKind::ok, fmt::format("synced {} changed icon(s) to the deck", *pushed));

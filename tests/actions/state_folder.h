@@ -1,6 +1,6 @@
 #pragma once
-// A data folder of the test's own for the toggle and timer state, which is process-wide: each test
-// starts with none and leaves none behind.
+// A data folder of the test's own, with the toggle and timer state read from it: each test starts
+// with none.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "actions/timers.h"
-#include "actions/toggles.h"
+#include "actions/action_state.h"
 #include "support/environment.h"
 #include "support/scratch_dir.h"
 
@@ -20,14 +19,9 @@ class ActionStateTest : public ::testing::Test {
   void SetUp() override {
     appdata_ = environment("APPDATA");
     set_environment("APPDATA", scratch_.path().string());
-    actions::load_toggles(data_folder());
-    actions::load_timers(data_folder());
+    actions_ = actions::load_action_state(data_folder());
   }
-  void TearDown() override {
-    set_environment("APPDATA", appdata_);
-    actions::load_toggles(scratch_.path() / "none");
-    actions::load_timers(scratch_.path() / "none");
-  }
+  void TearDown() override { set_environment("APPDATA", appdata_); }
   [[nodiscard]] std::filesystem::path data_folder() const { return scratch_.path() / "Korrimand"; }
   [[nodiscard]] std::string data_file(std::string_view name) const {
     return scratch_.read(std::filesystem::path("Korrimand") / name);
@@ -35,6 +29,7 @@ class ActionStateTest : public ::testing::Test {
 
   ScratchDir scratch_;
   std::optional<std::string> appdata_;
+  actions::ActionState actions_;
 };
 
 }  // namespace korrimand::test

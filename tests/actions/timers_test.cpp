@@ -31,22 +31,22 @@ struct TimerStep {
   std::vector<std::string> finished;
 };
 
-void play_timer(const char* name, std::uint32_t secs, const std::vector<TimerStep>& steps) {
+void play_timer(Timers& timers, const char* name, std::uint32_t secs, const std::vector<TimerStep>& steps) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const auto& step = steps[i];
     std::vector<std::string> finished;
     if (step.action) {
-      timer_press(step.action, name, secs, step.at);
+      timer_press(timers, step.action, name, secs, step.at);
     } else {
-      finished = finish_due_timers(compiled_lengths, step.at);
+      finished = finish_due_timers(timers, compiled_lengths, step.at);
     }
-    EXPECT_EQ(timer_state(name), step.expected) << name << " step " << i;
+    EXPECT_EQ(timer_state(timers, name), step.expected) << name << " step " << i;
     EXPECT_EQ(finished, step.finished) << name << " step " << i;
   }
 }
 
 TEST_F(TimerFiles, CountdownPausesResumesFinishesOnceAndRestartsOnAPress) {
-  play_timer("tea", 60,
+  play_timer(actions_.timers, "tea", 60,
        {
            {timer_epoch, "start_stop", {0, timer_epoch, false}, {}},
            {timer_epoch + 20, "start_stop", {20, 0, false}, {}},      // paused after 20 s
@@ -61,7 +61,7 @@ TEST_F(TimerFiles, CountdownPausesResumesFinishesOnceAndRestartsOnAPress) {
 }
 
 TEST_F(TimerFiles, StopwatchNeverFinishesAndAPressPausesOrResumesIt) {
-  play_timer("watch", 0,
+  play_timer(actions_.timers, "watch", 0,
        {
            {timer_epoch, "start_stop", {0, timer_epoch, false}, {}},
            {timer_epoch + 100000, nullptr, {0, timer_epoch, false}, {}},
@@ -73,7 +73,7 @@ TEST_F(TimerFiles, StopwatchNeverFinishesAndAPressPausesOrResumesIt) {
 }
 
 TEST_F(TimerFiles, ResetClearsAFinishedCountdownAndAPauseKeepsTheFlag) {
-  play_timer("tea", 60,
+  play_timer(actions_.timers, "tea", 60,
        {
            {timer_epoch, "start_stop", {0, timer_epoch, false}, {}},
            {timer_epoch + 60, nullptr, {0, timer_epoch, true}, {"tea"}},
@@ -84,29 +84,28 @@ TEST_F(TimerFiles, ResetClearsAFinishedCountdownAndAPauseKeepsTheFlag) {
 }
 
 TEST_F(TimerFiles, OnlyCompiledCountdownsFinishInNameOrder) {
-  timer_press("start_stop", "zulu", 5, timer_epoch);
-  timer_press("start_stop", "alpha", 5, timer_epoch);
-  timer_press("start_stop", "not compiled_lengths", 5, timer_epoch);
+  timer_press(actions_.timers, "start_stop", "zulu", 5, timer_epoch);
+  timer_press(actions_.timers, "start_stop", "alpha", 5, timer_epoch);
+  timer_press(actions_.timers, "start_stop", "not compiled_lengths", 5, timer_epoch);
   const std::map<std::string, std::uint32_t> lengths{{"zulu", 5}, {"alpha", 5}, {"never pressed", 1}};
-  EXPECT_EQ(finish_due_timers(lengths, timer_epoch + 5), (std::vector<std::string>{"alpha", "zulu"}));
-  EXPECT_FALSE(timer_state("not compiled_lengths").finished);
+  EXPECT_EQ(finish_due_timers(actions_.timers, lengths, timer_epoch + 5), (std::vector<std::string>{"alpha", "zulu"}));
+  EXPECT_FALSE(timer_state(actions_.timers, "not compiled_lengths").finished);
 }
 
 TEST_F(TimerFiles, EveryChangeRewritesTheFileWhichLoadsBack) {
-  timer_press("start_stop", "tea", 60, timer_epoch);
+  timer_press(actions_.timers, "start_stop", "tea", 60, timer_epoch);
   EXPECT_EQ(data_file("deck-timers.tsv"), fmt::format("tea\t0\t{}\t0\n", timer_epoch));
-  timer_press("start_stop", "b\xC3\xA9", 0, timer_epoch + 1);
-  timer_press("start_stop", "b\xC3\xA9", 0, timer_epoch + 4);
-  ASSERT_EQ(finish_due_timers(compiled_lengths, timer_epoch + 60), std::vector<std::string>{"tea"});
+  timer_press(actions_.timers, "start_stop", "b\xC3\xA9", 0, timer_epoch + 1);
+  timer_press(actions_.timers, "start_stop", "b\xC3\xA9", 0, timer_epoch + 4);
+  ASSERT_EQ(finish_due_timers(actions_.timers, compiled_lengths, timer_epoch + 60), std::vector<std::string>{"tea"});
   EXPECT_EQ(data_file("deck-timers.tsv"), fmt::format("b\xC3\xA9\t3\t0\t0\ntea\t0\t{}\t1\n", timer_epoch));
 
-  load_timers(scratch_.path() / "elsewhere");
-  EXPECT_EQ(timer_state("tea"), TimerState{});
-  load_timers(data_folder());
-  EXPECT_EQ(timer_state("tea"), (TimerState{0, timer_epoch, true}));
-  EXPECT_EQ(timer_state("b\xC3\xA9"), (TimerState{3, 0, false}));
+  EXPECT_EQ(timer_state(load_timers(scratch_.path() / "elsewhere"), "tea"), TimerState{});
+  auto loaded = load_timers(data_folder());
+  EXPECT_EQ(timer_state(loaded, "tea"), (TimerState{0, timer_epoch, true}));
+  EXPECT_EQ(timer_state(loaded, "b\xC3\xA9"), (TimerState{3, 0, false}));
   // Finished before the restart: no second notice.
-  EXPECT_TRUE(finish_due_timers(compiled_lengths, timer_epoch + 61).empty());
+  EXPECT_TRUE(finish_due_timers(loaded, compiled_lengths, timer_epoch + 61).empty());
 }
 
 TEST(TimerFile, ReaderSkipsMalformedLinesAndWriterRoundTrips) {

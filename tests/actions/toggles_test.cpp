@@ -17,36 +17,35 @@ using test::sequence_action;
 using test::toggle_action;
 
 TEST_F(ToggleFiles, FirstFlipTurnsOnRunsOnAndIsWrittenDown) {
-  EXPECT_FALSE(toggle_state("lamp"));
+  EXPECT_FALSE(toggle_state(actions_.toggles, "lamp"));
   // The branches are toggles of their own, so what ran shows in their states.
   const auto lamp = toggle_action("lamp", toggle_action("ran on"), toggle_action("ran off"));
-  ASSERT_TRUE(run_pc_action(lamp));
-  EXPECT_TRUE(toggle_state("lamp"));
-  EXPECT_TRUE(toggle_state("ran on"));
-  EXPECT_FALSE(toggle_state("ran off"));
+  ASSERT_TRUE(run_pc_action(lamp, actions_));
+  EXPECT_TRUE(toggle_state(actions_.toggles, "lamp"));
+  EXPECT_TRUE(toggle_state(actions_.toggles, "ran on"));
+  EXPECT_FALSE(toggle_state(actions_.toggles, "ran off"));
   EXPECT_EQ(data_file("deck-toggles.tsv"), "lamp\t1\nran on\t1\n");
 
-  ASSERT_TRUE(run_pc_action(lamp));
-  EXPECT_FALSE(toggle_state("lamp"));
-  EXPECT_TRUE(toggle_state("ran off"));
+  ASSERT_TRUE(run_pc_action(lamp, actions_));
+  EXPECT_FALSE(toggle_state(actions_.toggles, "lamp"));
+  EXPECT_TRUE(toggle_state(actions_.toggles, "ran off"));
   EXPECT_EQ(data_file("deck-toggles.tsv"), "lamp\t0\nran off\t1\nran on\t1\n");
 
-  load_toggles(scratch_.path() / "elsewhere");
-  EXPECT_FALSE(toggle_state("ran on"));
-  load_toggles(data_folder());
-  EXPECT_TRUE(toggle_state("ran on"));
-  EXPECT_FALSE(toggle_state("lamp"));
+  EXPECT_FALSE(toggle_state(load_toggles(scratch_.path() / "elsewhere"), "ran on"));
+  const auto loaded = load_toggles(data_folder());
+  EXPECT_TRUE(toggle_state(loaded, "ran on"));
+  EXPECT_FALSE(toggle_state(loaded, "lamp"));
 }
 
 TEST_F(ToggleFiles, AFailingBranchIsTheToggleErrorAndTheFlipStays) {
   const auto flaky = toggle_action("flaky", launch_action("korrimand-no-such-program", ""), {});
-  const auto ran = run_pc_action(flaky);
+  const auto ran = run_pc_action(flaky, actions_);
   ASSERT_FALSE(ran);
   EXPECT_TRUE(ran.error().render().starts_with("starting korrimand-no-such-program: ")) << ran.error().render();
-  EXPECT_TRUE(toggle_state("flaky"));
+  EXPECT_TRUE(toggle_state(actions_.toggles, "flaky"));
   // Off has no branch: nothing to fail.
-  EXPECT_TRUE(run_pc_action(flaky));
-  EXPECT_FALSE(toggle_state("flaky"));
+  EXPECT_TRUE(run_pc_action(flaky, actions_));
+  EXPECT_FALSE(toggle_state(actions_.toggles, "flaky"));
 }
 
 TEST_F(ToggleFiles, ASequenceStopsAtItsFirstFailingStep) {
@@ -54,13 +53,13 @@ TEST_F(ToggleFiles, ASequenceStopsAtItsFirstFailingStep) {
   pause.ms = 1;
   const auto steps = sequence_action({toggle_action("first"), pause, sequence_action({toggle_action("nested")}),
                                launch_action("korrimand-no-such-program", ""), toggle_action("after")});
-  const auto ran = run_pc_action(steps);
+  const auto ran = run_pc_action(steps, actions_);
   ASSERT_FALSE(ran);
   EXPECT_TRUE(ran.error().render().starts_with("starting korrimand-no-such-program: ")) << ran.error().render();
-  EXPECT_TRUE(toggle_state("first"));
-  EXPECT_TRUE(toggle_state("nested"));
-  EXPECT_FALSE(toggle_state("after"));
-  EXPECT_TRUE(run_pc_action(sequence_action({})));
+  EXPECT_TRUE(toggle_state(actions_.toggles, "first"));
+  EXPECT_TRUE(toggle_state(actions_.toggles, "nested"));
+  EXPECT_FALSE(toggle_state(actions_.toggles, "after"));
+  EXPECT_TRUE(run_pc_action(sequence_action({}), actions_));
 }
 
 TEST_F(ToggleFiles, RunActionLeavesTogglesTimersAndSequencesToOthers) {
@@ -73,10 +72,10 @@ TEST_F(ToggleFiles, RunActionLeavesTogglesTimersAndSequencesToOthers) {
                              ActionSpec{.type = ActionType::goto_page}, ActionSpec{.type = ActionType::delay}}) {
     EXPECT_TRUE(run_action(action)) << action_type_name(action.type);
   }
-  EXPECT_TRUE(run_pc_action(timer));
-  EXPECT_FALSE(toggle_state("lamp"));
-  EXPECT_FALSE(toggle_state("inner"));
-  EXPECT_EQ(timer_state("tea"), TimerState{});
+  EXPECT_TRUE(run_pc_action(timer, actions_));
+  EXPECT_FALSE(toggle_state(actions_.toggles, "lamp"));
+  EXPECT_FALSE(toggle_state(actions_.toggles, "inner"));
+  EXPECT_EQ(timer_state(actions_.timers, "tea"), TimerState{});
 }
 
 TEST(ToggleFile, ReaderSkipsLinesWithoutTwoFields) {

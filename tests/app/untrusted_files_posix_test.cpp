@@ -127,14 +127,12 @@ const std::vector<Reader>& readers() {
        constant("off")},
       {"toggles", "deck-toggles.tsv", actions::state_file_limit,
        [](const fs::path& data) {
-         actions::load_toggles(data);
-         return std::to_string(actions::all_toggles().size());
+         return std::to_string(actions::load_toggles(data).states.size());
        },
        constant("0")},
       {"timers", "deck-timers.tsv", actions::state_file_limit,
        [](const fs::path& data) {
-         actions::load_timers(data);
-         return std::to_string(actions::timer_state("watch").accumulated);
+         return std::to_string(actions::timer_state(actions::load_timers(data), "watch").accumulated);
        },
        constant("0")},
       {"usage_record", "deck-usage.tsv", usage::usage_log_read_limit,

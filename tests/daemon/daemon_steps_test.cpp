@@ -8,6 +8,7 @@
 #include "daemon/connection.h"
 #include "daemon/daemon.h"
 #include "daemon/session.h"
+#include "daemon/status_frame.h"
 #include "daemon/user_side.h"
 #include "home/data_dir.h"
 #include "home/device_record.h"

@@ -1,8 +1,5 @@
 #include "render/screen.h"
 
-#include <atomic>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "picture/test_pictures.h"
@@ -120,35 +117,14 @@ TEST(Backdrop, CoverFitOfAnExtremeShapeMakesOnlyTheScreen) {
   EXPECT_EQ(refused.error().render(), "a picture of 1x1000000 pixels is too narrow to cover the screen");
 }
 
-TEST(CurrentScreen, CutsTheCanvasOrFillsTheColour) {
-  set_current_screen(std::nullopt, teal);
-  expect_all(screen_background(274, 194, 44, 44), 0, 0, 44, 44, teal);
-  Canvas screen = make_canvas(320, 240, black);
-  fill_rect(screen, 274, 194, 44, 44, {1, 2, 3});
-  set_current_screen(screen, teal);
-  const Canvas badge = screen_background(274, 194, 44, 44);
+TEST(ScreenBackground, CutsTheBackdropOrFillsTheDefaultColour) {
+  expect_all(screen_background(std::nullopt, 274, 194, 44, 44), 0, 0, 44, 44, default_screen_colour);
+  Backdrop backdrop = make_backdrop(teal, true, nullptr, 0, 4, 3).value();
+  fill_rect(backdrop.canvas, 274, 194, 44, 44, {1, 2, 3});
+  const Canvas badge = screen_background(backdrop, 274, 194, 44, 44);
   ASSERT_EQ(badge.width, 44);
   expect_all(badge, 0, 0, 44, 44, {1, 2, 3});
-  set_current_screen(std::nullopt, default_screen_colour);
-  expect_all(screen_background(0, 0, 4, 4), 0, 0, 4, 4, default_screen_colour);
-}
-
-// Readers see one whole screen or the other, never a mix, while a writer keeps replacing it.
-TEST(CurrentScreen, ReadersNeverSeeAHalfReplacedScreen) {
-  const Rgb first{10, 10, 10};
-  const Rgb second{200, 200, 200};
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    for (int i = 0; i < 200; ++i) set_current_screen(make_canvas(320, 240, i % 2 ? first : second), i % 2 ? first : second);
-    done = true;
-  });
-  while (!done) {
-    const Canvas piece = screen_background(0, 0, 320, 240);
-    const Rgb corner = pixel_at(piece, 0, 0);
-    ASSERT_EQ(pixel_at(piece, 319, 239), corner);
-  }
-  writer.join();
-  set_current_screen(std::nullopt, default_screen_colour);
+  expect_all(screen_background(backdrop, 0, 0, 4, 4), 0, 0, 4, 4, teal);
 }
 
 TEST(BuildBackdrop, NothingColourPictureAndErrors) {
