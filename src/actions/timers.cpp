@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "actions/tsv.h"
+#include "base/clock.h"
 #include "base/text.h"
 #include "platform/files.h"
 
@@ -61,12 +62,6 @@ std::string format_timers(const TimerMap& map) {
   return text;
 }
 
-std::uint64_t unix_seconds_now() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
-}
-
 Timers load_timers(const std::filesystem::path& data_folder) {
   const auto text = platform::read_file(data_folder / timers_file_name, state_file_limit);
   return {text ? parse_timers(*text) : TimerMap{}, data_folder};
@@ -85,7 +80,7 @@ void timer_press(Timers& timers, std::string_view action, std::string_view name,
 }
 
 void timer_press(Timers& timers, std::string_view action, std::string_view name, std::uint32_t secs) {
-  timer_press(timers, action, name, secs, unix_seconds_now());
+  timer_press(timers, action, name, secs, static_cast<std::uint64_t>(unix_seconds_now()));
 }
 
 std::vector<std::string> finish_due_timers(Timers& timers, const std::map<std::string, std::uint32_t>& timer_secs,
@@ -103,7 +98,7 @@ std::vector<std::string> finish_due_timers(Timers& timers, const std::map<std::s
 }
 
 std::vector<std::string> finish_due_timers(Timers& timers, const std::map<std::string, std::uint32_t>& timer_secs) {
-  return finish_due_timers(timers, timer_secs, unix_seconds_now());
+  return finish_due_timers(timers, timer_secs, static_cast<std::uint64_t>(unix_seconds_now()));
 }
 
 }  // namespace korrimand::actions

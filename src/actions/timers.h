@@ -39,9 +39,6 @@ inline constexpr std::string_view timers_file_name = "deck-timers.tsv";
 [[nodiscard]] TimerMap parse_timers(std::string_view text);
 [[nodiscard]] std::string format_timers(const TimerMap& timers);
 
-/// The wall clock in Unix seconds.
-[[nodiscard]] std::uint64_t unix_seconds_now();
-
 struct Timers {
   TimerMap states;               ///< every timer ever pressed
   std::filesystem::path folder;  ///< the data folder that holds deck-timers.tsv

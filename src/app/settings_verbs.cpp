@@ -1,8 +1,8 @@
 // The verbs that show and switch the one-value settings: brightness and the usage log.
 
 #include <algorithm>
-#include <chrono>
 
+#include "base/clock.h"
 #include "home/daemon_requests.h"
 #include "app/verbs.h"
 #include "base/text.h"
@@ -35,10 +35,6 @@ void show_usage_log_state() {
   log_line("records which tile you pressed and which app was in front. Never the window");
   log_line("title, and it never leaves this machine. `korrimand usage on|off`");
   log_line("`korrimand usage top <profile>` shows what it has learned");
-}
-
-std::int64_t unix_seconds_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // The report for one profile, from the usage log named after it or else the data folder's. A name no

@@ -2,14 +2,11 @@
 
 #include "calendar/feed.h"
 #include "home/log.h"
+#include "base/clock.h"
 #include "platform/system.h"
 
 namespace korrimand::calendar {
 namespace {
-
-std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 std::int64_t pc_offset(std::int64_t wall) { return platform::local_offset_at(wall); }
 
@@ -59,7 +56,7 @@ std::optional<MeetingState> calendar_pass(CalendarWatch& watch, const std::files
 void calendar_thread(std::filesystem::path data_folder, Sender<MeetingState> sender) {
   CalendarWatch watch;
   do {
-    if (auto changed = calendar_pass(watch, data_folder, unix_now()); changed && !sender.send(std::move(*changed))) {
+    if (auto changed = calendar_pass(watch, data_folder, unix_seconds_now()); changed && !sender.send(std::move(*changed))) {
       return;
     }
   } while (!sender.wait_for_close(look_interval));

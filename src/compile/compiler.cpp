@@ -99,11 +99,11 @@ Status check_alternates(const TileSpec& tile, const std::string& profile, const 
         "resting action.",
         context);
   }
-  for (const auto& variant : tile.when) {
-    if (auto shape = check_condition_shape(variant.cond); !shape) return fail(wrap(shape.error(), context));
-    if (!variant.tap) continue;
+  for (const auto& alternate : tile.when) {
+    if (auto shape = check_condition_shape(alternate.cond); !shape) return fail(wrap(shape.error(), context));
+    if (!alternate.tap) continue;
     ActionTables scratch;  // an alternate's tap never takes an id of the card's tables
-    auto code = encode_action(*variant.tap, scratch, translate);
+    auto code = encode_action(*alternate.tap, scratch, translate);
     if (!code) return std::unexpected(code.error());
     if (!swappable(*code)) {
       return fail("{} has an alternate whose tap runs on the device. Only actions the daemon runs can be swapped at all.",

@@ -41,8 +41,8 @@ void for_each_nested_action(const ActionSpec& action, const std::function<void(c
 void for_each_tile_action(const TileSpec& tile, const std::function<void(const ActionSpec&)>& visit) {
   for_each_nested_action(tile.tap, visit);
   for_each_nested_action(tile.hold, visit);
-  for (const auto& variant : tile.when) {
-    if (variant.tap) for_each_nested_action(*variant.tap, visit);
+  for (const auto& alternate : tile.when) {
+    if (alternate.tap) for_each_nested_action(*alternate.tap, visit);
   }
 }
 
@@ -108,7 +108,7 @@ Status check_repeats(const TileSpec& tile, const std::string& profile) {
   const bool taps_are_chords =
       tile.tap.type == ActionType::key &&
       std::all_of(tile.when.begin(), tile.when.end(),
-                  [](const Variant& variant) { return !variant.tap || variant.tap->type == ActionType::key; });
+                  [](const Variant& alternate) { return !alternate.tap || alternate.tap->type == ActionType::key; });
   if (!taps_are_chords) {
     return fail("{} holds to repeat, but its tap is not a key chord - only a chord can be held down, and the deck "
                 "would press nothing",

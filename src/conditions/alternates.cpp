@@ -22,10 +22,10 @@ Resolution resolve_page(const Page& page, const CondContext& context, int slots)
 TileSpec resolved_tile(const TileSpec& tile, std::optional<std::size_t> alternate) {
   TileSpec resolved = tile;
   if (!alternate || *alternate >= tile.when.size()) return resolved;
-  const auto& variant = tile.when[*alternate];
-  if (variant.label) resolved.label = *variant.label;
-  if (variant.bg) resolved.bg = *variant.bg;
-  if (variant.tap) resolved.tap = *variant.tap;
+  const auto& chosen = tile.when[*alternate];
+  if (chosen.label) resolved.label = *chosen.label;
+  if (chosen.bg) resolved.bg = *chosen.bg;
+  if (chosen.tap) resolved.tap = *chosen.tap;
   return resolved;
 }
 

@@ -1,6 +1,6 @@
 #include "daemon/alternates.h"
 
-#include "actions/timers.h"
+#include "base/clock.h"
 #include "conditions/alternates.h"
 #include "home/data_dir.h"
 #include "home/log.h"
@@ -31,7 +31,7 @@ CondContext cond_context(const DaemonState& state) {
   CondContext context;
   if (state.meeting) {
     context.meeting_known = true;
-    context.seconds_to_meeting = state.meeting->start - static_cast<std::int64_t>(actions::unix_seconds_now());
+    context.seconds_to_meeting = state.meeting->start - unix_seconds_now();
   }
   context.title = state.foreground_title;
   context.process = state.foreground_process;

@@ -4,7 +4,7 @@
 #include "firmware/carried_firmware.h"
 #include "daemon/package_events.h"
 #include "daemon/redraw.h"
-#include "daemon/user_side.h"
+#include "daemon/tray.h"
 #include "home/data_dir.h"
 #include "home/device_record.h"
 #include "home/log.h"

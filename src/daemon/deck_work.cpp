@@ -4,7 +4,7 @@
 #include "base/utf8_path.h"
 #include "daemon/connection.h"
 #include "daemon/redraw.h"
-#include "daemon/user_side.h"
+#include "daemon/tray.h"
 #include "firmware/carried_firmware.h"
 #include "firmware/flash.h"
 #include "home/data_dir.h"

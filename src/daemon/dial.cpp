@@ -1,6 +1,6 @@
 #include "daemon/dial.h"
 
-#include "actions/timers.h"
+#include "base/clock.h"
 #include "platform/system.h"
 #include "render/dial.h"
 #include "render/raw.h"
@@ -11,7 +11,7 @@ namespace {
 
 // The ring counts down to the next meeting and through it; the clock shows at other times.
 Canvas draw_dial(const DaemonState& state) {
-  const auto unix_now = static_cast<std::int64_t>(actions::unix_seconds_now());
+  const auto unix_now = unix_seconds_now();
   if (state.meeting) {
     if (const auto ring = meeting_ring(state.meeting->start, state.meeting->end, unix_now)) {
       return draw_ring_dial(*state.dial_face, *ring);

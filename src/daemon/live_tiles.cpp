@@ -1,6 +1,7 @@
 #include "daemon/live_tiles.h"
 
 #include "actions/timers.h"
+#include "base/clock.h"
 #include "daemon/meeting.h"
 #include "home/one_value_settings.h"
 #include "link/frame_format.h"
@@ -23,7 +24,7 @@ TimerView timer_view(const DaemonState& state, const TileSpec& tile) {
   const auto& lengths = state.compiled.config.timer_secs;
   const auto length = lengths.find(name);
   const auto timer = actions::timer_state(state.actions.timers, name);
-  return {length == lengths.end() ? 0 : length->second, actions::elapsed_seconds(timer, actions::unix_seconds_now()),
+  return {length == lengths.end() ? 0 : length->second, actions::elapsed_seconds(timer, static_cast<std::uint64_t>(unix_seconds_now())),
           timer.started != 0};
 }
 
@@ -73,7 +74,7 @@ LiveFacePicture draw_face(const DaemonState& state, const TileSpec& tile, const 
       return draw_disk_face(base, DiskView{fast.disk_busy, fast.disk_read, fast.disk_write});
     }
     case LiveKind::meeting:
-      return draw_meeting_face(base, meeting_view(state, static_cast<std::int64_t>(actions::unix_seconds_now())));
+      return draw_meeting_face(base, meeting_view(state, unix_seconds_now()));
     case LiveKind::oracle:
       return draw_oracle_face(base, state.suggestion ? std::optional(state.suggestion->label) : std::nullopt);
     case LiveKind::widget: return draw_widget_face(base, widget_view(state, tile.live->widget));

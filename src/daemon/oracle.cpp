@@ -1,14 +1,12 @@
 #include "daemon/oracle.h"
 
 #include "actions/runners.h"
-#include "actions/timers.h"
+#include "base/clock.h"
 #include "home/data_dir.h"
 #include "home/log.h"
 
 namespace korrimand::daemon {
 namespace {
-
-std::int64_t now_seconds() { return static_cast<std::int64_t>(actions::unix_seconds_now()); }
 
 bool oracle_tap(const DaemonState& state, int slot, bool hold) {
   const auto& shown = state.resolved_tiles;
@@ -22,18 +20,18 @@ usage::TilePlace record_press(const DaemonState& state, int slot, bool hold) {
   auto place = usage::TilePlace{static_cast<std::uint8_t>(state.current_page), static_cast<std::uint8_t>(slot)};
   if (state.suggestion && oracle_tap(state, slot, hold)) place = state.suggestion->place;
   const auto* profile = shown_profile(state);
-  usage::record_usage(data_dir(), usage::press_record(now_seconds(), profile ? profile->name : std::string(),
+  usage::record_usage(data_dir(), usage::press_record(unix_seconds_now(), profile ? profile->name : std::string(),
                                                       place.page, place.tile, hold));
   return place;
 }
 
 void refresh_suggestion(DaemonState& state, std::optional<usage::TilePlace> last) {
   const auto* profile = shown_profile(state);
-  state.suggestion = profile ? usage::suggest_from_file(data_dir(), *profile, last, now_seconds()) : std::nullopt;
+  state.suggestion = profile ? usage::suggest_from_file(data_dir(), *profile, last, unix_seconds_now()) : std::nullopt;
 }
 
 void record_application(std::string_view process) {
-  usage::record_usage(data_dir(), usage::app_record(now_seconds(), process));
+  usage::record_usage(data_dir(), usage::app_record(unix_seconds_now(), process));
 }
 
 void run_oracle(DaemonState& state, const std::optional<usage::Suggestion>& suggestion) {

@@ -5,7 +5,7 @@
 #include "context/foreground.h"
 #include "daemon/oracle.h"
 #include "daemon/package_events.h"
-#include "daemon/user_side.h"
+#include "daemon/tray.h"
 #include "home/log.h"
 
 namespace korrimand::daemon {

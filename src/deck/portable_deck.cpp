@@ -147,8 +147,8 @@ std::vector<std::string> packages_used(const Profile& profile) {
     for (const TileSpec& tile : page) {
       add_packages_of(tile.tap, packages);
       add_packages_of(tile.hold, packages);
-      for (const Variant& variant : tile.when) {
-        if (variant.tap) add_packages_of(*variant.tap, packages);
+      for (const Variant& alternate : tile.when) {
+        if (alternate.tap) add_packages_of(*alternate.tap, packages);
       }
       if (tile.live && tile.live->kind == LiveKind::widget) add_package_of(tile.live->widget, packages);
     }

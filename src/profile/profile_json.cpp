@@ -210,16 +210,16 @@ Result<ScreenSpec> read_screen(const JsonValue& value) {
   return done(fields, std::move(screen));
 }
 
-Result<Variant> read_variant(const JsonValue& value) {
+Result<Variant> read_alternate(const JsonValue& value) {
   auto object = JsonObject::open(value, "an alternate");
   if (!object) return fail(std::move(object.error()));
-  Variant variant;
+  Variant alternate;
   JsonFields fields(*object);
-  fields.required("cond", variant.cond, read_cond)
-      .optional("label", variant.label, json_string)
-      .optional("bg", variant.bg, json_string)
-      .optional("tap", variant.tap, read_action);
-  return done(fields, std::move(variant));
+  fields.required("cond", alternate.cond, read_cond)
+      .optional("label", alternate.label, json_string)
+      .optional("bg", alternate.bg, json_string)
+      .optional("tap", alternate.tap, read_action);
+  return done(fields, std::move(alternate));
 }
 
 // Writes a text key only when it holds something.
@@ -240,12 +240,12 @@ ordered_json screen_json(const ScreenSpec& screen) {
   return out;
 }
 
-ordered_json variant_json(const Variant& variant) {
+ordered_json alternate_json(const Variant& alternate) {
   ordered_json out = ordered_json::object();
-  out["cond"] = cond_json(variant.cond);
-  if (variant.label) out["label"] = *variant.label;
-  if (variant.bg) out["bg"] = *variant.bg;
-  if (variant.tap) out["tap"] = action_json(*variant.tap);
+  out["cond"] = cond_json(alternate.cond);
+  if (alternate.label) out["label"] = *alternate.label;
+  if (alternate.bg) out["bg"] = *alternate.bg;
+  if (alternate.tap) out["tap"] = action_json(*alternate.tap);
   return out;
 }
 
@@ -310,7 +310,7 @@ Result<TileSpec> read_tile(const JsonValue& value) {
       .nullable("hold", tile.hold, read_action)
       .optional("tap_confirm", tile.tap_confirm, json_bool)
       .optional("hold_confirm", tile.hold_confirm, json_bool)
-      .optional("when", tile.when, array_of(read_variant));
+      .optional("when", tile.when, array_of(read_alternate));
   return done(fields, std::move(tile));
 }
 
@@ -392,7 +392,7 @@ ordered_json tile_json(const TileSpec& tile) {
   if (tile.hold_confirm) out["hold_confirm"] = true;
   if (!tile.when.empty()) {
     ordered_json when = ordered_json::array();
-    for (const Variant& variant : tile.when) when.push_back(variant_json(variant));
+    for (const Variant& alternate : tile.when) when.push_back(alternate_json(alternate));
     out["when"] = std::move(when);
   }
   return out;

@@ -37,8 +37,8 @@ void retarget(ActionSpec& action, const std::vector<std::uint8_t>& page_map) {
 void retarget(TileSpec& tile, const std::vector<std::uint8_t>& page_map) {
   retarget(tile.tap, page_map);
   retarget(tile.hold, page_map);
-  for (Variant& variant : tile.when) {
-    if (variant.tap) retarget(*variant.tap, page_map);
+  for (Variant& alternate : tile.when) {
+    if (alternate.tap) retarget(*alternate.tap, page_map);
   }
 }
 

@@ -158,7 +158,7 @@ void confirm_box(const char* label, bool& confirm) {
 
 void alternate_block(ActionEditing& editing, TileSpec& tile, std::size_t index, bool& remove) {
   auto& state = editing.app.inspector_state;
-  auto& variant = tile.when[index];
+  auto& alternate = tile.when[index];
   const auto label = fmt::format("alt {}", index + 1);
   ImGui::PushID(label.c_str());
   ImGui::Separator();
@@ -166,24 +166,24 @@ void alternate_block(ActionEditing& editing, TileSpec& tile, std::size_t index, 
   ImGui::SameLine();
   if (ImGui::SmallButton("remove")) remove = true;
   note_item(label + " remove");
-  (void)condition_editor(state, label, variant.cond);
+  (void)condition_editor(state, label, alternate.cond);
 
-  bool own_label = variant.label.has_value();
-  if (ImGui::Checkbox("label", &own_label)) variant.label = own_label ? std::optional(tile.label) : std::nullopt;
+  bool own_label = alternate.label.has_value();
+  if (ImGui::Checkbox("label", &own_label)) alternate.label = own_label ? std::optional(tile.label) : std::nullopt;
   note_item(label + " has label");
-  if (variant.label) (void)text_field(state, FieldLook{"", label + " label"}, *variant.label);
+  if (alternate.label) (void)text_field(state, FieldLook{"", label + " label"}, *alternate.label);
 
-  bool own_colour = variant.bg.has_value();
-  if (ImGui::Checkbox("colour", &own_colour)) variant.bg = own_colour ? std::optional(tile.bg) : std::nullopt;
+  bool own_colour = alternate.bg.has_value();
+  if (ImGui::Checkbox("colour", &own_colour)) alternate.bg = own_colour ? std::optional(tile.bg) : std::nullopt;
   note_item(label + " has colour");
-  if (variant.bg) (void)colour_picker(state, label + " colour", *variant.bg, tile_colour_presets, default_tile_bg);
+  if (alternate.bg) (void)colour_picker(state, label + " colour", *alternate.bg, tile_colour_presets, default_tile_bg);
 
-  bool own_tap = variant.tap.has_value();
-  if (ImGui::Checkbox("alt-tap", &own_tap)) variant.tap = own_tap ? std::optional(tile.tap) : std::nullopt;
+  bool own_tap = alternate.tap.has_value();
+  if (ImGui::Checkbox("alt-tap", &own_tap)) alternate.tap = own_tap ? std::optional(tile.tap) : std::nullopt;
   note_item(label + " has tap");
-  if (variant.tap) {
+  if (alternate.tap) {
     ImGui::Indent();
-    (void)action_editor(editing, label + " tap", *variant.tap, ActionPlace::alternate_tap);
+    (void)action_editor(editing, label + " tap", *alternate.tap, ActionPlace::alternate_tap);
     ImGui::Unindent();
     note_box("must be an action the daemon runs - a key chord fires off the card without asking, so it could never be "
              "swapped.",

@@ -1,6 +1,7 @@
 // The daemon's alternates at the tick: a face is rendered and sent only when what a tile shows
 // changes, within the budget, and presses follow the same resolution.
 
+#include "base/clock.h"
 #include "daemon/alternates.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST_F(AlternatesStep, AFaceThatCannotBeRenderedIsLoggedAndTheSlotLeftAsItWas) {
 // The context the tick gives conditions: the next meeting from the calendar, the window in front,
 // the store and the clock the tick read.
 TEST_F(AlternatesStep, ConditionsReadTheMeetingTheWindowTheStoreAndTheClock) {
-  const auto now = static_cast<std::int64_t>(actions::unix_seconds_now());
+  const auto now = unix_seconds_now();
   state.meeting = calendar::Meeting{.title = "Design review", .link = "", .start = now + 300, .end = now + 3600};
   state.foreground_process = "code.exe";
   state.tick_time = platform::LocalTime{.year = 2026, .month = 12, .day = 14, .weekday = 1, .hour = 9, .minute = 30, .second = 0};

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "daemon/session.h"
+#include "daemon/linked_pass.h"
 #include "home/data_dir.h"
 #include "home/one_value_settings.h"
 #include "link/fake_serial_port.h"

@@ -7,7 +7,7 @@
 
 #include "daemon/alternates.h"
 #include "daemon/press.h"
-#include "daemon/session.h"
+#include "daemon/linked_pass.h"
 #include "home/data_dir.h"
 #include "link/fake_serial_port.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "daemon/user_side.h"
+#include "daemon/tray.h"
 
 #include "base/utf8_path.h"
 #include "context/foreground.h"

@@ -1,4 +1,4 @@
-#include "daemon/session.h"
+#include "daemon/linked_pass.h"
 
 #include "context/foreground.h"
 #include "daemon/alternates.h"
@@ -14,7 +14,7 @@
 #include "daemon/redraw.h"
 #include "daemon/status_frame.h"
 #include "daemon/strip_accent.h"
-#include "daemon/user_side.h"
+#include "daemon/tray.h"
 #include "home/log.h"
 #include "link/frame_format.h"
 
