@@ -19,7 +19,7 @@
 #include <fmt/ranges.h>
 
 #include "daemon/alternates.h"
-#include "daemon/session.h"
+#include "daemon/linked_pass.h"
 #include "daemon/tick_measures.h"
 #include "home/data_dir.h"
 #include "platform/files.h"

@@ -18,7 +18,7 @@
 #include "actions/timers.h"
 #include "daemon/dial.h"
 #include "daemon/live_tiles.h"
-#include "daemon/session.h"
+#include "daemon/linked_pass.h"
 #include "daemon/tick_measures.h"
 #include "home/data_dir.h"
 #include "platform/readings.h"
