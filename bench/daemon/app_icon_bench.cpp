@@ -35,7 +35,7 @@ Image round_icon(int side) {
 
 void make_entry(benchmark::State& bench, int side) {
   const Image icon = round_icon(side);
-  const Canvas under = screen_background(app_icon_x, app_icon_y, app_icon_size, app_icon_size);
+  const Canvas under = screen_background(std::nullopt, app_icon_x, app_icon_y, app_icon_size, app_icon_size);
   for (auto _ : bench) benchmark::DoNotOptimize(make_app_icon_entry(icon, "editor", under, 40));
 }
 
@@ -46,7 +46,7 @@ void BM_AppIconEntryFromPngFile(benchmark::State& bench) {
   const test::ScratchDir scratch;
   const auto file = scratch.path() / "editor.png";
   (void)platform::replace_file(file, encode_png(round_icon(48)).value());
-  const Canvas under = screen_background(app_icon_x, app_icon_y, app_icon_size, app_icon_size);
+  const Canvas under = screen_background(std::nullopt, app_icon_x, app_icon_y, app_icon_size, app_icon_size);
   for (auto _ : bench) {
     auto decoded = load_image(file);
     benchmark::DoNotOptimize(make_app_icon_entry(decoded ? std::optional(std::move(*decoded)) : std::nullopt, "editor",

@@ -28,8 +28,9 @@
 #include "platform/child_process.h"
 #include "platform/daemon_channel.h"
 #include "platform/files.h"
-#include "platform/pty.h"
+#include "platform/deck_line.h"
 #include "ports/virtual_ports.h"
+#include "support/built_paths.h"
 #include "support/key_recorder_posix.h"
 #include "support/memory_card.h"
 #include "support/scoped_runtime.h"
@@ -57,7 +58,7 @@ struct SeenFrame {
 class ServedDeck {
  public:
   ServedDeck() {
-    auto pty = platform::open_pseudo_terminal();
+    auto pty = platform::open_deck_line();
     if (!pty) throw std::runtime_error(pty.error().render());
     pty_ = std::move(*pty);
     const ports::VirtualPortEntry entry{"latency", pty_->device(), 0x2341, 0x8036};
@@ -156,7 +157,7 @@ class ServedDeck {
   test::MemoryCard card_;
   QuietLog log_;
   vdeck::Deck deck_{card_, log_, vdeck::DeckIdentity{}};
-  std::unique_ptr<platform::PseudoTerminal> pty_;
+  std::unique_ptr<platform::DeckLine> pty_;
   link::FrameDecoder decoder_;
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -173,7 +174,7 @@ bool is_show(std::uint8_t type) { return type == static_cast<std::uint8_t>(link:
 // with the benchmark marked as failed, when it does not get there.
 std::unique_ptr<platform::ChildProcess> start_synced_daemon(benchmark::State& state, ServedDeck& deck,
                                                             const std::filesystem::path& folder) {
-  auto daemon = platform::start_child(KORRIMAND_PROGRAM, {"run"}, folder / "daemon.log");
+  auto daemon = platform::start_child(test::built::product_program, {"run"}, folder / "daemon.log");
   if (!daemon) {
     state.SkipWithError(daemon.error().render().c_str());
     return nullptr;

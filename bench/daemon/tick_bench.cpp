@@ -53,7 +53,7 @@ void run_ticks(benchmark::State& bench, int page) {
   state.pinned = true;  // the profile stays as set here
   state.current_profile = 0;
   state.current_page = page;
-  if (page == 1) actions::timer_press("start_stop", "", 0);  // the unnamed stopwatch of the TIMER tile
+  if (page == 1) actions::timer_press(state.actions.timers, "start_stop", "", 0);  // the unnamed stopwatch of the TIMER tile
 
   const auto tick = [&] {
     state.last_tick = daemon::Clock::now() - 2s;

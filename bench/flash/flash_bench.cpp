@@ -14,6 +14,7 @@
 #include "firmware/flash.h"
 #include "platform/child_process.h"
 #include "ports/virtual_ports.h"
+#include "support/built_paths.h"
 
 namespace korrimand {
 namespace {
@@ -62,13 +63,13 @@ struct TimedDeck {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    auto started = platform::start_child(KORRIMAND_VIRTUAL_DECK,
+    auto started = platform::start_child(test::built::virtual_deck,
                                          {"--name", "bench", "--card", (root / "card").string(), "--baud",
                                           std::to_string(line_baud), "--turnaround-ms", std::to_string(turnaround_ms)},
                                          root / "deck.out");
     if (started) process = std::move(*started);
     for (auto deadline = Clock::now() + 5s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-      for (const auto& entry : ports::list_virtual_ports()) {
+      for (const auto& entry : ports::list_virtual_ports([](std::string_view) {})) {
         if (entry.name == "bench") return;
       }
     }

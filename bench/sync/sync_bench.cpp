@@ -22,6 +22,7 @@
 #include "ports/virtual_ports.h"
 #include "profile/profiles_folder.h"
 #include "profile/starters.h"
+#include "support/built_paths.h"
 #include "support/scoped_runtime.h"
 
 namespace korrimand {
@@ -87,7 +88,7 @@ struct TimedDeck {
   std::string failure;
 
   TimedDeck() {
-    auto started = platform::start_child(KORRIMAND_VIRTUAL_DECK,
+    auto started = platform::start_child(test::built::virtual_deck,
                                          {"--name", "bench", "--card", (scratch.path() / "card").string(), "--baud",
                                           std::to_string(line_rate), "--turnaround-ms", "1"},
                                          scratch.path() / "deck.out");
@@ -99,7 +100,7 @@ struct TimedDeck {
     const auto deadline = Clock::now() + 5s;
     std::string device;
     while (device.empty() && Clock::now() < deadline) {
-      for (const auto& entry : ports::list_virtual_ports()) device = entry.device;
+      for (const auto& entry : ports::list_virtual_ports([](std::string_view) {})) device = entry.device;
       std::this_thread::sleep_for(20ms);
     }
     auto port = platform::open_serial_port(device, link::deck_serial_settings());
@@ -160,10 +161,11 @@ struct Measured {
 Result<Measured> timed_sync(TimedDeck& deck, const CompiledConfig& config, link::SyncCache& cache) {
   deck.counter->reset();
   const auto start = Clock::now();
-  if (auto begun = link::begin_sync(deck.link, 0); !begun) return std::unexpected(begun.error());
-  auto pushed = link::sync(deck.link, config, cache, 0, [](std::size_t, std::size_t, std::string_view) {});
+  const auto look = link::sync_look(std::nullopt, 0);
+  if (auto begun = link::begin_sync(deck.link, look); !begun) return std::unexpected(begun.error());
+  auto pushed = link::sync(deck.link, config, cache, look, [](std::size_t, std::size_t, std::string_view) {});
   if (!pushed) return std::unexpected(pushed.error());
-  link::finish_sync(deck.link, 0);
+  link::finish_sync(deck.link, look);
   // The finished badge goes out unanswered; a HELLO round trip shows when the deck has taken its
   // last byte. The time runs until then, and the bound counts that exchange too.
   if (auto idle = link::hello(deck.link); !idle) return std::unexpected(idle.error());
@@ -250,7 +252,7 @@ BENCHMARK(sync_one_changed_tile)->Unit(benchmark::kMillisecond)->UseManualTime()
 void sync_badge_render(benchmark::State& state) {
   double progress = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(link::render_sync_badge(progress, 0));
+    benchmark::DoNotOptimize(link::render_sync_badge(progress, link::sync_look(std::nullopt, 0)));
     progress = progress >= 1 ? 0 : progress + 0.05;
   }
 }
