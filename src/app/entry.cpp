@@ -70,7 +70,8 @@ int run_program(const std::vector<std::string>& args) {
     return 2;
   }
   const Invocation call{args, force_flag(args)};
-  return report_outcome(catch_everything([&] { return (*function)(call); }));
+  const VerbFunction work = asks_for_help(args) ? verb_usage : *function;
+  return report_outcome(catch_everything([&] { return work(call); }));
 }
 
 }  // namespace korrimand
