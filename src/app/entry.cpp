@@ -16,10 +16,11 @@ namespace korrimand {
 namespace {
 
 // A new user starts from the starter profiles and the sample picture rather than an empty folder;
-// a deleted sample comes back at every start.
-void provision_profiles_folder() {
+// a deleted sample comes back at every start. `init` writes the starters itself, file by file, so
+// writing them first would have it report its own work as profiles that already existed.
+void provision_profiles_folder(std::string_view verb) {
   const auto profiles = profiles_dir();
-  if (const int written = provision_starter_profiles(profiles); written > 0) {
+  if (const int written = verb == "init" ? 0 : provision_starter_profiles(profiles); written > 0) {
     log_line(fmt::format("first run: wrote {} starter profile(s) to {}", written, utf8_of(profiles)));
   }
   if (restore_sample_backdrop(profiles)) {
@@ -27,12 +28,12 @@ void provision_profiles_folder() {
   }
 }
 
-void start_up() {
+void start_up(std::string_view verb) {
   set_console_flag(platform::attach_console());
   platform::set_taskbar_identity("tamsell.Korrimand");
   const auto data_folder = data_dir();
   load_one_value_settings(data_folder);
-  provision_profiles_folder();
+  provision_profiles_folder(verb);
 }
 
 int report_outcome(const Status& outcome) {
@@ -58,15 +59,16 @@ Status catch_everything(const std::function<Status()>& work) {
 }
 
 int run_program(const std::vector<std::string>& args) {
-  if (auto started = catch_everything([] { start_up(); return Status{}; }); !started) return report_outcome(started);
   const std::string_view verb = args.empty() ? std::string_view() : std::string_view(args.front());
+  if (auto started = catch_everything([&] { start_up(verb); return Status{}; }); !started) return report_outcome(started);
   const auto function = find_verb(verb);
   if (!function) {
     log_line(unknown_command_line(verb));
     return 2;
   }
   const Invocation call{args, force_flag(args)};
-  return report_outcome(catch_everything([&] { return (*function)(call); }));
+  const VerbFunction work = asks_for_help(args) ? verb_usage : *function;
+  return report_outcome(catch_everything([&] { return work(call); }));
 }
 
 }  // namespace korrimand

@@ -8,15 +8,17 @@
 #include "firmware/carried_firmware.h"
 #include "link/discovery.h"
 #include "link/handshake.h"
+#include "platform/system.h"
 
 namespace korrimand {
 namespace {
 
 // Whether the deck runs the carried firmware; a build without an image offers nothing.
-std::string_view update_hint(const link::DeviceInfo& device) {
+std::string update_hint(const link::DeviceInfo& device) {
   const auto carried = carried_firmware_version();
   if (!carried) return "";
-  return link::firmware_version(device) == *carried ? " (up to date)" : " - run `korrimand.exe flash` to update";
+  if (link::firmware_version(device) == *carried) return " (up to date)";
+  return fmt::format(" - run `{} flash` to update", platform::command_name());
 }
 
 void log_connected(const link::DeviceInfo& device) {

@@ -17,9 +17,15 @@ struct Invocation {
 
 using VerbFunction = Status (*)(const Invocation&);
 
-/// The verb for this name in the table's order, or nothing for an unknown verb. An empty name is
-/// the missing verb.
+/// The verb for this name or one of its aliases, or nothing for an unknown verb. An empty name is
+/// the missing verb, which opens Studio.
 [[nodiscard]] std::optional<VerbFunction> find_verb(std::string_view name);
+
+/// True when an argument after the verb is "--help" or "-h": the verb then only shows its usage.
+[[nodiscard]] bool asks_for_help(std::span<const std::string> args);
+
+/// Shows the usage of the verb the call names, instead of running it.
+Status verb_usage(const Invocation& call);
 
 /// The line logged for an unknown verb.
 [[nodiscard]] std::string unknown_command_line(std::string_view verb);

@@ -4,24 +4,29 @@
 
 #include "base/little_endian.h"
 #include "firmware/carried_firmware.h"
+#include "platform/system.h"
 
 namespace korrimand::link {
 namespace {
 
 // Both remedies that reflash name the carried image; a build that carries none points elsewhere.
-std::string_view protocol_advice(std::uint8_t deck_protocol) {
+std::string protocol_advice(std::uint8_t deck_protocol) {
   const bool carries_image = carried_firmware().has_value();
+  const auto command = platform::command_name();
   if (deck_protocol < protocol_version) {
     if (!carries_image) {
-      return "The deck is behind: this build carries no firmware image - flash a newer one from its .hex file with "
-             "`korrimand.exe flash firmware.hex`, then sync again.";
+      return fmt::format("The deck is behind: this build carries no firmware image - flash a newer one from its .hex "
+                         "file with `{} flash firmware.hex`, then sync again.",
+                         command);
     }
-    return "The deck is behind: flash it with `korrimand.exe flash --force`, or in Studio use device \xE2\x96\xB8 "
-           "Update firmware, then sync again.";
+    return fmt::format("The deck is behind: flash it with `{} flash --force`, or in Studio use device \xE2\x96\xB8 "
+                       "Update firmware, then sync again.",
+                       command);
   }
   if (!carries_image) return "This build is behind: install the Korrimand that came with that firmware.";
-  return "This build is behind: install the Korrimand that came with that firmware, or reflash the deck down to "
-         "this one with `korrimand.exe flash --force`.";
+  return fmt::format("This build is behind: install the Korrimand that came with that firmware, or reflash the deck "
+                     "down to this one with `{} flash --force`.",
+                     command);
 }
 
 }  // namespace

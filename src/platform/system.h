@@ -26,6 +26,9 @@ namespace korrimand::platform {
 /// A folder to show in examples, in this system's own form.
 [[nodiscard]] std::string_view example_folder();
 
+/// A program to show in examples of what a tile can start, as this system names it.
+[[nodiscard]] std::string_view example_program();
+
 /// Local wall-clock time, broken down. Weekday counts from Sunday = 0; month from 1.
 struct LocalTime {
   int year = 1970;

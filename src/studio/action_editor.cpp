@@ -11,6 +11,7 @@
 #include "compile/chord.h"
 #include "compile/config_format.h"
 #include "compile/tile_rules.h"
+#include "platform/system.h"
 #include "studio/chord_recorder.h"
 #include "studio/gui_probe.h"
 #include "studio/inspector_fields.h"
@@ -370,8 +371,8 @@ bool kind_fields(ActionEditing& editing, const std::string& label, ActionSpec& a
       caption("Key");
       return word_choice(label + " Key", media_keys, action.name);
     case ActionType::launch: {
-      bool changed = text_field(state, FieldLook{"Program", label + " Program", "e.g. notepad.exe, or a full path"},
-                                action.path);
+      static const std::string program_hint = fmt::format("e.g. {}, or a full path", platform::example_program());
+      bool changed = text_field(state, FieldLook{"Program", label + " Program", program_hint.c_str()}, action.path);
       changed |= text_field(state, FieldLook{"Arguments", label + " Arguments", "may be empty"}, action.args);
       return changed;
     }

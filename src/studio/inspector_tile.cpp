@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "base/utf8_path.h"
+#include "platform/system.h"
 #include "profile/profile_rules.h"
 #include "studio/action_editor.h"
 #include "studio/colour_picker.h"
@@ -134,9 +136,10 @@ FaceRequest face_section(StudioApp& app, TileSpec& tile) {
       ImGui::EndPopup();
     }
     if (registry.widgets.empty()) {
-      quiet_line("no installed package provides a widget. device \xe2\x96\xb8 Install a package... adds one - "
-                 "packages\\system.korrimand is the system monitor - and the list updates at once. (`korrimand "
-                 "package install <file>` is the same door from a shell.)");
+      quiet_line(fmt::format("no installed package provides a widget. device \xe2\x96\xb8 Install a package... adds "
+                             "one - {} is the system monitor - and the list updates at once. (`{} package install "
+                             "<file>` is the same door from a shell.)",
+                             utf8_of(std::filesystem::path("packages") / "system.korrimand"), platform::command_name()));
     }
     if (!tile.live->widget.empty()) {
       if (const auto* widget = find_widget(registry, tile.live->widget)) {

@@ -30,11 +30,17 @@ class InitVerb : public ::testing::Test {
 
 const std::string already_existed = "4 profile(s) already existed; `korrimand init --force` overwrites them";
 
-TEST_F(InitVerb, FirstStartProvisionsSoInitFindsAllFour) {
+// On a first run `init` does the writing and says so once, rather than reporting the start-up's
+// starters as profiles that already existed.
+TEST_F(InitVerb, OnAFirstRunInitWritesTheStartersAndSaysSoOnce) {
   const auto first = run({"init"});
   EXPECT_EQ(first.exit_code, 0);
-  EXPECT_THAT(first.lines, ElementsAre(fmt::format("first run: wrote 4 starter profile(s) to {}", profiles.string()),
-                                       "first run: wrote vever_bg.png to the profiles folder", already_existed));
+  std::vector<std::string> expected{"first run: wrote vever_bg.png to the profiles folder"};
+  for (const auto& starter : starter_profiles()) {
+    expected.push_back(fmt::format("wrote {}", (profiles / fmt::format("{}.json", starter.name)).string()));
+  }
+  expected.push_back("edit them, then run: korrimand sync");
+  EXPECT_EQ(first.lines, expected);
   expect_starters_as_carried();
 
   const auto again = run({"init"});

@@ -24,7 +24,7 @@ using nlohmann::json;
 using Lines = std::vector<std::string>;
 
 constexpr std::string_view behind_advice =
-    "device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand.exe flash "
+    "device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand flash "
     "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.";
 constexpr std::string_view no_deck_answered =
     "error: no deck answered - check the cable, and quit a running daemon from the tray: ";
@@ -281,7 +281,7 @@ TEST_F(LinkVerbs, InfoDescribesTheDeckItFinds) {
        {{"deck", {"--unit-id", "00C0FFEE", "--firmware", "0.1.9", "--panel-id", "0x7789", "--free-ram", "900"}}},
        0,
        {"connected: protocol v3 panel 0x7789 320x240 free_ram 900 bytes", "unit: 00C0FFEE",
-        "deck firmware 0.1.9 - run `korrimand.exe flash` to update"}},
+        "deck firmware 0.1.9 - run `korrimand flash` to update"}},
       {"a deck that speaks protocol 2",
        {{"deck", {"--protocol", "2"}}},
        0,

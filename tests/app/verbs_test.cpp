@@ -4,8 +4,10 @@
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
+#include <sstream>
 
 #include "support/built_paths.h"
 #include "support/process.h"
@@ -83,6 +85,62 @@ TEST_F(VerbsTest, VerbsAnswerWithTheirLinesAndExitCodes) {
     const auto joined = fmt::format("{}", fmt::join(args, " "));
     EXPECT_EQ(result.exit_code, exit_code) << joined;
     EXPECT_EQ(without_stamps(result.out), output) << joined;
+  }
+}
+
+std::vector<std::string> printed_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// Help answers before any verb does its work: a Studio window, a sync or a stored setting would be
+// the verb running anyway.
+TEST_F(VerbsTest, HelpShowsTheUsageAndDoesNothingElse) {
+  const std::string list = "usage: korrimand <verb> [arguments]";
+  const VerbCase cases[] = {
+      {{"--help"}, 0, list},
+      {{"-h"}, 0, list},
+      {{"help"}, 0, list},
+      {{"studio", "--help"}, 0, "usage: korrimand studio"},
+      {{"sync", "--help"}, 0, "usage: korrimand sync [--all | --force]"},
+      {{"sync", "--all", "-h"}, 0, "usage: korrimand sync [--all | --force]"},
+      {{"deck", "--help"}, 0, "usage: korrimand deck [list | export <name> [file] | import <file> [--force]]"},
+      {{"profile", "import", "work.deck", "-h"}, 0,
+       "usage: korrimand profile [list | export <name> [file] | import <file> [--force]]"},
+      {{"package", "install", "--help"}, 0,
+       "usage: korrimand package [list | install <file> [--accept] | inspect <id> | states | events | enable <id> | "
+       "disable <id> | remove <id> | logs <id>]"},
+      {{"brightness", "50", "--help"}, 0, "usage: korrimand brightness [0-100]"},
+      {{"usage", "on", "-h"}, 0, "usage: korrimand usage [on | off | top <profile> [file]]"},
+      {{"notify", "hi", "--help"}, 0, "usage: korrimand notify <text> [--from <source>]"},
+      {{"export", "-h"}, 0, "usage: korrimand export <folder>"},
+      {{"help", "flash"}, 0, "usage: korrimand flash [file.hex] [--force]"},
+      {{"version", "--help"}, 0, "usage: korrimand version"},
+      {{"help", "Sync"}, 1, "error: no verb called Sync; try: korrimand help"},
+  };
+  for (const auto& [args, exit_code, first_line] : cases) {
+    const auto result = run(args);
+    const auto joined = fmt::format("{}", fmt::join(args, " "));
+    EXPECT_EQ(result.exit_code, exit_code) << joined;
+    const auto lines = printed_lines(without_stamps(result.out));
+    ASSERT_FALSE(lines.empty()) << joined;
+    EXPECT_EQ(lines.front(), first_line) << joined;
+    if (first_line != list) {
+      EXPECT_LE(lines.size(), 2u) << joined << "\n" << result.out;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(data("deck-brightness.txt")));
+  EXPECT_FALSE(std::filesystem::exists(data("deck-usage.txt")));
+}
+
+TEST_F(VerbsTest, TheVerbListNamesEveryVerb) {
+  const auto lines = printed_lines(without_stamps(run({"--help"}).out));
+  for (const char* verb : {"run", "studio", "sync", "export", "info", "init", "package", "deck", "brightness", "usage",
+                           "notify", "calibrate", "selftest", "factory", "flash", "version", "help"}) {
+    const auto named = [&](const std::string& line) { return line.starts_with(fmt::format("  {} ", verb)); };
+    EXPECT_EQ(std::ranges::count_if(lines, named), 1) << verb;
   }
 }
 

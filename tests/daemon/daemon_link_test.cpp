@@ -164,7 +164,7 @@ TEST_F(DaemonLink, ADeckOfAnOlderProtocolIsRefusedOnceAndRecordedUntilTheDaemonQ
   ASSERT_TRUE(wait_for_line("no deck: ")) << output();
   ASSERT_TRUE(eventually([&] { return has_record(); }));
   const auto refusal =
-      "device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand.exe flash "
+      "device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand flash "
       "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.";
   EXPECT_EQ(test::read_text(data() / "deck-device.txt"), fmt::format("0.2.1\n{}", refusal));
 

@@ -161,7 +161,7 @@ TEST_F(FlashEndToEnd, AFileIsWrittenThroughTheTouchAndTheDeckComesBackWithItsVer
   EXPECT_FALSE(std::filesystem::exists(data() / "deck-sync.json"));
 
   ASSERT_TRUE(wait_for_entry(0x8036).has_value()) << deck_output();
-  EXPECT_EQ(deck_firmware_line(), "deck firmware 0.3.0 - run `korrimand.exe flash` to update");
+  EXPECT_EQ(deck_firmware_line(), "deck firmware 0.3.0 - run `korrimand flash` to update");
 
   // What avrdude reads from the deck's flash is the image, erased flash after it, then the
   // bootloader's own section that no write may touch.
@@ -183,7 +183,7 @@ TEST_F(FlashEndToEnd, AWaitingBootloaderIsUsedWithoutATouch) {
   EXPECT_EQ(flashed.out, flash_lines(hex, 300, fmt::format("  bootloader already waiting on {}\n", boot), 384, 128));
   EXPECT_EQ(touches(), 1) << "the program opened no port at 1200 baud";
   ASSERT_TRUE(wait_for_entry(0x8036).has_value()) << deck_output();
-  EXPECT_EQ(deck_firmware_line(), "deck firmware 0.2.2 - run `korrimand.exe flash` to update");
+  EXPECT_EQ(deck_firmware_line(), "deck firmware 0.2.2 - run `korrimand flash` to update");
 }
 
 struct PageCase {
@@ -265,7 +265,7 @@ TEST_F(FlashEndToEnd, ADeckOfAnOlderProtocolIsNamedAndUpdated) {
   const auto result = korrimand({"flash"});
   EXPECT_EQ(result.exit_code, 0) << result.out << deck_output();
   const std::string expected_start =
-      "device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand.exe flash "
+      "device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand flash "
       "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.\n"
       "deck runs 0.1.0, updating to 0.2.1\n";
   EXPECT_EQ(result.out.substr(0, expected_start.size()), expected_start) << result.out;
@@ -306,7 +306,7 @@ TEST_F(FlashEndToEnd, ABuildWithoutAnImageAdvisesAFileForADeckThatIsBehind) {
   const auto result = korrimand({"info"}, test::built::program_without_firmware);
   EXPECT_TRUE(result.out.ends_with(
       "device speaks protocol v2, this build speaks v3. The deck is behind: this build carries no firmware image - flash "
-      "a newer one from its .hex file with `korrimand.exe flash firmware.hex`, then sync again.\n"))
+      "a newer one from its .hex file with `korrimand flash firmware.hex`, then sync again.\n"))
       << result.out;
 }
 

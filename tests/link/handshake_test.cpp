@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/fake_serial_port.h"
+#include "platform/system.h"
 
 namespace korrimand::link {
 namespace {
@@ -48,13 +49,16 @@ struct RefusalCase {
 TEST(HandshakeTest, RefusesShortAnswersAndOtherProtocols) {
   const RefusalCase cases[] = {
       {hello_ack(3, 15), "HELLO_ACK too short: 15 bytes - flash this deck (`deck flash --force`)", false},
+      // Each build names itself as its user types it.
       {hello_ack(2),
-       "device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand.exe flash "
-       "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.",
+       fmt::format("device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `{} flash "
+                   "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.",
+                   platform::command_name()),
        true},
       {hello_ack(4),
-       "device speaks protocol v4, this build speaks v3. This build is behind: install the Korrimand that came with "
-       "that firmware, or reflash the deck down to this one with `korrimand.exe flash --force`.",
+       fmt::format("device speaks protocol v4, this build speaks v3. This build is behind: install the Korrimand that "
+                   "came with that firmware, or reflash the deck down to this one with `{} flash --force`.",
+                   platform::command_name()),
        true},
   };
   for (const auto& [payload, message, device_kept] : cases) {

@@ -310,7 +310,7 @@ TEST_F(BenchVerbs, FactoryRejectsAPanelTheCompanionDoesNotDrive) {
 TEST_F(BenchVerbs, ADeckOfAnotherProtocolIsRefusedWithItsAdvice) {
   start_deck({"--protocol", "2"});
   const std::string refusal =
-      "error: device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand.exe flash "
+      "error: device speaks protocol v2, this build speaks v3. The deck is behind: flash it with `korrimand flash "
       "--force`, or in Studio use device \xE2\x96\xB8 Update firmware, then sync again.";
   for (const std::string name : {"calibrate", "factory", "selftest"}) {
     const auto run = korrimand({name});

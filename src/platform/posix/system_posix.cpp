@@ -45,4 +45,6 @@ std::string_view command_name() { return "korrimand"; }
 
 std::string_view example_folder() { return "/tmp/deckcard"; }
 
+std::string_view example_program() { return "firefox"; }
+
 }  // namespace korrimand::platform

@@ -66,4 +66,6 @@ std::string_view command_name() { return "korrimand.exe"; }
 
 std::string_view example_folder() { return "C:\\temp\\deckcard"; }
 
+std::string_view example_program() { return "notepad.exe"; }
+
 }  // namespace korrimand::platform
