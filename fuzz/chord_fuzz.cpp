@@ -22,7 +22,7 @@ std::optional<DeckKey> swapped_layout(char character) {
   return std::nullopt;
 }
 
-Result<std::optional<std::uint16_t>> us_layout(char16_t character) {
+Result<std::optional<platform::LayoutKey>> us_layout(char16_t character) {
   return test::us_layout_answer(character);
 }
 
