@@ -42,7 +42,7 @@ Status info_verb(const Invocation&) {
   const auto carried = carried_firmware_version();
   log_line(carried ? fmt::format("Korrimand {} - carries firmware {}", program_version, format_version(*carried))
                    : fmt::format("Korrimand {} - carries no firmware image", program_version));
-  const auto candidates = link::list_candidates();
+  const auto candidates = link::list_candidates(log_line);
   log_line(fmt::format("candidate ports: {}", candidates.empty() ? "(none)" : fmt::format("{}", fmt::join(candidates, ", "))));
   auto found = link::discover();
   if (!found) {

@@ -61,6 +61,7 @@ void welcome(DaemonState& state, link::Link found) {
   }
   state.refused_firmware.reset();
   state.last_failure_text.reset();
+  state.discovery_notes_logged.clear();
   state.current_profile.reset();
   state.page_wait.reset();
   state.missed_ticks = 0;  // a new link gets its own ten ticks, whatever ended the last one
@@ -72,7 +73,10 @@ void welcome(DaemonState& state, link::Link found) {
 void connection_step(DaemonState& state) {
   if (connected(state) || Clock::now() - state.last_attempt < attempt_interval) return;
   state.last_attempt = Clock::now();
-  auto found = state.find_deck();
+  // An attempt every 2 s finds what the last one found: the log says what changed, not each try.
+  auto found = state.find_deck([&state](std::string_view note) {
+    if (state.discovery_notes_logged.insert(std::string(note)).second) log_line(note);
+  });
   if (!found) {
     report_failure(state, found.error());
     return;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +43,9 @@ namespace korrimand::daemon {
 
 using Clock = std::chrono::steady_clock;
 
-/// Finding the deck; the loop's own is `link::discover`, tests hand in their own.
-using DeckFinder = std::function<std::expected<link::Link, link::DiscoveryFailure>()>;
+/// Finding the deck, its notes going where it is told; the loop's own is `link::discover`, tests hand
+/// in their own.
+using DeckFinder = std::function<std::expected<link::Link, link::DiscoveryFailure>(const link::DiscoveryNotes&)>;
 
 /// When each package rule last ran, by "package.id.rule".
 using RuleFirings = std::map<std::string, Clock::time_point, std::less<>>;
@@ -61,9 +63,10 @@ struct DaemonState {
 
   // The link and its upkeep.
   std::optional<link::Link> link;
-  DeckFinder find_deck = link::discover;
+  DeckFinder find_deck = [](const link::DiscoveryNotes& notes) { return link::discover(notes); };
   Clock::time_point last_attempt = Clock::now() - std::chrono::seconds(10);
   std::optional<std::string> last_failure_text;
+  std::set<std::string, std::less<>> discovery_notes_logged;  ///< since the last link: each logged once
   std::optional<Version> refused_firmware;  ///< the last attempt met this deck and could not use it
   std::optional<Version> known_firmware;    ///< the last deck met, for the tray's firmware item
   bool last_connected = false;

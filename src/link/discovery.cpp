@@ -22,8 +22,8 @@ std::vector<std::string> candidate_ports(const std::vector<platform::SerialPortI
   return sketches;
 }
 
-std::vector<std::string> list_candidates() {
-  auto ports = ports::list_ports(log_line);
+std::vector<std::string> list_candidates(const DiscoveryNotes& notes) {
+  auto ports = ports::list_ports(notes);
   if (!ports) return {};
   return candidate_ports(*ports);
 }
@@ -32,10 +32,12 @@ platform::SerialSettings deck_serial_settings() {
   return platform::SerialSettings{115200, read_timeout, true};
 }
 
-std::expected<Link, DiscoveryFailure> discover() {
-  const auto candidates = list_candidates();
+std::expected<Link, DiscoveryFailure> discover() { return discover(log_line); }
+
+std::expected<Link, DiscoveryFailure> discover(const DiscoveryNotes& notes) {
+  const auto candidates = list_candidates(notes);
   if (candidates.empty()) {
-    log_line("discovery: no serial port carried the deck's USB identity (Leonardo-class VID)");
+    notes("discovery: no serial port carried the deck's USB identity (Leonardo-class VID)");
     return std::unexpected(DiscoveryFailure{make_error("no Korrimand deck found - check the USB cable"), {}});
   }
   std::optional<DiscoveryFailure> refusal;

@@ -1,8 +1,10 @@
 #pragma once
 // Finding the deck: the serial ports with the board's USB identity, each greeted in turn.
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -28,12 +30,17 @@ struct DiscoveryFailure {
 /// in the listed order.
 [[nodiscard]] std::vector<std::string> candidate_ports(const std::vector<platform::SerialPortInfo>& ports);
 
+/// Where discovery's notes go (no port with the board's identity, a registry entry cleaned up).
+using DiscoveryNotes = std::function<void(std::string_view note)>;
+
 /// The candidate ports of this machine now; empty when the ports cannot be listed.
-[[nodiscard]] std::vector<std::string> list_candidates();
+[[nodiscard]] std::vector<std::string> list_candidates(const DiscoveryNotes& notes);
 
 /// A link to the first candidate that answers HELLO with this build's protocol. A deck that answered
-/// but was refused outranks every other failure.
+/// but was refused outranks every other failure. The notes go to the log.
 [[nodiscard]] std::expected<Link, DiscoveryFailure> discover();
+/// The same, the notes going to `notes`.
+[[nodiscard]] std::expected<Link, DiscoveryFailure> discover(const DiscoveryNotes& notes);
 
 /// The serial settings of every open of the deck's port.
 [[nodiscard]] platform::SerialSettings deck_serial_settings();

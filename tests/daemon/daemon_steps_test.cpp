@@ -143,12 +143,19 @@ TEST(StatusFrame, ReadingsTimeDateAndTitleInTheirPlaces) {
 
 class DaemonConnection : public testing::Test {
  protected:
-  void SetUp() override { remove_device_record(data_dir()); }
+  void SetUp() override {
+    remove_device_record(data_dir());
+    log_start = log_text().size();
+  }
   DaemonState state;
+  std::size_t log_start = 0;  // the log is the process's: this test's lines come after
   std::optional<DeviceRecord> record() const { return read_device_record(data_dir()); }
   void attempt(std::expected<link::Link, link::DiscoveryFailure> outcome) {
     auto shared = std::make_shared<decltype(outcome)>(std::move(outcome));
-    state.find_deck = [shared] { return std::move(*shared); };
+    state.find_deck = [shared](const link::DiscoveryNotes& notes) {
+      notes("discovery: no serial port carried the deck's USB identity (Leonardo-class VID)");
+      return std::move(*shared);
+    };
     state.last_attempt = Clock::now() - std::chrono::seconds(3);
     connection_step(state);
     link_state_step(state);
@@ -169,7 +176,7 @@ TEST_F(DaemonConnection, AFailureIsLoggedOncePerTextAndARefusalIsRecorded) {
   attempt(std::unexpected(nothing()));  // nothing at all after a refusal: the record goes
   EXPECT_EQ(record(), std::nullopt);
 
-  const auto log = log_text();
+  const auto log = log_text().substr(log_start);
   const auto count = [&](std::string_view line) {
     std::size_t found = 0;
     for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++found;
@@ -177,6 +184,8 @@ TEST_F(DaemonConnection, AFailureIsLoggedOncePerTextAndARefusalIsRecorded) {
   };
   EXPECT_EQ(count("no deck: no Korrimand deck found - check the USB cable"), 2u);  // before and after the refusal
   EXPECT_EQ(count("no deck: device speaks protocol v2"), 1u);
+  // Every attempt found no port with the board's identity: said once, not every 2 s.
+  EXPECT_EQ(count("discovery: no serial port carried"), 1u);
 }
 
 TEST_F(DaemonConnection, AFoundDeckIsRecordedUntilItsLinkGoes) {
@@ -190,6 +199,11 @@ TEST_F(DaemonConnection, AFoundDeckIsRecordedUntilItsLinkGoes) {
   link_state_step(state);
   EXPECT_FALSE(state.last_connected);
   EXPECT_EQ(record(), std::nullopt);
+
+  // After a link, what discovery finds is news again.
+  const auto before = log_text().size();
+  attempt(std::unexpected(link::DiscoveryFailure{make_error("no Korrimand deck found - check the USB cable"), {}}));
+  EXPECT_NE(log_text().find("discovery: no serial port carried", before), std::string::npos);
 }
 
 // A busy deck is given ten ticks; the tenth time-out in a row drops the link, a good tick in between

@@ -221,7 +221,7 @@ TEST_F(FlashEndToEnd, AReadBackThatDiffersFailsAndTheSyncCacheIsStillGone) {
   const auto wrote = image[0x985];
   EXPECT_TRUE(flashed.out.ends_with(fmt::format("  verifying\nerror: verify failed at 0x0985: wrote {:02X} but read back {:02X}\n",
                                                 wrote, static_cast<std::uint8_t>(~wrote))))
-      << flashed.out;
+      << flashed.out << "the deck said:\n" << deck_output();
   EXPECT_FALSE(std::filesystem::exists(data() / "deck-sync.json"));
 }
 

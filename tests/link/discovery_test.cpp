@@ -41,7 +41,7 @@ TEST(DiscoveryTest, AnEntryNoLivingDeckHoldsIsRemovedAndNeverOpened) {
   const auto entry = *folder / "killed.port";
   test::spit(entry, ports::format_port_entry({"killed", (*terminal)->device(), board_vendor_id, sketch_product_id}));
 
-  EXPECT_TRUE(list_candidates().empty());
+  EXPECT_TRUE(list_candidates([](std::string_view) {}).empty());
   EXPECT_FALSE(std::filesystem::exists(entry));
   test::spit(entry, ports::format_port_entry({"killed", (*terminal)->device(), board_vendor_id, sketch_product_id}));
   EXPECT_FALSE(discover().has_value());

@@ -154,6 +154,7 @@ void HttpsServer::answer(int connection) {
     {
       const std::lock_guard hold(lock_);
       last_path_ = path;
+      ++requests_;  // counted before the answer goes, which the client may read before this thread goes on
       drop = drop_;
       const auto at = answers_at_.find(path);
       const auto& [status, body] = at != answers_at_.end() ? at->second : std::pair<int, std::string>{status_, body_};
@@ -171,7 +172,6 @@ void HttpsServer::answer(int connection) {
       sent += static_cast<std::size_t>(put);
     }
     if (!drop) SSL_shutdown(ssl);
-    ++requests_;
   }
   ERR_clear_error();
   SSL_free(ssl);
