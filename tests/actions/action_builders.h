@@ -18,7 +18,10 @@ inline std::optional<std::string> wait_for_file(const std::filesystem::path& pat
                                                 std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (std::filesystem::exists(path)) return slurp(path);
+    // Under Wine a file just renamed into place can exist a moment before it opens: read until it does.
+    if (std::filesystem::exists(path)) {
+      if (auto text = slurp(path)) return text;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return std::nullopt;
