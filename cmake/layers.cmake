@@ -69,7 +69,7 @@ foreach(layer ${korrimand_layers})
   if(KORRIMAND_UNITY)
     # Parsing nlohmann-json, fmt and the standard library again in every file costs more than most
     # files' own code; batches parse them once.
-    set_target_properties(${library} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    korrimand_unity(${library} 8)
   endif()
   if(korrimand_below)
     target_link_libraries(${library} PUBLIC ${korrimand_below})
