@@ -153,6 +153,17 @@ TEST_F(VirtualSerial, TheLineIsThereWhileTheDeckHoldsIt) {
   EXPECT_FALSE(open_serial_port(device, {}).has_value());
 }
 
+// A name read before its deck re-enumerated must not open the line opened next (which, at 1200 baud,
+// would restart that other deck into its bootloader).
+TEST_F(VirtualSerial, AGoneLinesNameNeverReachesALaterLine) {
+  const std::string gone = pty->device();
+  pty.reset();
+  auto later = open_deck_line();
+  ASSERT_TRUE(later.has_value()) << later.error().render();
+  EXPECT_NE((*later)->device(), gone);
+  EXPECT_FALSE(open_serial_port(gone, {}).has_value());
+}
+
 // The deck's loop sleeps in wait_any until the other side writes; a quiet line does not wake it.
 TEST_F(VirtualSerial, TheDeckSideWakesAWaitOnlyForInput) {
   auto quiet = open_deck_line();

@@ -68,7 +68,7 @@ TEST_F(VirtualDeck, RegistersItsPortAndRemovesItWhenStopped) {
   auto entries = ports::list_virtual_ports({});
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, name);
-  EXPECT_TRUE(entries[0].device.starts_with("/dev/pts/"));
+  EXPECT_TRUE(std::filesystem::canonical(entries[0].device).string().starts_with("/dev/pts/")) << entries[0].device;
   EXPECT_EQ(read_text(runtime.path() / "korrimand" / "ports" / (name + ".port")), entries[0].device + " 2341 8036\n");
   deck->terminate();
   EXPECT_EQ(deck->wait(5s), 0);

@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 
 #include "platform/posix/os_error.h"
 #include "platform/posix/wait_source.h"
+#include "platform/runtime_dir.h"
 
 namespace korrimand::platform {
 namespace {
@@ -29,11 +33,25 @@ std::uint32_t rate_of(speed_t speed) {
   }
 }
 
+// The kernel hands a closed terminal's number to the next one opened, so a name read before a deck
+// re-enumerated could open another deck's line (and a 1200-baud open would restart it). The line is
+// offered under a name of its own that is never used again, like a Windows pipe's, and the name goes
+// before the terminal closes.
+Result<std::filesystem::path> new_line_name() {
+  static std::atomic<unsigned> lines_opened{0};
+  auto runtime = runtime_dir();
+  if (!runtime) return std::unexpected(runtime.error());
+  const auto folder = *runtime / "lines";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail_errno("creating {}", folder.string());
+  return folder / fmt::format("line-{}-{}", ::getpid(), lines_opened++);
+}
+
 class PosixPseudoTerminal final : public DeckLine {
  public:
   PosixPseudoTerminal(int master, int device_fd, std::string device)
       : master_(master), device_fd_(device_fd), source_{master}, device_(std::move(device)) {}
   ~PosixPseudoTerminal() override {
+    ::unlink(device_.c_str());
     ::close(device_fd_);
     ::close(master_);
   }
@@ -111,7 +129,14 @@ Result<std::unique_ptr<DeckLine>> open_deck_line() {
     ::close(master);
     return fail(wrap(os_error(code), fmt::format("opening {}", name)));
   }
-  auto terminal = std::make_unique<PosixPseudoTerminal>(master, device_fd, name);
+  auto line_name = new_line_name();
+  if (line_name && ::symlink(name, line_name->c_str()) != 0) line_name = fail_errno("naming {}", name);
+  if (!line_name) {
+    ::close(device_fd);
+    ::close(master);
+    return std::unexpected(line_name.error());
+  }
+  auto terminal = std::make_unique<PosixPseudoTerminal>(master, device_fd, line_name->string());
   // Raw, or the terminal would echo the deck's own answers back to it and translate line ends.
   termios mode{};
   if (::tcgetattr(device_fd, &mode) != 0) return fail_errno("configuring {}", name);

@@ -285,7 +285,12 @@ Result<std::unique_ptr<SerialPort>> open_with_termios(std::string_view name, con
 }
 
 // Virtual decks serve pseudo-terminals, which libserialport cannot open.
-bool is_pseudo_terminal(std::string_view name) { return name.starts_with("/dev/pts/"); }
+// A virtual deck offers its terminal under a name of its own that links to it.
+bool is_pseudo_terminal(std::string_view name) {
+  std::error_code error;
+  const auto target = std::filesystem::canonical(std::filesystem::path(name), error);
+  return (error ? std::string(name) : target.string()).starts_with("/dev/pts/");
+}
 
 }  // namespace
 
