@@ -5,8 +5,8 @@
 
 #include "base/little_endian.h"
 #include "compile/action_encoding.h"
+#include "compile/tile_check.h"
 #include "compile/tile_rules.h"
-#include "profile/cond_shape.h"
 #include "profile/grid.h"
 #include "render/raw.h"
 #include "render/screen.h"
@@ -54,7 +54,7 @@ std::uint16_t icon_id_for(Compilation& run, RawBytes raw) {
 Result<std::uint16_t> slot_face(Compilation& run, const TileSpec& tile, const std::optional<Backdrop>& backdrop,
                                 int slot) {
   const auto rect = tile_rect(run.cols, run.rows, slot);
-  if (!tile.label.empty() || !tile.icon.empty() || tile.live) {
+  if (draws_own_face(tile)) {
     const auto piece = backdrop ? slot_piece(*backdrop, slot) : std::nullopt;
     auto raw = render_face(tile, run.profiles_folder, piece, rect.width, rect.height, run.options.render);
     if (!raw) return std::unexpected(raw.error());
@@ -62,55 +62,6 @@ Result<std::uint16_t> slot_face(Compilation& run, const TileSpec& tile, const st
   }
   if (backdrop) return icon_id_for(run, to_raw(empty_slot_face(*backdrop, slot), run.options.render.lift));
   return card::no_icon;
-}
-
-Status check_jump(const ActionSpec& action, const Profile& profile, std::size_t profile_count) {
-  if (action.type == ActionType::goto_page && action.page >= profile.pages.size()) {
-    return fail("profile {} has a tile pointing at page {} of {}", profile.name, action.page + 1, profile.pages.size());
-  }
-  if (action.type == ActionType::goto_profile && action.profile >= profile_count) {
-    return fail("profile {} has a tile pointing at profile {} of {}", profile.name, action.profile + 1, profile_count);
-  }
-  return {};
-}
-
-Status check_jumps(const TileSpec& tile, const Profile& profile, std::size_t profile_count) {
-  Status outcome;
-  const auto visit = [&](const ActionSpec& action) {
-    if (outcome) outcome = check_jump(action, profile, profile_count);
-  };
-  for_each_nested_action(tile.tap, visit);
-  for_each_nested_action(tile.hold, visit);
-  return outcome;
-}
-
-bool swappable(const ActionCode& code) {
-  return code.action_kind() == ActionKind::pc_action || code.action_kind() == ActionKind::media;
-}
-
-Status check_alternates(const TileSpec& tile, const std::string& profile, const ActionCode& tap,
-                        const ChordTranslator& translate) {
-  const auto context = fmt::format("tile {} in profile {}", tile.label, profile);
-  const bool any_tap = std::any_of(tile.when.begin(), tile.when.end(), [](const Variant& v) { return v.tap.has_value(); });
-  if (any_tap && !swappable(tap)) {
-    return fail(
-        "{} has alternates that change its tap, but its tap runs on the device - the card fires it without asking, "
-        "so the swap could never happen. Give the tile a PC-side tap (launch, shell, http, text, media, join) as its "
-        "resting action.",
-        context);
-  }
-  for (const auto& alternate : tile.when) {
-    if (auto shape = check_condition_shape(alternate.cond); !shape) return fail(wrap(shape.error(), context));
-    if (!alternate.tap) continue;
-    ActionTables scratch;  // an alternate's tap never takes an id of the card's tables
-    auto code = encode_action(*alternate.tap, scratch, translate);
-    if (!code) return std::unexpected(code.error());
-    if (!swappable(*code)) {
-      return fail("{} has an alternate whose tap runs on the device. Only actions the daemon runs can be swapped at all.",
-                  context);
-    }
-  }
-  return {};
 }
 
 ActionCode with_confirm(ActionCode code, bool confirm) {
@@ -131,19 +82,15 @@ Status compile_slot(Compilation& run, const Profile& profile, const std::optiona
   auto icon = slot_face(run, tile, backdrop, slot);
   if (!icon) return std::unexpected(icon.error());
   append_u16(run.tile_stream, *icon);
-  if (auto jumps = check_jumps(tile, profile, run.profiles.size()); !jumps) return jumps;
-  auto tap = encode_action(tile.tap, run.tables, run.options.translate_chord);
+  const auto& translate = run.options.translate_chord;
+  if (auto rules = check_tile_rules(tile, profile, run.profiles.size(), translate); !rules) return rules;
+  // What is left to fail is what the tiles share: the card's tables and the timers' lengths.
+  auto tap = encode_action(tile.tap, run.tables, translate);
   if (!tap) return std::unexpected(tap.error());
-  if (auto alternates = check_alternates(tile, profile.name, *tap, run.options.translate_chord); !alternates) {
-    return alternates;
-  }
   if (auto toggles = check_toggles(tile, profile.name, run.result.toggle_states); !toggles) return toggles;
   if (auto timers = check_timers(tile, profile.name, run.result.timer_secs); !timers) return timers;
-  if (auto repeats = check_repeats(tile, profile.name); !repeats) return repeats;
-  if (auto links = check_links(tile, profile.name); !links) return links;
-  if (auto requests = check_web_requests(tile, profile.name); !requests) return requests;
   run.result.slot_taps.push_back(SlotTap{swappable(*tap), tap->arg});
-  auto hold = encode_action(tile.hold, run.tables, run.options.translate_chord);
+  auto hold = encode_action(tile.hold, run.tables, translate);
   if (!hold) return std::unexpected(hold.error());
   put_code(run.tile_stream, with_confirm(*tap, tile.tap_confirm));
   put_code(run.tile_stream, with_confirm(*hold, tile.hold_confirm));
@@ -171,16 +118,16 @@ Status compile_profile(Compilation& run, const Profile& profile, std::uint16_t f
   const auto slots = static_cast<std::size_t>(run.cols * run.rows);
   ProfileStats stats;
   const TileSpec empty_tile;
-  for (const auto& page : profile.pages) {
+  for (std::size_t page_index = 0; page_index < profile.pages.size(); ++page_index) {
+    const auto& page = profile.pages[page_index];
     if (page.size() > slots) {
       return fail("profile {} has a page with {} tiles (the {}x{} grid holds {})", profile.name, page.size(), run.cols,
                   run.rows, slots);
     }
     for (std::size_t slot = 0; slot < slots; ++slot) {
       const TileSpec& tile = slot < page.size() ? page[slot] : empty_tile;
-      if (auto compiled = compile_slot(run, profile, *backdrop, tile, static_cast<int>(slot), stats); !compiled) {
-        return compiled;
-      }
+      auto compiled = compile_slot(run, profile, *backdrop, tile, static_cast<int>(slot), stats);
+      if (!compiled) return fail(wrap(compiled.error(), tile_whereabouts(profile.name, page_index, slot, tile.label)));
     }
   }
   run.result.profile_stats.push_back(stats);

@@ -198,6 +198,27 @@ Canvas draw_placeholder_face(const TileSpec& tile, Rgb fill, const BackdropPiece
 
 bool has_hold(const TileSpec& tile) { return tile.hold.type != ActionType::none; }
 
+bool draws_own_face(const TileSpec& tile) { return !tile.label.empty() || !tile.icon.empty() || tile.live; }
+
+Result<FaceSources> read_face_sources(const TileSpec& tile, const std::filesystem::path& profiles_folder) {
+  const auto fill = parse_colour(tile.bg);
+  if (!fill) return fail(fill.error());
+  FaceSources sources{*fill, std::nullopt};
+  if (!tile.icon.empty()) {
+    const auto path = picture_path(profiles_folder, tile.icon);
+    auto loaded = context(load_image(path), "loading icon {}", utf8_of(path));
+    if (!loaded) return fail(loaded.error());
+    sources.picture = std::move(*loaded);
+  }
+  return sources;
+}
+
+Status check_face(const TileSpec& tile, const std::filesystem::path& profiles_folder) {
+  if (!draws_own_face(tile) || tile.live) return {};
+  if (auto sources = read_face_sources(tile, profiles_folder); !sources) return fail(sources.error());
+  return {};
+}
+
 Result<RawBytes> render_face(const TileSpec& tile, const std::filesystem::path& profiles_folder,
                              const std::optional<BackdropPiece>& piece, int width, int height,
                              const RenderOptions& options) {
@@ -207,17 +228,10 @@ Result<RawBytes> render_face(const TileSpec& tile, const std::filesystem::path& 
     const Rgb fill = parse_colour(tile.bg).value_or(parse_colour(default_tile_bg).value());
     return to_raw(draw_placeholder_face(tile, fill, under, width, height, options.hold_mark), options.lift);
   }
-  const auto fill = parse_colour(tile.bg);
-  if (!fill) return fail(fill.error());
-  std::optional<Image> picture;
-  if (!tile.icon.empty()) {
-    const auto path = picture_path(profiles_folder, tile.icon);
-    auto loaded = context(load_image(path), "loading icon {}", utf8_of(path));
-    if (!loaded) return fail(loaded.error());
-    picture = std::move(*loaded);
-  }
-  const Canvas face =
-      draw_static_face(tile, *fill, picture ? &*picture : nullptr, under, width, height, options.hold_mark);
+  auto sources = read_face_sources(tile, profiles_folder);
+  if (!sources) return fail(sources.error());
+  const auto* picture = sources->picture ? &*sources->picture : nullptr;
+  const Canvas face = draw_static_face(tile, sources->fill, picture, under, width, height, options.hold_mark);
   return to_raw(face, options.lift);
 }
 

@@ -72,6 +72,24 @@ void draw_fitted_picture(Canvas& canvas, const Image& picture, int box_width, in
 /// True when the tile's hold does something.
 [[nodiscard]] bool has_hold(const TileSpec& tile);
 
+/// Whether the tile draws a face of its own (a label, a picture or a live face) rather than leaving
+/// its slot to the backdrop or to nothing.
+[[nodiscard]] bool draws_own_face(const TileSpec& tile);
+
+/// What a static face reads before it draws: its colour and its decoded picture.
+struct FaceSources {
+  Rgb fill;
+  std::optional<Image> picture;
+};
+
+/// The colour and picture of a tile without a live face. Fails on a bad `bg` colour and with
+/// "loading icon {path}" over the reason when the picture cannot be read or decoded.
+[[nodiscard]] Result<FaceSources> read_face_sources(const TileSpec& tile, const std::filesystem::path& profiles_folder);
+
+/// Why `render_face` would refuse the tile, without drawing it; a tile that draws no face of its own
+/// and a live face always pass.
+[[nodiscard]] Status check_face(const TileSpec& tile, const std::filesystem::path& profiles_folder);
+
 /// The RAW face of a slot whose tile has a label, a picture or a live face: the placeholder for a
 /// live face, else the static face. Fails on a bad `bg` colour (static faces only) and with
 /// "loading icon {path}" over the reason when the picture cannot be read or decoded.

@@ -167,18 +167,23 @@ void commit_calendar_address(StudioApp& app, std::string_view text) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     app.device_menu.calendar_text.clear();
+    app.device_menu.calendar_refusal.clear();
     set_status(app, StatusKind::ok, "calendar off - the file is removed");
     return;
   }
+  auto& refusal = app.device_menu.calendar_refusal;
   if (!address.starts_with("https://") && !address.starts_with("webcal://")) {
+    refusal = "https:// or webcal:// only - this address is not saved";
     set_status(app, StatusKind::error, "https:// or webcal:// only");
     return;
   }
   app.device_menu.calendar_text = address;
   if (auto written = platform::replace_file(file, fmt::format("{}\n", address)); !written) {
-    set_status(app, StatusKind::error, fmt::format("could not save the URL: {}", written.error()));
+    refusal = fmt::format("could not save the URL: {}", written.error());
+    set_status(app, StatusKind::error, refusal);
     return;
   }
+  refusal.clear();
   // The address is a key to the whole calendar: only this user may read it.
   (void)platform::keep_private(file);
   set_status(app, StatusKind::ok, "calendar URL saved - the deck picks it up within a minute");
@@ -213,24 +218,23 @@ void start_firmware_write(StudioApp& app, const std::optional<std::filesystem::p
   });
 }
 
-void open_package_file(StudioApp& app, const std::filesystem::path& file) {
-  auto manifest = load_manifest(file);
-  if (!manifest) {
-    set_status(app, StatusKind::error, fmt::format("not a package: {}", manifest.error()));
-    return;
-  }
-  app.device_menu.package = PendingPackage{std::move(*manifest), file};
+Status open_package_file(StudioApp& app, const std::filesystem::path& file) {
+  auto manifest = context(load_manifest(file), "not a package");
+  if (!manifest) return fail(manifest.error());
+  app.device_menu.package = PendingPackage{std::move(*manifest), file, {}};
+  return {};
 }
 
 void install_pending_package(StudioApp& app) {
-  auto pending = std::move(app.device_menu.package);
-  app.device_menu.package.reset();
+  auto& pending = app.device_menu.package;
   if (!pending) return;
   auto installed = install_package(pending->path, true);
   if (!installed) {
-    set_status(app, StatusKind::error, fmt::format("install failed: {}", installed.error()));
+    // The dialog stays open with the reason, so the file can be put back and tried again.
+    pending->failure = fmt::format("install failed: {}", installed.error());
     return;
   }
+  pending.reset();
   app.registry = build_registry();
   const auto missing = missing_dependencies(installed->depends_on, installed_packages());
   if (daemon_running()) (void)request_sync(false);
@@ -266,10 +270,15 @@ void start_update_check(StudioApp& app) {
   if (app.job) return;
   auto [news, receiver] = make_channel<UpdateNews>();
   app.device_menu.update_news.emplace(std::move(receiver));
+  app.device_menu.update_failure.clear();
   set_status(app, StatusKind::info, fmt::format("asking {} for the latest release...", site_host(app.device_menu.site)));
   start_job(app, JobKind::update_check, false, [site = app.device_menu.site, news = std::move(news)](Sender<JobMessage>&) mutable {
     auto release = update::check_for_update(site);
-    if (!release) return menu_job_end(StatusKind::error, fmt::format("update check: {}", release.error()));
+    if (!release) {
+      auto failure = fmt::format("update check: {}", release.error());
+      news.send(UpdateNews{std::nullopt, false, failure});
+      return menu_job_end(StatusKind::error, std::move(failure));
+    }
     const auto ours = parse_version(program_version).value_or(Version{});
     if (!update::is_newer(release->version, ours)) {
       return menu_job_end(StatusKind::ok, fmt::format("{} is the current release", program_version));
@@ -285,14 +294,16 @@ void start_download(StudioApp& app) {
   if (app.job || !offer || !offer->file) return;
   auto [news, receiver] = make_channel<UpdateNews>();
   app.device_menu.update_news.emplace(std::move(receiver));
+  app.device_menu.update_failure.clear();
   offer->destination = update::download_folder(app.device_menu.portable) / path_from_utf8(offer->file->filename);
   offer->stage = OfferStage::downloading;
   start_job(app, JobKind::update_check, false,
                  [site = app.device_menu.site, file = *offer->file, destination = offer->destination,
                   news = std::move(news)](Sender<JobMessage>&) mutable {
                    if (auto downloaded = update::download_artefact(site, file, destination); !downloaded) {
-                     news.send(UpdateNews{std::nullopt, false});
-                     return menu_job_end(StatusKind::error, fmt::format("download: {}", downloaded.error()));
+                     auto failure = fmt::format("download: {}", downloaded.error());
+                     news.send(UpdateNews{std::nullopt, false, failure});
+                     return menu_job_end(StatusKind::error, std::move(failure));
                    }
                    news.send(UpdateNews{std::nullopt, true});
                    return menu_job_end(StatusKind::ok, "the download matches the site's checksum");
@@ -303,6 +314,7 @@ void drain_update_news(StudioApp& app) {
   auto& menu = app.device_menu;
   if (!menu.update_news) return;
   for (auto& news : menu.update_news->take_all()) {
+    if (!news.failure.empty()) menu.update_failure = std::move(news.failure);
     if (news.release) {
       auto file = update::choose_artefact(news.release->files, menu.portable);
       menu.offer = UpdateOffer{std::move(*news.release), std::move(file), OfferStage::offered, {}};

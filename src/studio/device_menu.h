@@ -50,7 +50,7 @@ void commit_calendar_address(StudioApp& app, std::string_view text);
 void start_firmware_write(StudioApp& app, const std::optional<std::filesystem::path>& file);
 
 /// Reads a package file; a package opens the install dialog.
-void open_package_file(StudioApp& app, const std::filesystem::path& file);
+[[nodiscard]] Status open_package_file(StudioApp& app, const std::filesystem::path& file);
 /// The install dialog's "Install": installs with the permissions accepted, rebuilds the registry,
 /// checks the dependencies and asks the daemon to sync.
 void install_pending_package(StudioApp& app);

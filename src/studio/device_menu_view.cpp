@@ -31,6 +31,14 @@ bool menu_button(const char* label, bool enabled = true) {
 
 bool deck_held(const StudioApp& app) { return app.job && app.job->holds_deck; }
 
+// An error said where it arose: under the field or inside the dialog that caused it.
+void error_beside(const std::string& text, std::string_view label) {
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetFontSize() * 28);
+  ImGui::TextColored(menu_rgba(colour::error), "%s", text.c_str());
+  ImGui::PopTextWrapPos();
+  note_item(label);
+}
+
 void draw_grid_choices(StudioApp& app) {
   ImGui::TextDisabled("Grid");
   for (const auto& rung : ladder) {
@@ -103,6 +111,7 @@ void draw_calendar_field(StudioApp& app) {
   hover_text("feeds the `meeting` face and the `join` action. The address is a key to the whole calendar, so it "
              "stays in deck-calendar.txt in the data folder, never in a profile.");
   if (ImGui::IsItemDeactivatedAfterEdit()) commit_calendar_address(app, menu.calendar_text);
+  if (!menu.calendar_refusal.empty()) error_beside(menu.calendar_refusal, "calendar address refused");
 }
 
 void draw_firmware_items(StudioApp& app) {
@@ -159,12 +168,11 @@ void draw_path_prompt(StudioApp& app) {
     ImGui::SetNextItemWidth(420);
     if (ImGui::InputTextWithHint("##path", "the file's full path", text.data(), text.size())) prompt->text = text.data();
     note_item("file path");
+    if (!prompt->failure.empty()) error_beside(prompt->failure, "file path refused");
     const auto typed = std::string(trim(prompt->text));
     if (menu_button("Open", !typed.empty())) {
-      const auto request = prompt->request;
-      prompt.reset();
-      use_chosen_file(app, request, path_from_utf8(typed));
-      return true;
+      use_typed_path(app, path_from_utf8(typed));
+      return !prompt;
     }
     ImGui::SameLine();
     if (menu_button("Cancel")) {
@@ -216,9 +224,10 @@ void draw_install_dialog(StudioApp& app) {
     }
     ImGui::Text("provides %s", provides_summary(manifest).c_str());
     ImGui::Spacing();
+    if (!pending->failure.empty()) error_beside(pending->failure, "install failed");
     if (menu_button("Install")) {
       install_pending_package(app);
-      return true;
+      return !pending;
     }
     ImGui::SameLine();
     if (menu_button("Cancel")) {
@@ -287,6 +296,7 @@ void draw_update_dialog(StudioApp& app) {
       }
       ImGui::SameLine();
     } else {
+      if (!app.device_menu.update_failure.empty()) error_beside(app.device_menu.update_failure, "download failed");
       draw_offer_file(app, *offer);
     }
     if (!close && menu_button("not now")) {
@@ -336,6 +346,7 @@ void draw_about_dialog(StudioApp& app) {
       menu.about = false;
       close = true;
     }
+    if (!menu.update_failure.empty()) error_beside(menu.update_failure, "update check failed");
     // The check's answer may have opened "A newer version" in this dialog's place.
     return close || !menu.about;
   });
@@ -367,7 +378,10 @@ void draw_device_controls(StudioApp& app, StudioView& view) {
     ImGui::EndPopup();
   }
   ImGui::SameLine();
-  if (ImGui::Button("about")) menu.about = true;
+  if (ImGui::Button("about")) {
+    menu.about = true;
+    menu.update_failure.clear();
+  }
   note_item("about");
   hover_text("About Korrimand");
 }

@@ -28,6 +28,7 @@ struct PendingReflow {
 struct PendingPackage {
   Manifest manifest{};
   std::filesystem::path path{};
+  std::string failure{};  ///< why the last "Install" installed nothing
 };
 
 enum class OfferStage { offered, downloading, downloaded };
@@ -45,6 +46,7 @@ struct UpdateOffer {
 struct UpdateNews {
   std::optional<update::Release> release{};
   bool downloaded = false;
+  std::string failure{};  ///< why the check or the download failed
 };
 
 /// What a file Studio asks for is for.
@@ -61,6 +63,7 @@ struct FileRequest {
 struct PathPrompt {
   FileRequest request{};
   std::string text{};
+  std::string failure{};  ///< why the path given last could not be used
 };
 
 /// Asks the user for a file: the desktop's dialog, or what a test puts in its place.
@@ -76,6 +79,7 @@ struct DeviceMenuState {
   int notify_seconds = 2;
   bool usage_log = false;
   std::string calendar_text{};
+  std::string calendar_refusal{};  ///< why the address in the field was not saved
 
   std::optional<PendingReflow> reflow{};
   std::optional<PendingPackage> package{};
@@ -84,6 +88,7 @@ struct DeviceMenuState {
   std::optional<PathPrompt> path_prompt{};
 
   std::optional<Receiver<UpdateNews>> update_news{};
+  std::string update_failure{};  ///< why the last check or download failed, shown in its dialog
   std::string site{};     ///< the product web site, https, without a final "/"
   bool portable = false;  ///< this copy keeps its data beside the program
   FileChooser choose_file = platform::choose_file_to_open;

@@ -21,7 +21,7 @@ Result<std::optional<Canvas>> draw_slot(const TileSpec& tile, const std::optiona
                                         const StudioApp& app, const RenderOptions& options) {
   const auto rect = tile_rect(app.grid.cols, app.grid.rows, slot);
   RawBytes raw;
-  if (!tile.label.empty() || !tile.icon.empty() || tile.live) {
+  if (draws_own_face(tile)) {
     const auto piece = backdrop ? slot_piece(*backdrop, slot) : std::nullopt;
     auto drawn = render_face(tile, app.profiles_folder, piece, rect.width, rect.height, options);
     if (!drawn) return std::unexpected(drawn.error());

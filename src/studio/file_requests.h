@@ -22,7 +22,12 @@ struct FileQuestion {
 /// field asks instead (`DeviceMenuState::path_prompt`).
 void ask_for_file(StudioApp& app, const FileRequest& request);
 
-/// Does with the chosen file what it was asked for.
-void use_chosen_file(StudioApp& app, const FileRequest& request, const std::filesystem::path& file);
+/// Does with the chosen file what it was asked for. The error is why the file cannot serve at all,
+/// for whoever asked to say beside the question; what follows from a usable file reports itself.
+[[nodiscard]] Status use_chosen_file(StudioApp& app, const FileRequest& request, const std::filesystem::path& file);
+
+/// Uses the path typed into Studio's own path field; the field stays with the reason when there is
+/// no such file or it cannot serve.
+void use_typed_path(StudioApp& app, const std::filesystem::path& file);
 
 }  // namespace korrimand::studio

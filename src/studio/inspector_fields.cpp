@@ -98,6 +98,12 @@ void warning_line(const std::string& text) {
   ImGui::PopStyleColor();
 }
 
+void error_line(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour::error);
+  ImGui::TextWrapped("%s", text.c_str());
+  ImGui::PopStyleColor();
+}
+
 void quiet_line(const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour::quiet);
   ImGui::TextWrapped("%s", text.c_str());

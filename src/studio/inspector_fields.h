@@ -37,6 +37,8 @@ bool number_field(InspectorState& state, const FieldLook& look, long long& value
 
 /// A wrapped line in the warning colour.
 void warning_line(const std::string& text);
+/// A wrapped line in the error colour.
+void error_line(const std::string& text);
 /// A wrapped line in the quiet colour.
 void quiet_line(const std::string& text);
 /// A dark box with an amber rule down its left edge around a wrapped text.

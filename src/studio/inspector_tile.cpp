@@ -21,6 +21,7 @@
 #include "studio/make_icon.h"
 #include "studio/session.h"
 #include "studio/studio_view.h"
+#include "studio/tile_problems.h"
 
 namespace korrimand::studio {
 namespace {
@@ -227,6 +228,10 @@ void draw_tile_inspector(StudioApp& app) {
 
   ImGui::TextDisabled("page %zu", selection.page + 1);
   ImGui::Text("tile %zu", selection.tile + 1);
+  if (const auto& problem = tile_problem(app, selection.profile, selection.page, selection.tile); !problem.empty()) {
+    error_line(fmt::format("sync refuses this tile: {}", problem));
+    note_item(fmt::format("tile problem: {}", problem));
+  }
   ImGui::Separator();
   auto face_request = FaceRequest::none;
   if (header("Face")) face_request = face_section(app, tile);

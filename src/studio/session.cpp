@@ -12,6 +12,7 @@
 #include "profile/profile_json.h"
 #include "profile/profile_rules.h"
 #include "profile/profiles_folder.h"
+#include "studio/tile_problems.h"
 
 namespace korrimand::studio {
 namespace {
@@ -259,9 +260,17 @@ void save(StudioApp& app) {
   const auto removed = remove_renamed_files(app, current);
   take_saved_fingerprint(app);
   const auto count = app.profiles.size();
-  set_status(app, StatusKind::ok,
-             removed == 0 ? fmt::format("saved {} profile(s)", count)
-                          : fmt::format("saved {} profile(s), removed {} renamed file(s)", count, removed));
+  auto said = removed == 0 ? fmt::format("saved {} profile(s)", count)
+                           : fmt::format("saved {} profile(s), removed {} renamed file(s)", count, removed);
+  // Saving keeps what the user made, problems and all; sync is where they would stop the deck.
+  const auto problems = count_tile_problems(app);
+  if (problems == 0) {
+    set_status(app, StatusKind::ok, std::move(said));
+    return;
+  }
+  set_status(app, StatusKind::warning,
+             fmt::format("{} - {} tile(s) with a problem, marked on the stage; sync refuses them until they are fixed",
+                         said, problems));
 }
 
 void clamp_selection(StudioApp& app) {

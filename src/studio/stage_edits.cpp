@@ -1,6 +1,8 @@
 #include "studio/stage_edits.h"
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -226,6 +228,26 @@ void delete_page(StudioApp& app, std::size_t page) {
   edit(app, fmt::format("deleted page {} of {}", page + 1, pages.size()),
        [&] { pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(page)); });
   app.selection.page = std::min(app.selection.page, pages.size() - 1);
+}
+
+std::size_t filled_tiles(const StudioApp& app, std::size_t page) {
+  if (app.selection.profile >= app.profiles.size()) return 0;
+  const auto& pages = app.profiles[app.selection.profile].pages;
+  if (page >= pages.size()) return 0;
+  return static_cast<std::size_t>(std::ranges::count_if(pages[page], [](const TileSpec& tile) { return !is_empty_tile(tile); }));
+}
+
+void ask_to_delete_page(StudioApp& app, std::size_t page) {
+  if (filled_tiles(app, page) == 0) {
+    delete_page(app, page);
+    return;
+  }
+  app.page_to_delete = PageDeletion{app.selection.profile, page};
+}
+
+void answer_page_deletion(StudioApp& app, bool delete_it) {
+  const auto waiting = std::exchange(app.page_to_delete, std::nullopt);
+  if (delete_it && waiting && waiting->profile == app.selection.profile) delete_page(app, waiting->page);
 }
 
 }  // namespace korrimand::studio

@@ -56,5 +56,11 @@ void clear_tile(StudioApp& app, TileSlot slot);
 void add_page(StudioApp& app);
 /// Deletes a page of the selected profile; a profile keeps at least one.
 void delete_page(StudioApp& app, std::size_t page);
+/// How many tiles on a page of the selected profile hold something.
+[[nodiscard]] std::size_t filled_tiles(const StudioApp& app, std::size_t page);
+/// Deletes an empty page at once; a page that holds tiles waits for the user's answer.
+void ask_to_delete_page(StudioApp& app, std::size_t page);
+/// The user's answer about the page that waits: deleted as one undo step, or kept.
+void answer_page_deletion(StudioApp& app, bool delete_it);
 
 }  // namespace korrimand::studio

@@ -5,6 +5,7 @@
 #include "studio/gui_probe.h"
 #include "studio/strip_preview.h"
 #include "studio/studio_view.h"
+#include "studio/tile_problems.h"
 
 namespace korrimand::studio {
 namespace {
@@ -83,6 +84,28 @@ void draw_cell_menu(StudioApp& app, TileSlot slot) {
   ImGui::EndPopup();
 }
 
+constexpr float problem_badge_radius = 9;
+constexpr float problem_inset = 4;  // inside the selection's frame, so both show
+
+// Drawn over the face on the stage only: the deck shows the tile as the compiler would make it.
+void draw_problem_mark(ImVec2 min, ImVec2 max) {
+  auto* draw = ImGui::GetWindowDrawList();
+  draw->AddRect(ImVec2(min.x + problem_inset, min.y + problem_inset), ImVec2(max.x - problem_inset, max.y - problem_inset),
+                colour::error, 0, 0, 2);
+  const float offset = problem_inset + problem_badge_radius + 2;
+  const ImVec2 centre(min.x + offset, min.y + offset);
+  draw->AddCircleFilled(centre, problem_badge_radius, colour::error);
+  const auto size = ImGui::CalcTextSize("!");
+  draw->AddText(ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), IM_COL32(0xff, 0xff, 0xff, 0xff), "!");
+}
+
+// An item where the badge is, for tests that look for the mark; it takes no clicks from the cell.
+void note_problem_mark(TileSlot slot, ImVec2 min) {
+  ImGui::SetCursorScreenPos(ImVec2(min.x + problem_inset + 2, min.y + problem_inset + 2));
+  ImGui::Dummy(ImVec2(2 * problem_badge_radius, 2 * problem_badge_radius));
+  note_item(fmt::format("problem on page {} tile {}", slot.page + 1, slot.tile + 1));
+}
+
 void draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, float scale) {
   const auto rect = tile_rect(app.grid.cols, app.grid.rows, static_cast<int>(slot.tile));
   const ImVec2 min(origin.x + static_cast<float>(rect.x) * scale, origin.y + static_cast<float>(rect.y) * scale);
@@ -101,7 +124,9 @@ void draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, f
     draw->AddRectFilled(min, max, IM_COL32(0x1c, 0x1f, 0x28, 0xff));
     draw->AddRect(min, max, IM_COL32(0x30, 0x34, 0x40, 0xff));
   }
-  if (!face.error.empty()) draw->AddText(ImVec2(min.x + 4, min.y + 4), colour::error, "!");
+  const auto& rule_problem = tile_problem(app, app.selection.profile, slot.page, slot.tile);
+  const auto& problem = rule_problem.empty() ? face.error : rule_problem;
+  if (!problem.empty()) draw_problem_mark(min, max);
   const bool selected = slot.page == app.selection.page && slot.tile == app.selection.tile;
   if (selected) draw->AddRect(min, max, colour::accent, 0, 0, 2);
   const bool dragging = !std::holds_alternative<std::monostate>(app.drag);
@@ -112,12 +137,13 @@ void draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, f
   }
   if (!dragging && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) start_tile_drag(app, slot);
   if (!dragging && ImGui::IsItemHovered()) {
-    const auto& hover = !face.error.empty() ? face.error
-                                            : std::string("drag a tile to move it, Ctrl-drag to copy; right-click for "
+    const auto& hover = !problem.empty() ? problem
+                                         : std::string("drag a tile to move it, Ctrl-drag to copy; right-click for "
                                                           "cut, copy, paste, save to library and clear");
     ImGui::SetTooltip("%s", hover.c_str());
   }
   draw_cell_menu(app, slot);
+  if (!problem.empty()) note_problem_mark(slot, min);
 }
 
 void draw_page_header(StudioApp& app, std::size_t page, std::size_t pages) {
@@ -135,7 +161,7 @@ void draw_page_header(StudioApp& app, std::size_t page, std::size_t pages) {
   ImGui::EndDisabled();
   note_item(fmt::format("delete page {}", page + 1));
   hover_text(pages <= 1 ? "a profile needs at least one page" : "delete this page and the tiles on it");
-  if (clicked) delete_page(app, page);
+  if (clicked) ask_to_delete_page(app, page);
 }
 
 void draw_pages(StudioApp& app, StudioView& view, float scale) {
@@ -164,6 +190,31 @@ void draw_stage(StudioApp& app, StudioView& view) {
   if (ImGui::Button("+ page")) add_page(app);
   note_item("+ page");
   ImGui::Dummy(ImVec2(0, stage_margin));
+}
+
+void draw_page_deletion_dialog(StudioApp& app) {
+  constexpr const char* title = "Delete page";
+  if (app.page_to_delete && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+  if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+    return;
+  }
+  if (app.page_to_delete) {
+    const auto page = app.page_to_delete->page;
+    ImGui::Text("Delete page %zu and the %zu tile(s) on it?", page + 1, filled_tiles(app, page));
+    ImGui::TextDisabled("Ctrl+Z brings it back.");
+  }
+  ImGui::Spacing();
+  std::optional<bool> answer;
+  if (ImGui::Button("Delete page")) answer = true;
+  note_item("Delete page");
+  ImGui::SameLine();
+  if (ImGui::Button("Keep it")) answer = false;
+  note_item("Keep it");
+  if (answer || !app.page_to_delete) {
+    answer_page_deletion(app, answer.value_or(false));
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
 }
 
 }  // namespace korrimand::studio

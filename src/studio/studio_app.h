@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -115,6 +117,23 @@ struct LibraryDrag {
 
 using Drag = std::variant<std::monostate, TileDrag, LibraryDrag>;
 
+/// A tile as last checked against the compiler's rules, with what that check depended on.
+struct CheckedTile {
+  TileSpec tile{};
+  std::string profile_name{};
+  std::size_t page_count = 0;
+  std::size_t profile_count = 0;
+  std::string problem{};  ///< empty: the compiler takes the tile
+};
+
+using TilePlace = std::tuple<std::size_t, std::size_t, std::size_t>;  ///< profile, page, tile
+
+/// A page whose deletion waits for the user's yes.
+struct PageDeletion {
+  std::size_t profile = 0;
+  std::size_t page = 0;
+};
+
 /// Which of its two views the inspector shows.
 enum class InspectorView { profile, tile };
 
@@ -150,6 +169,8 @@ struct StudioApp {
   std::string library_filter{};
   InspectorView inspector = InspectorView::tile;
   bool unsaved_dialog = false;
+  std::optional<PageDeletion> page_to_delete{};
+  std::map<TilePlace, CheckedTile> checked_tiles{};  ///< what the tile checks found, until the tile changes
   bool close_now = false;
 
   // The device menu's settings, dialogs and update offer.

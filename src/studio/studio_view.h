@@ -69,6 +69,9 @@ void draw_rail(StudioApp& app, StudioView& view);
 void draw_stage(StudioApp& app, StudioView& view);
 void draw_inspector(StudioApp& app, StudioView& view);
 
+/// The question before a page that holds tiles is deleted.
+void draw_page_deletion_dialog(StudioApp& app);
+
 /// A hover text for the last item, shown also while it is disabled.
 void hover_text(const char* text);
 

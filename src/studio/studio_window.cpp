@@ -204,6 +204,7 @@ platform::GuiFrameAnswer studio_frame(StudioApp& app, StudioView& view, const pl
   follow_drag(app, view);
   take_dropped_files(app, view, events.dropped_files);
   draw_device_dialogs(app);
+  draw_page_deletion_dialog(app);
   draw_unsaved_dialog(app);
   handle_close(app, events.close_requested);
   platform::GuiFrameAnswer answer;

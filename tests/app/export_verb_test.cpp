@@ -67,7 +67,7 @@ TEST_F(ExportTest, ABrokenProfileWritesNothing) {
   const auto out = scratch.path() / "export";
   const auto exported = korrimand({"export", out.string()});
   EXPECT_EQ(exported.exit_code, 1);
-  EXPECT_TRUE(without_stamps(exported.out).ends_with("\nerror: profile broken has a tile pointing at page 4 of 1\n"))
+  EXPECT_TRUE(without_stamps(exported.out).ends_with("\nerror: profile broken, page 1, tile 1 \"GO\": profile broken has a tile pointing at page 4 of 1\n"))
       << exported.out;
   EXPECT_FALSE(std::filesystem::exists(out));
 }

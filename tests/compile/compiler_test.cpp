@@ -335,13 +335,51 @@ TEST(CompilerTest, EachRuleSaysWhatIsWrong) {
        "a macro waits 5010ms in total; the device is unresponsive - no touch, no cancel - for every one of them, so "
        "this is capped at 5000ms. Use a PC-side action for anything longer."},
       {"unknown key", {tile(test::key_action("ctrl+pgup"))}, "unknown key pgup"},
-      {"too many tiles", std::vector<TileSpec>(13), "profile default has a page with 13 tiles (the 4x3 grid holds 12)"},
   };
   for (const auto& [rule, tiles, message] : cases) {
     const auto config = compile_one_page(tiles);
     ASSERT_FALSE(config) << rule;
+    // The last tile of each case is the one that breaks the rule.
+    EXPECT_EQ(config.error().render(), fmt::format("profile default, page 1, tile {} (no label): {}", tiles.size(), message))
+        << rule;
+  }
+}
+
+// A refusal about a tile says which one: the profile, the page, the tile's place and its label.
+TEST(CompilerTest, ErrorsAboutATileNameIt) {
+  TileSpec more = tile(test::goto_page_action(1));
+  more.label = "MORE >";
+  TileSpec badly_coloured;
+  badly_coloured.label = "x";
+  badly_coloured.bg = "#12g";
+  struct Case {
+    const char* rule;
+    std::vector<Profile> profiles;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"jump past the pages",
+       {profile("default", {Page{TileSpec{}, TileSpec{}, more}})},
+       "profile default, page 1, tile 3 \"MORE >\": profile default has a tile pointing at page 2 of 1"},
+      {"bad colour on a later page",
+       {profile("default", {Page{}, Page{badly_coloured}})},
+       "profile default, page 2, tile 1 \"x\": bad colour #12g"},
+      {"unlabelled chord in the second profile",
+       {profile("default", {Page{}}), profile("code", {Page{TileSpec{}, tile(test::key_action("ctrl+pgup"))}})},
+       "profile code, page 1, tile 2 (no label): unknown key pgup"},
+      {"link to a profile that is gone",
+       {profile("default", {Page{tile(test::goto_profile_action(1))}})},
+       "profile default, page 1, tile 1 (no label): profile default has a tile pointing at profile 2 of 1"},
+  };
+  for (const auto& [rule, profiles, message] : cases) {
+    const auto config = compile(profiles, "/nonexistent", 4, 3, plain_faces);
+    ASSERT_FALSE(config) << rule;
     EXPECT_EQ(config.error().render(), message) << rule;
   }
+  const auto crowded = compile_one_page(std::vector<TileSpec>(13));
+  ASSERT_FALSE(crowded);
+  EXPECT_EQ(crowded.error().render(), "profile default has a page with 13 tiles (the 4x3 grid holds 12)")
+      << "a page's error is about no one tile";
 }
 
 TEST(CompilerTest, LimitsPassAtTheirEdges) {
@@ -394,7 +432,7 @@ TEST(CompilerTest, PcSideActionsStopAt255AndAlternatesDoNotCount) {
   // 22 pages of 12 is 264 launches: the 256th fails.
   auto config = compile({profile("many", pages)}, "/nonexistent", 4, 3, plain_faces);
   ASSERT_FALSE(config);
-  EXPECT_EQ(config.error().render(), "more than 255 PC-side actions");
+  EXPECT_EQ(config.error().render(), "profile many, page 22, tile 4 (no label): more than 255 PC-side actions");
   pages.resize(21);
   pages.back().resize(3);  // 20 x 12 + 3 = 243 taps and 12 more as holds below
   for (int slot = 0; slot < 3; ++slot) pages.back()[static_cast<std::size_t>(slot)].hold = test::launch_action("h");

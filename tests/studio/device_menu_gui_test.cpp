@@ -249,9 +249,84 @@ TEST_F(DeviceMenuGui, WithoutAFileChooserAPathFieldAsks) {
   ASSERT_TRUE(gui().click_item("file path")) << "the fallback field is shown";
   gui().type(utf8_of(scratch_.path() / "broken.korrimand"));
   ASSERT_TRUE(gui().click_item("Open"));
-  EXPECT_TRUE(status().starts_with("not a package: ")) << status();
-  EXPECT_EQ(app_.status.kind, StatusKind::error);
+  ASSERT_TRUE(app_.device_menu.path_prompt) << "the field stays for another try";
+  EXPECT_TRUE(app_.device_menu.path_prompt->failure.starts_with("not a package: ")) << app_.device_menu.path_prompt->failure;
+  EXPECT_TRUE(gui().item("file path refused"));
   EXPECT_FALSE(gui().item("Install"));
+}
+
+// A refusal is said beside what caused it, and what the user typed stays there to be corrected.
+TEST_F(DeviceMenuGui, ARefusedCalendarAddressIsExplainedUnderTheField) {
+  ASSERT_TRUE(gui().click_item("device"));
+  ASSERT_TRUE(gui().click_item("calendar address"));
+  gui().type("http://calendar.example/basic.ics");
+  gui().press("Enter");
+  if (!gui().item("calendar address")) {
+    ASSERT_TRUE(gui().click_item("device"));
+  }
+  ASSERT_TRUE(gui().item("calendar address refused")) << "the reason is under the field";
+  EXPECT_EQ(app_.device_menu.calendar_refusal, "https:// or webcal:// only - this address is not saved");
+  EXPECT_EQ(app_.device_menu.calendar_text, "http://calendar.example/basic.ics");
+  EXPECT_FALSE(data_file("deck-calendar.txt"));
+
+  ASSERT_TRUE(gui().click_item("calendar address"));
+  gui().press("Home");
+  gui().press("Right");
+  gui().press("Right");
+  gui().press("Right");
+  gui().press("Right");
+  gui().type("s");
+  gui().press("Enter");
+  EXPECT_EQ(data_file("deck-calendar.txt"), "https://calendar.example/basic.ics\n");
+  if (!gui().item("calendar address")) {
+    ASSERT_TRUE(gui().click_item("device"));
+  }
+  EXPECT_FALSE(gui().item("calendar address refused"));
+}
+
+TEST_F(DeviceMenuGui, AnInstallThatFailsKeepsItsDialogOpen) {
+  const std::string id = "com.example.menumoved";
+  scratch_.write("moved.korrimand", test::package_text(id));
+  const auto file = scratch_.path() / "moved.korrimand";
+  chosen_ = std::optional(file);
+  ASSERT_TRUE(in_menu("Install a package..."));
+  const auto text = platform::read_file(file, test::whole_file);
+  ASSERT_TRUE(text);
+  std::filesystem::remove(file);
+
+  ASSERT_TRUE(gui().click_item("Install"));
+  EXPECT_TRUE(gui().item("Install")) << "the dialog stays open";
+  EXPECT_TRUE(gui().item("install failed")) << "and says why inside it";
+  ASSERT_TRUE(app_.device_menu.package);
+  EXPECT_TRUE(app_.device_menu.package->failure.starts_with("install failed: ")) << app_.device_menu.package->failure;
+  EXPECT_FALSE(std::filesystem::exists(package_paths(id).enabled));
+
+  scratch_.write("moved.korrimand", *text);
+  ASSERT_TRUE(gui().click_item("Install"));
+  EXPECT_FALSE(gui().item("Install")) << "put back, the file installs";
+  EXPECT_TRUE(std::filesystem::exists(package_paths(id).enabled));
+  ASSERT_TRUE(remove_package(id));
+}
+
+TEST_F(DeviceMenuGui, ATypedPathWithNoFileKeepsTheFieldOpen) {
+  scratch_.write("lights.korrimand", test::package_text("com.example.menutyped"));
+  ASSERT_TRUE(in_menu("Install a package..."));
+  ASSERT_TRUE(gui().click_item("file path"));
+  const auto missing = scratch_.path() / "light.korrimand";
+  gui().type(utf8_of(missing));
+  ASSERT_TRUE(gui().click_item("Open"));
+  EXPECT_TRUE(gui().item("file path refused"));
+  ASSERT_TRUE(app_.device_menu.path_prompt);
+  EXPECT_EQ(app_.device_menu.path_prompt->failure, fmt::format("there is no file at {}", utf8_of(missing)));
+
+  ASSERT_TRUE(gui().click_item("file path"));
+  gui().press("End");
+  for (int i = 0; i < 9; ++i) gui().press("Left");  // before ".korrimand"
+  gui().press("Left");
+  gui().type("s");
+  ASSERT_TRUE(gui().click_item("Open"));
+  EXPECT_FALSE(gui().item("file path")) << app_.status.text;
+  EXPECT_TRUE(gui().item("Install")) << "the corrected path opened the package";
 }
 
 TEST_F(DeviceMenuGui, AboutShowsTheFactsAndCopiesThem) {

@@ -210,6 +210,19 @@ TEST_F(DeviceMenuUpdate, ADownloadThatDoesNotMatchIsNotKept) {
   EXPECT_EQ(app_.status.text, "download: the download does not match the checksum the site published - it was not kept");
   EXPECT_FALSE(std::filesystem::exists(update::download_folder(false) / file_name_));
   EXPECT_TRUE(driver_->item("download it")) << "offered again";
+  EXPECT_TRUE(driver_->item("download failed")) << "the reason is in the dialog, not behind it";
+}
+
+TEST_F(DeviceMenuUpdate, ACheckThatFailsSaysSoInsideAbout) {
+  app_.device_menu.site = "https://127.0.0.1:1";  // nothing listens there
+  check_for_updates();
+  EXPECT_TRUE(driver_->item("about Studio")) << "About stays open";
+  EXPECT_TRUE(driver_->item("update check failed")) << "with the reason inside it";
+  EXPECT_TRUE(app_.device_menu.update_failure.starts_with("update check: ")) << app_.device_menu.update_failure;
+
+  ASSERT_TRUE(driver_->click_item("Close"));
+  ASSERT_TRUE(driver_->click_item("about"));
+  EXPECT_FALSE(driver_->item("update check failed")) << "a new visit starts clean";
 }
 
 TEST_F(DeviceMenuUpdate, TheCheckSaysWhatItFound) {

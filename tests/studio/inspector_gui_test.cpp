@@ -137,6 +137,7 @@ const KindCase kind_cases[] = {
        t.type_into("Tap Timer", "tea");
        t.type_into("Tap minutes", "3");
        t.type_into("Tap seconds", "30");
+       t.choose("Live", "timer");  // a timer the tile does not show is refused
      },
      "tap", R"({"type":"timer","action":"start_stop","name":"tea","secs":210})"},
     {"join", [](InspectorGui& t) { t.choose("Tap kind", "join"); }, "tap", R"({"type":"join_meeting"})"},
@@ -168,8 +169,14 @@ const KindCase kind_cases[] = {
        ASSERT_TRUE(t.gui().click_item("Tap capability: acme.lamp.on"));
      },
      "tap", R"({"type":"extension","action":"acme.lamp.on"})"},
-    {"repeat", [](InspectorGui& t) { t.choose("Hold kind", "repeat"); t.type_into("Hold Every", "120"); }, "hold",
-     R"({"type":"repeat","every":120})"},
+    {"repeat",
+     [](InspectorGui& t) {
+       t.choose("Tap kind", "key");  // only a chord can be held down
+       t.type_into("Tap Chord", "a");
+       t.choose("Hold kind", "repeat");
+       t.type_into("Hold Every", "120");
+     },
+     "hold", R"({"type":"repeat","every":120})"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InspectorKinds, ::testing::ValuesIn(kind_cases),

@@ -298,7 +298,8 @@ TEST_F(StudioSession, SyncWithACompileErrorSavesFirstAndStops) {
   refresh_unsaved(app_);
   sync(app_, false);
   EXPECT_EQ(app_.status.kind, StatusKind::error);
-  EXPECT_EQ(app_.status.text, "compile failed: profile default has a tile pointing at page 10 of 2");
+  EXPECT_EQ(app_.status.text,
+            "compile failed: profile default, page 1, tile 1 \"A1\": profile default has a tile pointing at page 10 of 2");
   EXPECT_FALSE(app_.unsaved) << "the files were saved before compiling";
   EXPECT_FALSE(app_.job) << "nothing goes to the deck";
 }

@@ -109,6 +109,7 @@ TEST_F(StudioGui, PagesAreAddedAndDeleted) {
   EXPECT_EQ(status(), "added page 3");
   EXPECT_EQ(app_.profiles[0].pages.size(), 3u);
   ASSERT_TRUE(gui().click_item("delete page 2"));
+  ASSERT_TRUE(gui().click_item("Delete page"));
   EXPECT_EQ(status(), "deleted page 2 of 3");
   EXPECT_EQ(app_.profiles[0].pages[1][0].label, "") << "the new empty page moved up";
 
@@ -116,6 +117,47 @@ TEST_F(StudioGui, PagesAreAddedAndDeleted) {
   const auto only = gui().item("delete page 1");
   ASSERT_TRUE(only);
   EXPECT_FALSE(only->enabled) << "a profile keeps one page";
+}
+
+TEST_F(StudioGui, DeletingAPageThatHoldsTilesAsksAndMarksTheJumpsToIt) {
+  auto& more = app_.profiles[0].pages[0][11];
+  more.label = "MORE >";
+  more.tap.type = ActionType::goto_page;
+  more.tap.page = 1;
+  gui().run_frames();
+  EXPECT_FALSE(gui().item("problem on page 1 tile 12")) << "page 2 is still there";
+
+  ASSERT_TRUE(gui().click_item("delete page 2"));
+  ASSERT_TRUE(gui().item("Keep it")) << "a page of twelve tiles goes only when the user says so";
+  ASSERT_TRUE(gui().click_item("Keep it"));
+  EXPECT_EQ(app_.profiles[0].pages.size(), 2u);
+  EXPECT_TRUE(app_.undo_stack.empty());
+
+  ASSERT_TRUE(gui().click_item("delete page 2"));
+  ASSERT_TRUE(gui().click_item("Delete page"));
+  EXPECT_EQ(app_.profiles[0].pages.size(), 1u);
+  EXPECT_EQ(status(), "deleted page 2 of 2");
+  EXPECT_EQ(app_.undo_stack.size(), 1u);
+  EXPECT_FALSE(gui().item("Delete page")) << "the dialog closed";
+
+  EXPECT_TRUE(gui().item("problem on page 1 tile 12")) << "the jump to the deleted page is marked before any sync";
+  EXPECT_FALSE(gui().item("problem on page 1 tile 11"));
+  ASSERT_TRUE(gui().click_item("page 1 tile 12"));
+  EXPECT_TRUE(gui().item("tile problem: profile default has a tile pointing at page 2 of 1"));
+  ASSERT_TRUE(gui().click_item("Save"));
+  EXPECT_EQ(status(), "saved 2 profile(s) - 1 tile(s) with a problem, marked on the stage; sync refuses them until "
+                      "they are fixed");
+  EXPECT_EQ(app_.status.kind, StatusKind::warning);
+
+  gui().press("Ctrl+Z");
+  EXPECT_EQ(app_.profiles[0].pages.size(), 2u) << "the deletion is one undo step";
+  EXPECT_FALSE(gui().item("problem on page 1 tile 12"));
+
+  // An empty page has nothing to lose.
+  ASSERT_TRUE(gui().click_item("+ page"));
+  ASSERT_TRUE(gui().click_item("delete page 3"));
+  EXPECT_FALSE(gui().item("Delete page"));
+  EXPECT_EQ(status(), "deleted page 3 of 3");
 }
 
 TEST_F(StudioGui, RenamingAProfileCommitsWhenTheFieldLosesTheKeyboard) {

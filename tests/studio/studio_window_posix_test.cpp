@@ -82,6 +82,18 @@ TEST_F(StudioWindowPosix, TheUnsavedChangesDialog) {
   EXPECT_TRUE(test::matches_studio_golden(png, "unsaved-changes"));
 }
 
+TEST_F(StudioWindowPosix, ATileTheDeckWouldRefuseIsMarked) {
+  const auto png = scratch_.path() / "marked-tile.png";
+  // Page 2 gone: MORE > still jumps to it, so the stage marks it and the inspector says why.
+  capture(png, [](StudioApp& app) {
+    app.profiles[0].pages.pop_back();
+    app.selection = Selection{0, 0, 11};
+    app.inspector = InspectorView::tile;
+    app.status = StatusMessage{StatusKind::info, "ready", Clock::now()};
+  });
+  EXPECT_TRUE(test::matches_studio_golden(png, "marked-tile"));
+}
+
 }  // namespace
 }  // namespace korrimand::studio
 
