@@ -63,6 +63,7 @@ bool choice(const std::string& label, const std::vector<std::string>& words, int
     ImGui::EndCombo();
   }
   note_item(label);
+  note_item(fmt::format("{} shows {}", label, preview));
   return changed;
 }
 
@@ -165,7 +166,8 @@ bool profile_fields(ActionEditing& editing, const std::string& label, ActionSpec
   caption("To profile");
   const bool changed = choice(label + " To profile", names, chosen, chosen < 0 ? "(gone)" : names[static_cast<std::size_t>(chosen)]);
   if (changed) action.profile = static_cast<std::uint8_t>(chosen);
-  quiet_line("stored as a position, so adding or renaming profiles can move where this goes");
+  quiet_line(
+      "stored as a place in the profile order; Studio moves it along when profiles are added, renamed or deleted");
   return changed;
 }
 

@@ -16,6 +16,13 @@ constexpr float min_profiles_height = 200;
 constexpr float entry_face_width = 40;
 constexpr float entry_face_height = 32;
 
+std::optional<std::size_t> profile_named(const StudioApp& app, const std::string& name) {
+  for (std::size_t index = 0; index < app.profiles.size(); ++index) {
+    if (app.profiles[index].name == name) return index;
+  }
+  return std::nullopt;
+}
+
 void draw_profile_menu(StudioApp& app, std::size_t index) {
   if (!ImGui::BeginPopupContextItem()) return;
   if (ImGui::MenuItem("Duplicate", nullptr, false, app.profiles.size() < max_profiles)) duplicate_profile(app, index);
@@ -32,12 +39,14 @@ void draw_profile_rows(StudioApp& app) {
   for (std::size_t index = 0; index < app.profiles.size(); ++index) {
     ImGui::PushID(static_cast<int>(index));
     const auto note = profile_note(app, index);
-    const auto& name = app.profiles[index].name;
+    // A copy: a click or the menu below can reorder the profiles under this row.
+    const auto name = app.profiles[index].name;
     const auto cursor = ImGui::GetCursorPos();
     const float row_height = ImGui::GetTextLineHeight() * 2 + 6;
     if (ImGui::Selectable("##profile", index == app.selection.profile, 0, ImVec2(0, row_height))) {
+      // Committing a new name can move profiles; the click still means the profile it was on.
       commit_text_edit(app);
-      select_profile(app, index);
+      select_profile(app, profile_named(app, name).value_or(app.selection.profile));
     }
     note_item(fmt::format("profile {}", name));
     draw_profile_menu(app, index);
