@@ -50,11 +50,13 @@ Status check_file_name(std::string_view name) {
 
 }  // namespace
 
+bool comes_before(const Profile& a, const Profile& b) {
+  return std::forward_as_tuple(a.name != "default", a.match_title.empty(), a.name) <
+         std::forward_as_tuple(b.name != "default", b.match_title.empty(), b.name);
+}
+
 void sort_profiles(std::vector<Profile>& profiles) {
-  std::stable_sort(profiles.begin(), profiles.end(), [](const Profile& a, const Profile& b) {
-    return std::forward_as_tuple(a.name != "default", a.match_title.empty(), a.name) <
-           std::forward_as_tuple(b.name != "default", b.match_title.empty(), b.name);
-  });
+  std::stable_sort(profiles.begin(), profiles.end(), comes_before);
 }
 
 Result<std::vector<Profile>> load_profiles(const std::filesystem::path& folder) {

@@ -10,6 +10,10 @@
 
 namespace korrimand {
 
+/// Profile order's comparison: "default" first, then profiles with a title rule, then by name byte
+/// by byte.
+[[nodiscard]] bool comes_before(const Profile& a, const Profile& b);
+
 /// Puts profiles in profile order, stably: "default" first, then those with a title rule, then
 /// by name byte by byte. `goto_profile`, the compiler and auto-follow all count in this order.
 void sort_profiles(std::vector<Profile>& profiles);

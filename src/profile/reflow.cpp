@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "profile/action_walk.h"
+
 namespace korrimand {
 namespace {
 
@@ -16,30 +18,10 @@ std::size_t new_page_count(const Profile& profile, std::size_t cells) {
   return count;
 }
 
-void retarget(ActionSpec& action, const std::vector<std::uint8_t>& page_map) {
-  switch (action.type) {
-    case ActionType::goto_page:
-      if (action.page < page_map.size()) action.page = page_map[action.page];
-      break;
-    case ActionType::toggle:
-      // Only branches that do something can hold a jump; leave empty boxes empty.
-      if (action.on->type != ActionType::none) retarget(action.on.edit(), page_map);
-      if (action.off->type != ActionType::none) retarget(action.off.edit(), page_map);
-      break;
-    case ActionType::sequence:
-      for (ActionSpec& step : action.steps) retarget(step, page_map);
-      break;
-    default:
-      break;
-  }
-}
-
 void retarget(TileSpec& tile, const std::vector<std::uint8_t>& page_map) {
-  retarget(tile.tap, page_map);
-  retarget(tile.hold, page_map);
-  for (Variant& alternate : tile.when) {
-    if (alternate.tap) retarget(*alternate.tap, page_map);
-  }
+  visit_actions(tile, [&](ActionSpec& action) {
+    if (action.type == ActionType::goto_page && action.page < page_map.size()) action.page = page_map[action.page];
+  });
 }
 
 void reflow_profile(Profile& profile, std::size_t cells) {

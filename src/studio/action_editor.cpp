@@ -43,12 +43,30 @@ constexpr std::array<std::pair<ActionType, std::string_view>, 19> action_kinds =
     {ActionType::extension, "extension"},
 }};
 
+// The kinds whose one word says too little, explained where they are chosen.
+std::string kind_hover(ActionType type) {
+  switch (type) {
+    case ActionType::pin_toggle:
+      return "pins the profile on screen, so the deck stops following the window in front until pressed again";
+    case ActionType::join_meeting:
+      return "joins the meeting happening now or next, from the calendar set under the device menu";
+    case ActionType::oracle:
+      return "runs whatever the usage log predicts you will press next; pair it with the oracle live face";
+    case ActionType::extension:
+      return "runs an action that an installed package declares";
+    default:
+      return {};
+  }
+}
+
 constexpr std::array<const char*, 7> media_keys = {"play", "next", "prev", "stop", "mute", "volup", "voldown"};
 constexpr std::array<const char*, 5> http_methods = {"GET", "POST", "PUT", "PATCH", "DELETE"};
 constexpr std::array<const char*, 2> timer_presses = {"start_stop", "reset"};
 
-// A chooser of texts; `chosen` is the index shown, or -1 with `preview` shown instead.
-bool choice(const std::string& label, const std::vector<std::string>& words, int& chosen, const std::string& preview) {
+// A chooser of texts; `chosen` is the index shown, or -1 with `preview` shown instead. A word with a
+// non-empty entry in `hovers` explains itself when the pointer rests on it.
+bool choice(const std::string& label, const std::vector<std::string>& words, int& chosen, const std::string& preview,
+            const std::vector<std::string>& hovers = {}) {
   bool changed = false;
   ImGui::SetNextItemWidth(-1);
   if (ImGui::BeginCombo(("##" + label).c_str(), preview.c_str(), ImGuiComboFlags_HeightLargest)) {
@@ -59,10 +77,14 @@ bool choice(const std::string& label, const std::vector<std::string>& words, int
         changed = true;
       }
       note_item(fmt::format("{}: {}", label, words[static_cast<std::size_t>(index)]));
+      if (const auto at = static_cast<std::size_t>(index); at < hovers.size() && !hovers[at].empty()) {
+        hover_text(hovers[at].c_str());
+      }
     }
     ImGui::EndCombo();
   }
   note_item(label);
+  note_item(fmt::format("{} shows {}", label, preview));
   return changed;
 }
 
@@ -165,7 +187,8 @@ bool profile_fields(ActionEditing& editing, const std::string& label, ActionSpec
   caption("To profile");
   const bool changed = choice(label + " To profile", names, chosen, chosen < 0 ? "(gone)" : names[static_cast<std::size_t>(chosen)]);
   if (changed) action.profile = static_cast<std::uint8_t>(chosen);
-  quiet_line("stored as a position, so adding or renaming profiles can move where this goes");
+  quiet_line(
+      "stored as a place in the profile order; Studio moves it along when profiles are added, renamed or deleted");
   return changed;
 }
 
@@ -322,6 +345,7 @@ bool macro_fields(ActionEditing& editing, const std::string& label, ActionSpec& 
 
 bool extension_fields(ActionEditing& editing, const std::string& label, ActionSpec& action) {
   const auto& registry = editing.app.registry;
+  quiet_line(kind_hover(ActionType::extension));
   caption("Capability");
   const auto popup = label + " capabilities";
   ImGui::TextUnformatted(action.action.empty() ? "(none chosen)" : action.action.c_str());
@@ -457,14 +481,16 @@ unsigned macro_wait_ms(const ActionSpec& macro) {
 bool action_editor(ActionEditing& editing, const std::string& label, ActionSpec& action, ActionPlace place) {
   const auto kinds = offered_action_kinds(place);
   std::vector<std::string> words;
+  std::vector<std::string> hovers;
   int chosen = -1;
   for (std::size_t index = 0; index < kinds.size(); ++index) {
     words.emplace_back(action_kind_word(kinds[index]));
+    hovers.push_back(kind_hover(kinds[index]));
     if (kinds[index] == action.type) chosen = static_cast<int>(index);
   }
   ImGui::PushID(label.c_str());
   bool changed = false;
-  if (choice(label + " kind", words, chosen, std::string(action_kind_word(action.type)))) {
+  if (choice(label + " kind", words, chosen, std::string(action_kind_word(action.type)), hovers)) {
     action = default_action(kinds[static_cast<std::size_t>(chosen)]);
     changed = true;
   }

@@ -116,6 +116,7 @@ FaceRequest face_section(StudioApp& app, TileSpec& tile) {
     for (const auto word : live_words) {
       if (ImGui::Selectable(std::string(word).c_str(), word == shown)) tile.live = live_from_word(word, tile.live);
       note_item(fmt::format("Live: {}", word));
+      if (word == "oracle") hover_text("shows what the usage log predicts you will press next; an oracle tap runs it");
     }
     ImGui::EndCombo();
   }

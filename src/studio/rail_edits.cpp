@@ -7,6 +7,7 @@
 
 #include "base/letter_case.h"
 #include "profile/library.h"
+#include "studio/profile_order.h"
 #include "studio/session.h"
 
 namespace korrimand::studio {
@@ -23,6 +24,7 @@ void append_profile(StudioApp& app, const std::string& label, Profile profile) {
   record_undo(app, label);
   app.profiles.push_back(std::move(profile));
   app.selection = Selection{app.profiles.size() - 1, 0, 0};
+  place_added_profile(app);
   app.inspector = InspectorView::profile;
   refresh_unsaved(app);
   set_status(app, StatusKind::ok, label);
@@ -113,6 +115,7 @@ void delete_profile(StudioApp& app, std::size_t index) {
   record_undo(app, label);
   app.profiles.erase(app.profiles.begin() + static_cast<std::ptrdiff_t>(index));
   app.selection = Selection{std::min(index, app.profiles.size() - 1), 0, 0};
+  close_removed_profile(app, index);
   refresh_unsaved(app);
   set_status(app, StatusKind::ok, label);
 }

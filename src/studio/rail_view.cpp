@@ -7,6 +7,7 @@
 #include "studio/rail_edits.h"
 #include "studio/session.h"
 #include "studio/studio_view.h"
+#include "studio/text_fit.h"
 
 namespace korrimand::studio {
 namespace {
@@ -16,36 +17,97 @@ constexpr float min_profiles_height = 200;
 constexpr float entry_face_width = 40;
 constexpr float entry_face_height = 32;
 
+std::optional<std::size_t> profile_named(const StudioApp& app, const std::string& name) {
+  for (std::size_t index = 0; index < app.profiles.size(); ++index) {
+    if (app.profiles[index].name == name) return index;
+  }
+  return std::nullopt;
+}
+
+float drawn_width(std::string_view line) {
+  return ImGui::CalcTextSize(line.data(), line.data() + line.size()).x;
+}
+
+constexpr const char* duplicate_hover = "same tiles, new name, follows nothing";
+
+const char* delete_hover(bool can_delete) {
+  return can_delete ? "Ctrl+Z takes it back" : "the deck needs at least one profile";
+}
+
+std::string profiles_full_hover() {
+  return fmt::format("the deck holds {} profiles - delete one to add another", max_profiles);
+}
+
 void draw_profile_menu(StudioApp& app, std::size_t index) {
   if (!ImGui::BeginPopupContextItem()) return;
   if (ImGui::MenuItem("Duplicate", nullptr, false, app.profiles.size() < max_profiles)) duplicate_profile(app, index);
   note_item("Duplicate");
-  hover_text("same tiles, new name, follows nothing");
+  hover_text(duplicate_hover);
   const bool can_delete = app.profiles.size() > 1;
   if (ImGui::MenuItem("Delete", nullptr, false, can_delete)) delete_profile(app, index);
   note_item("Delete");
-  hover_text(can_delete ? "Ctrl+Z takes it back" : "the deck needs at least one profile");
+  hover_text(delete_hover(can_delete));
   ImGui::EndPopup();
+}
+
+// The selected row carries its two actions in sight, besides the right-click menu.
+void draw_profile_buttons(StudioApp& app, std::size_t index) {
+  const bool can_duplicate = app.profiles.size() < max_profiles;
+  ImGui::BeginDisabled(!can_duplicate);
+  const bool duplicate = ImGui::SmallButton("Duplicate");
+  ImGui::EndDisabled();
+  note_item("duplicate selected profile");
+  hover_text(can_duplicate ? duplicate_hover : profiles_full_hover().c_str());
+  ImGui::SameLine();
+  const bool can_delete = app.profiles.size() > 1;
+  ImGui::BeginDisabled(!can_delete);
+  const bool remove = ImGui::SmallButton("Delete");
+  ImGui::EndDisabled();
+  note_item("delete selected profile");
+  hover_text(delete_hover(can_delete));
+  if (duplicate) duplicate_profile(app, index);
+  if (remove) delete_profile(app, index);
+}
+
+// One line of a row, shortened with "..." when the rail is too narrow; the whole line is its hover.
+void draw_row_line(const std::string& text, float width, bool quiet, const std::string& probe_label) {
+  const auto shown = fit_line(text, width, drawn_width);
+  if (quiet) {
+    ImGui::TextDisabled("%s", shown.c_str());
+  } else {
+    ImGui::TextUnformatted(shown.c_str());
+  }
+  note_item(probe_label);
+  if (shown != text) hover_text(text.c_str());
 }
 
 void draw_profile_rows(StudioApp& app) {
   for (std::size_t index = 0; index < app.profiles.size(); ++index) {
     ImGui::PushID(static_cast<int>(index));
     const auto note = profile_note(app, index);
-    const auto& name = app.profiles[index].name;
+    // A copy: a click, a button or the menu below can reorder the profiles under this row.
+    const auto name = app.profiles[index].name;
+    const bool selected = index == app.selection.profile;
     const auto cursor = ImGui::GetCursorPos();
+    const float line_width = ImGui::GetContentRegionAvail().x - 8;
     const float row_height = ImGui::GetTextLineHeight() * 2 + 6;
-    if (ImGui::Selectable("##profile", index == app.selection.profile, 0, ImVec2(0, row_height))) {
+    if (ImGui::Selectable("##profile", selected, 0, ImVec2(0, row_height))) {
+      // Committing a new name can move profiles; the click still means the profile it was on.
       commit_text_edit(app);
-      select_profile(app, index);
+      select_profile(app, profile_named(app, name).value_or(app.selection.profile));
     }
     note_item(fmt::format("profile {}", name));
     draw_profile_menu(app, index);
     ImGui::SetCursorPos(ImVec2(cursor.x + 4, cursor.y + 2));
-    ImGui::TextUnformatted(name.c_str());
+    draw_row_line(name, line_width, false, fmt::format("profile {} name", name));
     ImGui::SetCursorPosX(cursor.x + 4);
-    ImGui::TextDisabled("%s", note.c_str());
+    draw_row_line(note, line_width, true, fmt::format("profile {} note", name));
     ImGui::SetCursorPos(ImVec2(cursor.x, cursor.y + row_height + 2));
+    if (selected) {
+      ImGui::SetCursorPosX(cursor.x + 4);
+      draw_profile_buttons(app, index);
+      ImGui::Spacing();
+    }
     ImGui::PopID();
   }
 }
@@ -58,11 +120,12 @@ void draw_profiles(StudioApp& app, StudioView& view) {
   ImGui::SameLine();
   ImGui::TextDisabled("%zu/%zu", app.profiles.size(), max_profiles);
   ImGui::SameLine();
+  const bool full = app.profiles.size() >= max_profiles;
+  ImGui::BeginDisabled(full);
   if (ImGui::SmallButton("+ profile")) add_profile(app);
+  ImGui::EndDisabled();
   note_item("+ profile");
-  if (app.profiles.size() >= max_profiles) {
-    hover_text(fmt::format("the deck holds {} profiles - delete one to add another", max_profiles).c_str());
-  }
+  if (full) hover_text(profiles_full_hover().c_str());
   ImGui::Unindent(rail_margin);
   ImGui::Spacing();
   draw_profile_rows(app);
@@ -115,7 +178,9 @@ void draw_entry(StudioApp& app, StudioView& view, const ShownEntry& shown) {
       draw->AddRectFilled(face_min, face_max, IM_COL32(0x1c, 0x1f, 0x28, 0xff));
     }
     const float text_y = cursor.y + (entry_face_height + 4 - ImGui::GetTextLineHeight()) / 2;
-    draw->AddText(ImVec2(face_max.x + 8, text_y), ImGui::GetColorU32(ImGuiCol_Text), entry.name.c_str());
+    const float text_width = ImGui::GetItemRectMax().x - (face_max.x + 8);
+    const auto name_line = fit_line(entry.name, text_width, drawn_width);
+    draw->AddText(ImVec2(face_max.x + 8, text_y), ImGui::GetColorU32(ImGuiCol_Text), name_line.c_str());
   }
   if (shown.user_index && ImGui::BeginPopupContextItem()) {
     if (ImGui::MenuItem("Remove from library")) remove_library_entry(app, *shown.user_index);

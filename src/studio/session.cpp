@@ -12,6 +12,7 @@
 #include "profile/profile_json.h"
 #include "profile/profile_rules.h"
 #include "profile/profiles_folder.h"
+#include "studio/profile_order.h"
 #include "studio/tile_problems.h"
 
 namespace korrimand::studio {
@@ -219,6 +220,8 @@ void commit_text_edit(StudioApp& app) {
   const auto label = commit_message(edit.field, app.profiles[edit.profile].name, edited->name);
   record_undo(app, label);
   app.profiles[edit.profile] = *edited;
+  // A new name or title rule can move the profile in profile order.
+  restore_profile_order(app);
   refresh_unsaved(app);
   set_status(app, StatusKind::ok, label);
 }

@@ -140,7 +140,7 @@ enum class InspectorView { profile, tile };
 struct StudioApp {
   std::filesystem::path data_folder{};      ///< device.json and deck-device.txt
   std::filesystem::path profiles_folder{};
-  std::vector<Profile> profiles{};  ///< in rail order
+  std::vector<Profile> profiles{};  ///< in profile order, which the rail shows and profile links count in
   Settings settings{};
   GridRaw grid{};  ///< the grid shape in use
   Selection selection{};

@@ -92,7 +92,9 @@ TEST_F(RailProfiles, AddedProfileFollowsTheGridOfDeviceJson) {
 TEST_F(RailProfiles, SixteenProfilesStopAddAndDuplicate) {
   for (int added = 1; added <= 13; ++added) add_profile(app);
   ASSERT_EQ(app.profiles.size(), 16u);
-  EXPECT_EQ(app.profiles.back().name, "new13");
+  // In profile order, where names compare byte by byte: new1, new10 to new13, new2 to new9.
+  EXPECT_EQ(app.profiles.back().name, "new9");
+  EXPECT_EQ(app.profiles[app.selection.profile].name, "new13");
   const auto before = app.profiles;
   const auto steps = app.undo_stack.size();
   const auto selection = selection_of(app);
@@ -108,7 +110,7 @@ TEST_F(RailProfiles, SixteenProfilesStopAddAndDuplicate) {
   delete_profile(app, 15);
   duplicate_profile(app, 1);
   EXPECT_EQ(app.profiles.size(), 16u);
-  expect_status(StatusKind::ok, "duplicated browser as new13");
+  expect_status(StatusKind::ok, "duplicated browser as new9");
 }
 
 TEST_F(RailProfiles, DuplicateKeepsTheTilesAndFollowsNothing) {

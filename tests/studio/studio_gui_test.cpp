@@ -237,5 +237,36 @@ TEST_F(StudioGui, AddingAProfileFromTheRail) {
   EXPECT_EQ(status(), "deleted profile new1");
 }
 
+TEST_F(StudioGui, TheSelectedProfileShowsDuplicateAndDelete) {
+  ASSERT_TRUE(gui().click_item("profile code"));
+  ASSERT_TRUE(gui().click_item("duplicate selected profile"));
+  EXPECT_EQ(status(), "duplicated code as new1");
+  ASSERT_EQ(app_.profiles.size(), 3u);
+  EXPECT_EQ(app_.profiles[app_.selection.profile].name, "new1");
+  ASSERT_TRUE(gui().click_item("delete selected profile"));
+  EXPECT_EQ(status(), "deleted profile new1");
+  EXPECT_EQ(app_.profiles.size(), 2u);
+}
+
+TEST_F(StudioGui, AtSixteenProfilesAddingAndDuplicatingAreDisabled) {
+  while (app_.profiles.size() < max_profiles) ASSERT_TRUE(gui().click_item("+ profile"));
+  for (const auto* label : {"+ profile", "duplicate selected profile"}) {
+    const auto button = gui().item(label);
+    ASSERT_TRUE(button) << label;
+    EXPECT_FALSE(button->enabled) << label;
+  }
+  ASSERT_TRUE(gui().click_item("+ profile"));
+  EXPECT_EQ(app_.profiles.size(), max_profiles);
+}
+
+TEST_F(StudioGui, ALongRailLineStaysInsideItsRow) {
+  app_.profiles[1].match = {"chrome.exe", "firefox.exe", "thunderbird.exe", "outlook.exe"};
+  gui().run_frames(1);
+  const auto row = gui().item("profile code");
+  const auto note = gui().item("profile code note");
+  ASSERT_TRUE(row && note);
+  EXPECT_LE(note->max.x, row->max.x);
+}
+
 }  // namespace
 }  // namespace korrimand::studio
