@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -129,9 +130,10 @@ struct StudioApp {
   std::deque<UndoEntry> undo_stack{};
   std::deque<UndoEntry> redo_stack{};
 
-  std::vector<std::string> saved_texts{};  ///< each profile's file text as last read or written
-  std::vector<std::string> saved_files{};  ///< the file names written then
+  /// Each profile's file text as last read or written, by its file name.
+  std::map<std::string, std::string> saved_texts{};
   bool unsaved = false;
+  std::size_t unsaved_profiles = 0;  ///< `unsaved_profile_count` as of the last change
   std::optional<PendingTextEdit> pending_edit{};
 
   StatusMessage status{};
