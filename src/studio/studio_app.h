@@ -92,8 +92,9 @@ enum class JobKind { sync, flash, probe, update_check };
 struct BackgroundJob {
   JobKind kind = JobKind::sync;
   bool holds_deck = false;
-  Receiver<JobMessage> messages;
+  // Before `messages`, so the channel closes before the join: a job that waits on it ends at once.
   std::jthread thread{};
+  Receiver<JobMessage> messages;
 };
 
 /// What Studio knows of the deck, and when it last looked.

@@ -332,7 +332,7 @@ TEST_F(StudioSession, ACaseOnlyRenameKeepsTheNewFile) {
 
 TEST_F(StudioSession, SavingIsBlockedWhileAJobHoldsTheDeck) {
   auto [sender, receiver] = make_channel<JobMessage>();
-  app_.job.emplace(BackgroundJob{JobKind::sync, true, std::move(receiver), {}});
+  app_.job.emplace(BackgroundJob{JobKind::sync, true, {}, std::move(receiver)});
   edit_label(0, "busy");
   save(app_);
   EXPECT_EQ(app_.status.kind, StatusKind::error);

@@ -199,7 +199,7 @@ TEST_F(StudioGui, DiscardClosesWithoutSaving) {
 TEST_F(StudioGui, SaveAndCloseStaysOpenWhileTheDeckIsBusy) {
   ASSERT_TRUE(gui().click_item("+ page"));
   auto [sender, receiver] = make_channel<JobMessage>();
-  app_.job.emplace(BackgroundJob{JobKind::sync, true, std::move(receiver), {}});
+  app_.job.emplace(BackgroundJob{JobKind::sync, true, {}, std::move(receiver)});
   gui().request_close();
   gui().run_frames(2);
   ASSERT_TRUE(gui().click_item("Save and close"));
