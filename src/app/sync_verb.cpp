@@ -8,6 +8,7 @@
 #include "app/verbs.h"
 #include "base/utf8_path.h"
 #include "compile/config_format.h"
+#include "compile/label_glyphs.h"
 #include "home/data_dir.h"
 #include "home/log.h"
 #include "compile/compiler.h"
@@ -33,6 +34,7 @@ void log_profile_hints(const CompiledProfiles& compiled) {
     }
     if (stats.live != 0) log_line(fmt::format("{}: {} live tile(s) show no reading with this app closed", name, stats.live));
   }
+  for (const auto& label : labels_without_glyphs(compiled.profiles)) log_line(fmt::format("warning: {}", describe(label)));
 }
 
 Result<link::Link> connect_to_deck() {

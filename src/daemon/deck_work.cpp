@@ -12,6 +12,7 @@
 #include "home/one_value_settings.h"
 #include "packages/registry.h"
 #include "link/sync.h"
+#include "home/sync_outcome.h"
 #include "platform/files.h"
 
 namespace korrimand::daemon {
@@ -27,8 +28,17 @@ Result<std::size_t> push(DaemonState& state, bool everything) {
                            });
 }
 
+// Studio, which may have handed this sync over, waits for the file; the balloon may have no tray.
+void tell_outcome(SyncOutcomeKind kind, std::string_view text) {
+  if (auto written = write_sync_outcome(data_dir(), kind, text); !written) {
+    log_line(fmt::format("the sync's outcome was not written: {}", written.error()));
+  }
+}
+
 void report_sync_failure(DaemonState& state, const Error& error) {
-  log_line(fmt::format("sync failed: {}", error));
+  const auto text = fmt::format("sync failed: {}", error);
+  log_line(text);
+  tell_outcome(SyncOutcomeKind::error, text);
   balloon(state, "Sync failed", error.render(), platform::BalloonIcon::error);
 }
 
@@ -57,6 +67,7 @@ void sync_step(DaemonState& state) {
   if (!state.requests.sync) return;
   load_one_value_settings(data_dir());
   if (!connected(state)) {
+    tell_outcome(SyncOutcomeKind::warning, "the deck daemon has no deck connected - plug it in and sync again");
     balloon(state, "No deck connected", platform::BalloonIcon::warning);
     return;
   }
@@ -79,7 +90,9 @@ void sync_step(DaemonState& state) {
     return;
   }
   forget_after(state, DeckDrew::sync);
-  log_line(fmt::format("synced {} icon(s)", *pushed));
+  const auto synced = fmt::format("synced {} icon(s)", *pushed);
+  log_line(synced);
+  tell_outcome(SyncOutcomeKind::ok, synced);
   balloon(state, fmt::format("Synced {} icon(s)", *pushed), platform::BalloonIcon::info);
 }
 

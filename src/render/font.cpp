@@ -161,6 +161,14 @@ Glyph glyph_for(char32_t character) {
   return glyphs[character - first_printable];
 }
 
+bool font_has_every_character(std::string_view text) {
+  // A byte outside printable ASCII is a control character or part of a longer sequence: both draw as "?".
+  return std::ranges::all_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= first_printable && byte < first_printable + glyph_count;
+  });
+}
+
 std::vector<std::string_view> text_characters(std::string_view text) {
   std::vector<std::string_view> characters;
   for (std::size_t at = 0; at < text.size();) {

@@ -23,6 +23,9 @@ using Glyph = std::array<std::uint8_t, glyph_columns>;
 /// The glyph of one Unicode scalar: its own for 0x20-0x7E, the glyph of "?" for anything else.
 [[nodiscard]] Glyph glyph_for(char32_t character);
 
+/// True when the font has a glyph of its own for every character of the text: none draws as "?".
+[[nodiscard]] bool font_has_every_character(std::string_view text);
+
 /// The characters of a UTF-8 text, one entry per Unicode scalar (an invalid byte counts as one).
 [[nodiscard]] std::vector<std::string_view> text_characters(std::string_view text);
 

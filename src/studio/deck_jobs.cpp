@@ -5,6 +5,7 @@
 #include "compile/compiler.h"
 #include "home/daemon_requests.h"
 #include "home/device_record.h"
+#include "home/sync_outcome.h"
 #include "link/discovery.h"
 #include "link/sync.h"
 #include "profile/profiles_folder.h"
@@ -69,6 +70,42 @@ void start_sync_job(StudioApp& app, CompiledConfig config, int lift, bool everyt
             });
 }
 
+StatusKind status_kind_of(SyncOutcomeKind kind) {
+  switch (kind) {
+    case SyncOutcomeKind::ok: return StatusKind::ok;
+    case SyncOutcomeKind::warning: return StatusKind::warning;
+    case SyncOutcomeKind::error: return StatusKind::error;
+  }
+  return StatusKind::error;
+}
+
+// The daemon answers a sync by writing its outcome under a new number; a full sync over the serial
+// line can take minutes. Polling the file keeps the hand-off one-way, as the command line's is.
+JobMessage wait_for_daemon_sync(const std::filesystem::path& data_folder, std::uint64_t last_number,
+                                Sender<JobMessage>& reports) {
+  constexpr std::chrono::milliseconds look_interval{100};
+  constexpr int looks_per_daemon_check = 10;
+  constexpr std::chrono::minutes patience{10};
+  const auto give_up = Clock::now() + patience;
+  for (int look = 1; Clock::now() < give_up; ++look) {
+    if (const auto outcome = read_sync_outcome(data_folder); outcome && outcome->number != last_number) {
+      return finished_report(status_kind_of(outcome->kind), outcome->text);
+    }
+    if (look % looks_per_daemon_check == 0 && !daemon_running()) {
+      return finished_report(StatusKind::error, "the deck daemon stopped before it said how the sync went");
+    }
+    if (reports.wait_for_close(look_interval)) return finished_report(StatusKind::info, "");  // Studio is closing
+  }
+  return finished_report(StatusKind::warning, "the deck daemon did not say how the sync went - see deck.log");
+}
+
+void start_daemon_sync_wait(StudioApp& app, std::uint64_t last_number, bool everything) {
+  set_status(app, StatusKind::info, fmt::format("the deck daemon is syncing{}...", everything ? " everything" : ""));
+  start_job(app, JobKind::sync, true, [folder = app.data_folder, last_number](Sender<JobMessage>& reports) {
+    return wait_for_daemon_sync(folder, last_number, reports);
+  });
+}
+
 Result<CompiledConfig> compile_document(const StudioApp& app, const CompileOptions& options) {
   // The card counts profiles in profile order, as a sync from the saved files would.
   auto profiles = app.profiles;
@@ -126,15 +163,15 @@ void sync(StudioApp& app, bool everything) {
     set_status(app, StatusKind::error, fmt::format("compile failed: {}", config.error()));
     return;
   }
+  // Read before the request, so that the daemon's answer cannot come first.
+  const auto last_outcome = read_sync_outcome(app.data_folder);
   auto handed = hand_sync(everything);
   if (!handed) {
     set_status(app, StatusKind::error, fmt::format("sync failed: {}", handed.error()));
     return;
   }
   if (*handed == HandOff::taken) {
-    set_status(app, StatusKind::ok,
-               fmt::format("asked the running deck daemon to sync{} - watch its tray balloon",
-                           everything ? " everything" : ""));
+    start_daemon_sync_wait(app, last_outcome ? last_outcome->number : 0, everything);
     return;
   }
   start_sync_job(app, std::move(*config), options.render.lift, everything);

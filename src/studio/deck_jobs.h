@@ -33,7 +33,7 @@ void start_job(StudioApp& app, JobKind kind, bool holds_deck, Work work) {
   // A probe may still be running when another job starts: it ends first (the handshake is short).
   app.job.reset();
   auto [sender, receiver] = make_channel<JobMessage>();
-  app.job.emplace(BackgroundJob{kind, holds_deck, std::move(receiver), {}});
+  app.job.emplace(BackgroundJob{kind, holds_deck, {}, std::move(receiver)});
   app.job->thread = std::jthread([reports = std::move(sender), work = std::move(work)]() mutable {
     auto last = work(reports);
     last.finished = true;

@@ -108,7 +108,7 @@ void apply_grid_change(StudioApp& app, GridRaw grid) {
   app.grid = grid;
   app.settings.grid = grid;
   clamp_selection(app);
-  mark_dirty(app);
+  refresh_unsaved(app);
   set_status(app, StatusKind::ok, fmt::format("grid is now {}", grid_label(grid.cols, grid.rows)));
   if (auto saved = save_settings(app.data_folder, app.settings); !saved) {
     set_status(app, StatusKind::error, fmt::format("could not save the device settings: {}", saved.error()));

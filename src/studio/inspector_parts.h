@@ -9,7 +9,4 @@ namespace korrimand::studio {
 /// step per frame that changed it.
 void draw_tile_inspector(StudioApp& app);
 
-/// True when the text holds a character outside printable ASCII, which the panel's font draws as "?".
-[[nodiscard]] bool has_non_ascii(std::string_view text);
-
 }  // namespace korrimand::studio

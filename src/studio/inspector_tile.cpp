@@ -11,6 +11,7 @@
 #include "base/utf8_path.h"
 #include "platform/system.h"
 #include "profile/profile_rules.h"
+#include "render/font.h"
 #include "studio/action_editor.h"
 #include "studio/colour_picker.h"
 #include "studio/condition_editor.h"
@@ -71,7 +72,7 @@ FaceRequest face_section(StudioApp& app, TileSpec& tile) {
                                         "naming it."
                                       : "baked into the icon on this PC - the device links no font engine";
   (void)text_field(state, FieldLook{"Label", "Label", "", label_hover}, tile.label);
-  if (has_non_ascii(tile.label)) {
+  if (!font_has_every_character(tile.label)) {
     warning_line("the panel's font is ASCII - this bakes as one ? per character");
     note_item("Label ascii warning");
     if (!tile.live) {
@@ -211,13 +212,6 @@ void alternates_section(ActionEditing& editing, TileSpec& tile) {
 }
 
 }  // namespace
-
-bool has_non_ascii(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 32 || byte > 126;
-  });
-}
 
 void draw_tile_inspector(StudioApp& app) {
   const auto selection = app.selection;

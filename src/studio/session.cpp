@@ -27,18 +27,48 @@ void push_capped(std::deque<UndoEntry>& stack, UndoEntry entry) {
   stack.push_back(std::move(entry));
 }
 
-std::vector<std::string> profile_texts(const std::vector<Profile>& profiles) {
-  std::vector<std::string> texts;
-  texts.reserve(profiles.size());
-  // A profile that cannot be written (invalid UTF-8) gets a text no saved file has, so it counts as changed.
-  for (const auto& profile : profiles) texts.push_back(profile_to_json(profile).value_or(std::string(1, '\0')));
-  return texts;
-}
+// A profile that cannot be written (invalid UTF-8) gets a text no saved file has, so it counts as changed.
+std::string profile_text(const Profile& profile) { return profile_to_json(profile).value_or(std::string(1, '\0')); }
+
+std::string file_name_of(const Profile& profile) { return utf8_of(profile_file({}, profile.name)); }
 
 std::vector<std::string> profile_file_names(const StudioApp& app) {
   std::vector<std::string> names;
-  for (const auto& profile : app.profiles) names.push_back(utf8_of(profile_file({}, profile.name)));
+  for (const auto& profile : app.profiles) names.push_back(file_name_of(profile));
   return names;
+}
+
+bool is_changed(const StudioApp& app, const Profile& profile) {
+  const auto saved = app.saved_texts.find(file_name_of(profile));
+  return saved == app.saved_texts.end() || saved->second != profile_text(profile);
+}
+
+std::vector<std::size_t> changed_profiles(const StudioApp& app) {
+  std::vector<std::size_t> changed;
+  for (std::size_t index = 0; index < app.profiles.size(); ++index) {
+    if (is_changed(app, app.profiles[index])) changed.push_back(index);
+  }
+  return changed;
+}
+
+// Files of profiles deleted or renamed since, by name; a case-only rename is told apart only at save.
+std::size_t orphaned_file_count(const StudioApp& app) {
+  const auto current = profile_file_names(app);
+  return static_cast<std::size_t>(std::ranges::count_if(app.saved_texts, [&current](const auto& saved) {
+    return std::ranges::find(current, saved.first) == current.end();
+  }));
+}
+
+// A file the user removed behind Studio's back is written again, changed or not.
+std::vector<Profile> profiles_to_write(const StudioApp& app) {
+  std::vector<Profile> profiles;
+  for (const auto& profile : app.profiles) {
+    std::error_code error;
+    if (is_changed(app, profile) || !std::filesystem::exists(profile_file(app.profiles_folder, profile.name), error)) {
+      profiles.push_back(profile);
+    }
+  }
+  return profiles;
 }
 
 std::vector<std::string> split_programs(std::string_view text) {
@@ -148,7 +178,7 @@ bool is_written_file(const std::filesystem::path& old_file, const std::vector<st
 
 int remove_renamed_files(StudioApp& app, const std::vector<std::string>& current) {
   int removed = 0;
-  for (const auto& name : app.saved_files) {
+  for (const auto& [name, text] : app.saved_texts) {
     const auto old_file = app.profiles_folder / path_from_utf8(name);
     if (is_written_file(old_file, current, app.profiles_folder)) continue;
     std::error_code error;
@@ -170,14 +200,30 @@ StatusMessage shown_status(const StudioApp& app, Clock::time_point now) {
   return app.status;
 }
 
-void mark_dirty(StudioApp& app) { app.unsaved = true; }
+std::size_t unsaved_profile_count(const StudioApp& app) {
+  const auto changed = changed_profiles(app);
+  const auto under_new_names = static_cast<std::size_t>(std::ranges::count_if(
+      changed, [&app](std::size_t index) { return !app.saved_texts.contains(file_name_of(app.profiles[index])); }));
+  // Each file left behind by a rename pairs with a profile under a new name; the rest were deleted.
+  const auto orphaned = orphaned_file_count(app);
+  return changed.size() + (orphaned > under_new_names ? orphaned - under_new_names : 0);
+}
 
-void refresh_unsaved(StudioApp& app) { app.unsaved = profile_texts(app.profiles) != app.saved_texts; }
+void refresh_unsaved(StudioApp& app) {
+  app.unsaved_profiles = unsaved_profile_count(app);
+  app.unsaved = app.unsaved_profiles > 0;
+}
+
+void mark_dirty(StudioApp& app) {
+  refresh_unsaved(app);
+  app.unsaved = true;
+}
 
 void take_saved_fingerprint(StudioApp& app) {
-  app.saved_texts = profile_texts(app.profiles);
-  app.saved_files = profile_file_names(app);
+  app.saved_texts.clear();
+  for (const auto& profile : app.profiles) app.saved_texts[file_name_of(profile)] = profile_text(profile);
   app.unsaved = false;
+  app.unsaved_profiles = 0;
 }
 
 void record_undo(StudioApp& app, std::string label) {
@@ -255,14 +301,14 @@ void save(StudioApp& app) {
     set_status(app, StatusKind::error, *blocked);
     return;
   }
-  if (auto saved = save_profiles(app.profiles_folder, app.profiles); !saved) {
+  const auto to_write = profiles_to_write(app);
+  if (auto saved = save_profiles(app.profiles_folder, to_write); !saved) {
     set_status(app, StatusKind::error, fmt::format("save failed: {}", saved.error()));
     return;
   }
-  const auto current = profile_file_names(app);
-  const auto removed = remove_renamed_files(app, current);
+  const auto removed = remove_renamed_files(app, profile_file_names(app));
   take_saved_fingerprint(app);
-  const auto count = app.profiles.size();
+  const auto count = to_write.size();
   auto said = removed == 0 ? fmt::format("saved {} profile(s)", count)
                            : fmt::format("saved {} profile(s), removed {} renamed file(s)", count, removed);
   // Saving keeps what the user made, problems and all; sync is where they would stop the deck.

@@ -16,10 +16,13 @@ void set_status(StudioApp& app, StatusKind kind, std::string text);
 /// The message as the status line shows it now: an ok message older than six seconds is "ready".
 [[nodiscard]] StatusMessage shown_status(const StudioApp& app, Clock::time_point now);
 
-/// Sets the unsaved-changes flag.
-void mark_dirty(StudioApp& app);
-/// Sets the flag when any profile's file text differs from the saved fingerprint, else clears it.
+/// How many profiles have changes that are not on disk: the changed ones and those deleted since. A
+/// renamed profile counts once.
+[[nodiscard]] std::size_t unsaved_profile_count(const StudioApp& app);
+/// Sets the flag when any profile has changes that are not on disk, else clears it.
 void refresh_unsaved(StudioApp& app);
+/// Sets the flag whatever the profiles' texts say, for a change they do not show.
+void mark_dirty(StudioApp& app);
 /// Takes the fingerprint from the profiles as they stand, so that nothing counts as unsaved.
 void take_saved_fingerprint(StudioApp& app);
 
@@ -43,7 +46,8 @@ void redo(StudioApp& app);
 
 /// Why saving (and syncing) cannot run now; nothing when it can.
 [[nodiscard]] std::optional<std::string> save_blocked_reason(const StudioApp& app);
-/// Writes every profile, removes the files of renamed or deleted ones, and takes the new fingerprint.
+/// Writes the changed profiles (and any whose file is missing), removes the files of renamed or
+/// deleted ones, and takes the new fingerprint.
 void save(StudioApp& app);
 
 /// Makes the selection point into the document: profile, page and tile each clamped into range.

@@ -93,8 +93,9 @@ enum class JobKind { sync, flash, probe, update_check };
 struct BackgroundJob {
   JobKind kind = JobKind::sync;
   bool holds_deck = false;
-  Receiver<JobMessage> messages;
+  // Before `messages`, so the channel closes before the join: a job that waits on it ends at once.
   std::jthread thread{};
+  Receiver<JobMessage> messages;
 };
 
 /// What Studio knows of the deck, and when it last looked.
@@ -148,9 +149,10 @@ struct StudioApp {
   std::deque<UndoEntry> undo_stack{};
   std::deque<UndoEntry> redo_stack{};
 
-  std::vector<std::string> saved_texts{};  ///< each profile's file text as last read or written
-  std::vector<std::string> saved_files{};  ///< the file names written then
+  /// Each profile's file text as last read or written, by its file name.
+  std::map<std::string, std::string> saved_texts{};
   bool unsaved = false;
+  std::size_t unsaved_profiles = 0;  ///< `unsaved_profile_count` as of the last change
   std::optional<PendingTextEdit> pending_edit{};
 
   StatusMessage status{};

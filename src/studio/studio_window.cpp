@@ -141,7 +141,9 @@ void draw_unsaved_dialog(StudioApp& app) {
   if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
     return;
   }
-  ImGui::Text("%zu profile(s) have changes that are not on disk.", app.profiles.size());
+  const auto text = fmt::format("{} profile(s) have changes that are not on disk.", app.unsaved_profiles);
+  ImGui::TextUnformatted(text.c_str());
+  note_item(text);
   ImGui::Spacing();
   bool close_dialog = false;
   if (ImGui::Button("Save and close")) {

@@ -135,6 +135,20 @@ TEST_F(VerbsTest, HelpShowsTheUsageAndDoesNothingElse) {
   EXPECT_FALSE(std::filesystem::exists(data("deck-usage.txt")));
 }
 
+TEST_F(VerbsTest, SyncNamesTheLabelsTheDecksFontLacksBeforeItStarts) {
+  spit(data("profiles") / "default.json",
+       R"({"name": "default", "pages": [[{"label": "Play"}, {"label": "Zur\u00fcck"}]]})");
+  const auto result = run({"sync"});
+  const auto lines = printed_lines(without_stamps(result.out));
+  const auto warning = std::ranges::find(
+      lines, "warning: profile default page 1 tile 2: the deck's font lacks characters of \"Zur\xc3\xbc" "ck\" - they show as \"?\"");
+  ASSERT_NE(warning, lines.end()) << result.out;
+  const auto starts_with = [](std::string_view start) { return [start](const std::string& line) { return line.starts_with(start); }; };
+  EXPECT_EQ(std::ranges::count_if(lines, starts_with("warning: ")), 1) << result.out;
+  // Without a deck the sync fails; the warning came before it tried.
+  EXPECT_LT(warning, std::ranges::find_if(lines, starts_with("error: no deck answered"))) << result.out;
+}
+
 TEST_F(VerbsTest, TheVerbListNamesEveryVerb) {
   const auto lines = printed_lines(without_stamps(run({"--help"}).out));
   for (const char* verb : {"run", "studio", "sync", "export", "info", "init", "package", "deck", "brightness", "usage",

@@ -79,7 +79,7 @@ TEST_F(DeviceMenuDaemon, SyncEverythingAsksForTheFullSync) {
   gui.run_frames(2);
   ASSERT_TRUE(gui.click_item("device"));
   ASSERT_TRUE(gui.click_item("Sync everything"));
-  EXPECT_EQ(app_.status.text, "asked the running deck daemon to sync everything - watch its tray balloon");
+  EXPECT_EQ(app_.status.text, "the deck daemon is syncing everything...");
   EXPECT_EQ(daemon.next_message(false), handoff_request("KorrimandSyncAllNow"));
 }
 

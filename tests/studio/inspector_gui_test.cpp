@@ -97,7 +97,7 @@ TEST_P(InspectorKinds, EachKindIsWrittenAsTheFileFormatHasIt) {
   const auto& kind = GetParam();
   kind.fill(*this);
   EXPECT_EQ(saved_tile()[kind.field].dump(), kind.written);
-  EXPECT_EQ(status(), "saved 2 profile(s)");
+  EXPECT_EQ(status(), "saved 1 profile(s)");
 }
 
 const KindCase kind_cases[] = {
@@ -349,7 +349,7 @@ TEST_F(InspectorGui, TheChordRecorderTakesTheNextKeyPress) {
   EXPECT_EQ(app_.inspector_state.recording, "Tap Chord");
   gui().press("Ctrl+S");
   EXPECT_EQ(tile().tap.chord, "ctrl+s");
-  EXPECT_NE(status(), "saved 2 profile(s)") << "the recorder took Ctrl+S";
+  EXPECT_FALSE(status().starts_with("saved ")) << "the recorder took Ctrl+S";
   EXPECT_FALSE(app_.inspector_state.recording);
 
   ASSERT_TRUE(gui().click_item("Tap Chord record"));

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "profile/profiles_folder.h"
 #include "profile/settings.h"
 #include "studio/deck_jobs.h"
+#include "studio/rail_edits.h"
 #include "studio/stage_edits.h"
 #include "studio/studio_start.h"
 #include "support/scratch_dir.h"
@@ -244,14 +247,77 @@ TEST_F(StudioSession, SavingARenamedProfileRemovesItsOldFile) {
   edit_text(app_, TextField::name, "editor");
   save(app_);
   EXPECT_EQ(app_.status.kind, StatusKind::ok);
-  EXPECT_EQ(app_.status.text, "saved 2 profile(s), removed 1 renamed file(s)");
+  EXPECT_EQ(app_.status.text, "saved 1 profile(s), removed 1 renamed file(s)");
   EXPECT_TRUE(profile_file_exists("editor"));
   EXPECT_FALSE(profile_file_exists("code"));
   EXPECT_FALSE(app_.unsaved);
 
   edit_label(0, "y");
   save(app_);
-  EXPECT_EQ(app_.status.text, "saved 2 profile(s)");
+  EXPECT_EQ(app_.status.text, "saved 1 profile(s)");
+}
+
+// A profile file written by hand, with a key the reader ignores: a save must not touch it unless
+// the user changed that profile.
+constexpr std::string_view hand_written_code = R"({"name": "code", "note": "kept by hand",
+ "pages": [[{"label": "build"}, {"label": "run"}]]}
+)";
+
+struct SaveCase {
+  const char* name;
+  std::function<void(StudioApp&)> edit;
+  std::size_t unsaved;  // as the unsaved-changes dialog counts them
+  const char* status;
+  bool code_rewritten;
+};
+
+void relabel(StudioApp& app, std::size_t profile, std::string label) {
+  record_undo(app, "edited tile 1");
+  app.profiles[profile].pages[0][0].label = std::move(label);
+  refresh_unsaved(app);
+}
+
+TEST(StudioSave, WritesOnlyTheProfilesThatChanged) {
+  const SaveCase cases[] = {
+      {"nothing changed", [](StudioApp&) {}, 0, "saved 0 profile(s)", false},
+      {"a tile of default", [](StudioApp& app) { relabel(app, 0, "new"); }, 1, "saved 1 profile(s)", false},
+      {"default renamed",
+       [](StudioApp& app) {
+         edit_text(app, TextField::name, "main");
+         commit_text_edit(app);
+       },
+       1, "saved 1 profile(s), removed 1 renamed file(s)", false},
+      {"a profile added", [](StudioApp& app) { add_profile(app); }, 1, "saved 1 profile(s)", false},
+      {"default deleted", [](StudioApp& app) { delete_profile(app, 0); }, 1,
+       "saved 0 profile(s), removed 1 renamed file(s)", false},
+      {"both edited",
+       [](StudioApp& app) {
+         relabel(app, 0, "new");
+         relabel(app, 1, "new");
+       },
+       2, "saved 2 profile(s)", true},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
+    ScratchDir dir;
+    const auto folder = dir.path() / "profiles";
+    ASSERT_TRUE(save_profiles(folder, {two_page_profile("default")}));
+    dir.write("profiles/code.json", hand_written_code);
+    auto app = open_studio(dir.path(), folder);
+    ASSERT_EQ(app.profiles.size(), 2u);
+
+    example.edit(app);
+    EXPECT_EQ(unsaved_profile_count(app), example.unsaved);
+    EXPECT_EQ(app.unsaved, example.unsaved > 0);
+    save(app);
+    EXPECT_EQ(app.status.text, example.status);
+    EXPECT_FALSE(app.unsaved);
+    if (example.code_rewritten) {
+      EXPECT_EQ(load_profiles(folder)->at(1).pages[0][0].label, "new");
+    } else {
+      EXPECT_EQ(dir.read("profiles/code.json"), hand_written_code);
+    }
+  }
 }
 
 TEST_F(StudioSession, ACaseOnlyRenameKeepsTheNewFile) {
@@ -266,7 +332,7 @@ TEST_F(StudioSession, ACaseOnlyRenameKeepsTheNewFile) {
 
 TEST_F(StudioSession, SavingIsBlockedWhileAJobHoldsTheDeck) {
   auto [sender, receiver] = make_channel<JobMessage>();
-  app_.job.emplace(BackgroundJob{JobKind::sync, true, std::move(receiver), {}});
+  app_.job.emplace(BackgroundJob{JobKind::sync, true, {}, std::move(receiver)});
   edit_label(0, "busy");
   save(app_);
   EXPECT_EQ(app_.status.kind, StatusKind::error);
@@ -278,7 +344,7 @@ TEST_F(StudioSession, SavingIsBlockedWhileAJobHoldsTheDeck) {
   EXPECT_FALSE(app_.job);
   EXPECT_EQ(app_.status.text, "synced 3 changed icon(s) to the deck");
   save(app_);
-  EXPECT_EQ(app_.status.text, "saved 2 profile(s)");
+  EXPECT_EQ(app_.status.text, "saved 1 profile(s)");
 }
 
 TEST_F(StudioSession, ASaveThatFailsKeepsTheChangesUnsaved) {

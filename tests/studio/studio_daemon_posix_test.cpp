@@ -32,6 +32,12 @@ class StudioWithDaemon : public test::DaemonProcess {
     return deck_status_text(app_.deck.seen, std::nullopt).second;
   }
 
+  // Whether the sync handed to the daemon has ended, as Studio's frames see it.
+  bool sync_ended() {
+    drain_job(app_);
+    return !app_.job;
+  }
+
   bool card_has_profile(const std::string& name) const {
     const auto state = deck_state();
     if (!state.is_object() || !state["config"].is_object()) return false;
@@ -55,14 +61,22 @@ TEST_F(StudioWithDaemon, SyncsThroughTheDaemonAndSeesTheDeckGoAndComeBack) {
   app_.profiles.push_back(std::move(added));
   refresh_unsaved(app_);
   sync(app_, false);
-  EXPECT_EQ(app_.status.text, "asked the running deck daemon to sync - watch its tray balloon");
+  EXPECT_EQ(app_.status.text, "the deck daemon is syncing...");
   EXPECT_TRUE(std::filesystem::exists(data() / "profiles" / "studio.json")) << "saved before the request";
-  EXPECT_TRUE(eventually([&] { return card_has_profile("studio"); }, 20s)) << output();
+  ASSERT_TRUE(eventually([&] { return sync_ended(); }, 30s)) << output();
+  EXPECT_EQ(app_.status.kind, StatusKind::ok) << app_.status.text;
+  EXPECT_TRUE(app_.status.text.starts_with("synced ") && app_.status.text.ends_with(" icon(s)")) << app_.status.text;
+  EXPECT_TRUE(card_has_profile("studio")) << output();
 
   ASSERT_EQ(ctl({"unplug"}).output, "ok\n");
   const auto unplugged = Clock::now();
   ASSERT_TRUE(eventually([&] { return deck_status(Clock::now()) == "no deck connected"; }, 5s)) << output();
   EXPECT_LT(Clock::now() - unplugged, 2500ms) << "the status follows within about a second of the daemon's noticing";
+
+  sync(app_, false);
+  ASSERT_TRUE(eventually([&] { return sync_ended(); }, 10s)) << output();
+  EXPECT_EQ(app_.status.kind, StatusKind::warning);
+  EXPECT_EQ(app_.status.text, "the deck daemon has no deck connected - plug it in and sync again");
 
   ASSERT_EQ(ctl({"replug"}).output, "ok\n");
   EXPECT_TRUE(eventually([&] { return deck_status(Clock::now()) == "deck 0.2.1"; }, 10s)) << output();

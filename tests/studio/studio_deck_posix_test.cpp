@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "home/device_record.h"
+#include "home/sync_outcome.h"
 #include "profile/profiles_folder.h"
 #include "studio/deck_jobs.h"
 #include "studio/session.h"
@@ -68,14 +69,29 @@ TEST_F(StudioDeck, ARunningDaemonIsAskedToSync) {
   refresh_unsaved(app_);
 
   sync(app_, false);
-  EXPECT_EQ(app_.status.text, "asked the running deck daemon to sync - watch its tray balloon");
+  EXPECT_EQ(app_.status.text, "the deck daemon is syncing...");
   EXPECT_EQ(daemon.next_message(false), sync_request("KorrimandSyncNow"));
   EXPECT_FALSE(app_.unsaved) << "saved before the request";
-  EXPECT_FALSE(app_.job);
+  // Studio waits for the daemon's answer, as the daemon writes it when the sync is done.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  drain_job(app_);
+  EXPECT_TRUE(app_.job) << "no answer yet";
+  ASSERT_TRUE(write_sync_outcome(data(), SyncOutcomeKind::ok, "synced 1 icon(s)"));
+  finish_job();
+  EXPECT_EQ(app_.status.kind, StatusKind::ok);
+  EXPECT_EQ(app_.status.text, "synced 1 icon(s)");
 
+  // The last answer is not taken for the next one.
   sync(app_, true);
-  EXPECT_EQ(app_.status.text, "asked the running deck daemon to sync everything - watch its tray balloon");
+  EXPECT_EQ(app_.status.text, "the deck daemon is syncing everything...");
   EXPECT_EQ(daemon.next_message(false), sync_request("KorrimandSyncAllNow"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  drain_job(app_);
+  EXPECT_TRUE(app_.job);
+  ASSERT_TRUE(write_sync_outcome(data(), SyncOutcomeKind::error, "sync failed: the deck stopped answering"));
+  finish_job();
+  EXPECT_EQ(app_.status.kind, StatusKind::error);
+  EXPECT_EQ(app_.status.text, "sync failed: the deck stopped answering");
 }
 
 TEST_F(StudioDeck, WithADaemonTheDeckStatusFollowsItsRecord) {

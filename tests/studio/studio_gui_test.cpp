@@ -179,7 +179,7 @@ TEST_F(StudioGui, RenamingAProfileCommitsWhenTheFieldLosesTheKeyboard) {
   EXPECT_EQ(status(), "renamed code to editor");
 
   gui().press("Ctrl+S");
-  EXPECT_EQ(status(), "saved 2 profile(s), removed 1 renamed file(s)");
+  EXPECT_EQ(status(), "saved 1 profile(s), removed 1 renamed file(s)");
   EXPECT_TRUE(std::filesystem::exists(profile_file(profiles(), "editor")));
   EXPECT_FALSE(std::filesystem::exists(profile_file(profiles(), "code")));
 }
@@ -200,6 +200,35 @@ TEST_F(StudioGui, ClosingWithUnsavedChangesAsksFirst) {
   EXPECT_EQ(load_profiles(profiles())->at(0).pages.size(), 3u);
 }
 
+TEST_F(StudioGui, SaveLeavesAProfileTheUserDidNotChangeAsItWas) {
+  // Hand-written, with a key the reader ignores.
+  const std::string code = R"({"name": "code", "note": "kept by hand", "pages": [[{"label": "run"}]]})" "\n";
+  scratch_.write("profiles/code.json", code);
+  app_ = open_studio(scratch_.path(), profiles());
+  gui().run_frames(2);
+
+  ASSERT_TRUE(gui().click_item("+ page"));
+  ASSERT_TRUE(gui().click_item("Save"));
+  EXPECT_EQ(status(), "saved 1 profile(s)");
+  EXPECT_EQ(scratch_.read("profiles/code.json"), code);
+  EXPECT_EQ(load_profiles(profiles())->at(0).pages.size(), 3u);
+}
+
+TEST_F(StudioGui, TheUnsavedDialogCountsTheChangedProfiles) {
+  ASSERT_TRUE(gui().click_item("+ page"));
+  gui().request_close();
+  gui().run_frames(2);
+  EXPECT_TRUE(gui().item("1 profile(s) have changes that are not on disk."));
+  ASSERT_TRUE(gui().click_item("Keep editing"));
+
+  ASSERT_TRUE(gui().click_item("+ profile"));
+  gui().request_close();
+  gui().run_frames(2);
+  EXPECT_TRUE(gui().item("2 profile(s) have changes that are not on disk."));
+  ASSERT_TRUE(gui().click_item("Save and close"));
+  EXPECT_EQ(status(), "saved 2 profile(s)");
+}
+
 TEST_F(StudioGui, DiscardClosesWithoutSaving) {
   ASSERT_TRUE(gui().click_item("+ page"));
   gui().request_close();
@@ -212,7 +241,7 @@ TEST_F(StudioGui, DiscardClosesWithoutSaving) {
 TEST_F(StudioGui, SaveAndCloseStaysOpenWhileTheDeckIsBusy) {
   ASSERT_TRUE(gui().click_item("+ page"));
   auto [sender, receiver] = make_channel<JobMessage>();
-  app_.job.emplace(BackgroundJob{JobKind::sync, true, std::move(receiver), {}});
+  app_.job.emplace(BackgroundJob{JobKind::sync, true, {}, std::move(receiver)});
   gui().request_close();
   gui().run_frames(2);
   ASSERT_TRUE(gui().click_item("Save and close"));
