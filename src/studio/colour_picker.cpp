@@ -73,7 +73,7 @@ bool colour_picker(InspectorState& state, const std::string& label, std::string&
     ImGui::OpenPopup(popup.c_str());
   }
   note_item(popup);
-  hover_text(picker_hover);
+  hover_text(picker_hover, HoverSide::above);
   if (ImGui::BeginPopup(popup.c_str())) {
     ImGui::SetNextItemWidth(picker_width);
     constexpr auto flags = ImGuiColorEditFlags_PickerHueBar | ImGuiColorEditFlags_NoSidePreview |

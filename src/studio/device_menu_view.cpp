@@ -21,12 +21,13 @@ constexpr ImGuiWindowFlags dialog_flags = ImGuiWindowFlags_AlwaysAutoResize | Im
 
 ImVec4 menu_rgba(ImU32 packed) { return ImGui::ColorConvertU32ToFloat4(packed); }
 
-bool menu_button(const char* label, bool enabled = true) {
+// A button, pressed also by the dialog's key when `keyed`.
+bool menu_button(const char* label, bool enabled = true, bool keyed = false) {
   ImGui::BeginDisabled(!enabled);
   const bool clicked = ImGui::Button(label);
   ImGui::EndDisabled();
   note_item(label);
-  return clicked;
+  return clicked || (enabled && keyed);
 }
 
 bool deck_held(const StudioApp& app) { return app.job && app.job->holds_deck; }
@@ -45,7 +46,7 @@ void draw_grid_choices(StudioApp& app) {
     const auto label = grid_label(rung.cols, rung.rows);
     if (ImGui::RadioButton(label.c_str(), app.grid == rung)) choose_grid(app, rung);
     note_item(label);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("bigger tiles are easier to hit and there are fewer of them");
+    hover_text("bigger tiles are easier to hit and there are fewer of them");
   }
   ImGui::TextDisabled("sync to send the new shape to the deck");
 }
@@ -62,9 +63,7 @@ void draw_bar_choosers(StudioApp& app) {
         const auto choice = fmt::format("{}: {}", corner_names[corner], reading_label(reading));
         if (ImGui::Selectable(choice.c_str(), app.settings.bar[corner] == reading)) set_bar_reading(app, corner, reading);
         note_item(choice);
-        if (reading == Reading::temp && ImGui::IsItemHovered()) {
-          ImGui::SetTooltip("temperature needs a thermal zone Windows exposes; many desktops have none");
-        }
+        if (reading == Reading::temp) hover_text("temperature needs a thermal zone Windows exposes; many desktops have none");
       }
       ImGui::EndCombo();
     }
@@ -162,20 +161,23 @@ void draw_path_prompt(StudioApp& app) {
   if (!prompt) return;
   const auto question = file_question(prompt->request.purpose);
   modal(question.title.c_str(), true, [&] {
+    const auto key = dialog_key();
     ImGui::TextUnformatted(question.filter.name.c_str());
     std::array<char, 4096> text{};
     prompt->text.copy(text.data(), text.size() - 1);
     ImGui::SetNextItemWidth(420);
+    // Opened to type a path: the field has the keyboard at once.
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
     if (ImGui::InputTextWithHint("##path", "the file's full path", text.data(), text.size())) prompt->text = text.data();
     note_item("file path");
     if (!prompt->failure.empty()) error_beside(prompt->failure, "file path refused");
     const auto typed = std::string(trim(prompt->text));
-    if (menu_button("Open", !typed.empty())) {
+    if (menu_button("Open", !typed.empty(), key == DialogKey::confirm)) {
       use_typed_path(app, path_from_utf8(typed));
       return !prompt;
     }
     ImGui::SameLine();
-    if (menu_button("Cancel")) {
+    if (menu_button("Cancel", true, key == DialogKey::cancel)) {
       prompt.reset();
       return true;
     }
@@ -187,17 +189,18 @@ void draw_reflow_dialog(StudioApp& app) {
   auto& pending = app.device_menu.reflow;
   modal("Pages do not fit", pending.has_value(), [&] {
     if (!pending) return true;
+    const auto key = dialog_key();
     const auto cells = pending->grid.cols * pending->grid.rows;
     ImGui::Text("%zu page(s) hold more than %d tiles. Reflow them onto extra pages?", pending->pages, cells);
     ImGui::TextDisabled("jump actions are updated to follow the pages they point at");
-    if (menu_button("Reflow")) {
+    if (menu_button("Reflow", true, key == DialogKey::confirm)) {
       const auto grid = pending->grid;
       pending.reset();
       apply_grid_change(app, grid);
       return true;
     }
     ImGui::SameLine();
-    if (menu_button("Cancel")) {
+    if (menu_button("Cancel", true, key == DialogKey::cancel)) {
       pending.reset();
       return true;
     }
@@ -209,6 +212,7 @@ void draw_install_dialog(StudioApp& app) {
   auto& pending = app.device_menu.package;
   modal("Install a package", pending.has_value(), [&] {
     if (!pending) return true;
+    const auto key = dialog_key();
     const auto& manifest = pending->manifest;
     ImGui::Text("%s %s by %s", manifest.name.c_str(), manifest.version.c_str(), manifest.publisher.c_str());
     ImGui::TextDisabled("%s", manifest.id.c_str());
@@ -225,12 +229,12 @@ void draw_install_dialog(StudioApp& app) {
     ImGui::Text("provides %s", provides_summary(manifest).c_str());
     ImGui::Spacing();
     if (!pending->failure.empty()) error_beside(pending->failure, "install failed");
-    if (menu_button("Install")) {
+    if (menu_button("Install", true, key == DialogKey::confirm)) {
       install_pending_package(app);
       return !pending;
     }
     ImGui::SameLine();
-    if (menu_button("Cancel")) {
+    if (menu_button("Cancel", true, key == DialogKey::cancel)) {
       pending.reset();
       return true;
     }
@@ -238,12 +242,12 @@ void draw_install_dialog(StudioApp& app) {
   });
 }
 
-void draw_offer_file(StudioApp& app, UpdateOffer& offer) {
+void draw_offer_file(StudioApp& app, UpdateOffer& offer, bool confirmed) {
   const auto& file = *offer.file;
   ImGui::Text("%s   %s", file.filename.c_str(), megabytes(file.bytes).c_str());
   switch (offer.stage) {
     case OfferStage::offered:
-      if (menu_button("download it", !app.job)) start_download(app);
+      if (menu_button("download it", !app.job, confirmed)) start_download(app);
       ImGui::SameLine();
       break;
     case OfferStage::downloading: {
@@ -260,11 +264,11 @@ void draw_offer_file(StudioApp& app, UpdateOffer& offer) {
       if (app.device_menu.portable) {
         ImGui::TextWrapped("This copy is portable, so it cannot replace itself while it is running. The ZIP will be "
                            "shown in Explorer - close Studio and extract it over this folder.");
-        if (menu_button("show me the file")) show_downloaded_file(app);
+        if (menu_button("show me the file", true, confirmed)) show_downloaded_file(app);
       } else {
         ImGui::TextWrapped("Windows will warn that the publisher is unknown: this build is not code-signed. More info "
                            "\xe2\x86\x92 Run anyway.");
-        if (menu_button("install it")) show_downloaded_file(app);
+        if (menu_button("install it", true, confirmed)) show_downloaded_file(app);
       }
       ImGui::SameLine();
       break;
@@ -275,6 +279,7 @@ void draw_update_dialog(StudioApp& app) {
   auto& offer = app.device_menu.offer;
   modal("A newer version", offer.has_value(), [&] {
     if (!offer) return true;
+    const auto key = dialog_key();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 36);
     ImGui::Text("%s  \xe2\x80\xa2  you have %s", format_version(offer->release.version).c_str(),
                 std::string(program_version).c_str());
@@ -290,16 +295,16 @@ void draw_update_dialog(StudioApp& app) {
     bool close = false;
     if (!offer->file) {
       ImGui::TextUnformatted("This release does not include a file this copy can install.");
-      if (menu_button("open the download page")) {
+      if (menu_button("open the download page", true, key == DialogKey::confirm)) {
         open_download_page(app);
         close = true;
       }
       ImGui::SameLine();
     } else {
       if (!app.device_menu.update_failure.empty()) error_beside(app.device_menu.update_failure, "download failed");
-      draw_offer_file(app, *offer);
+      draw_offer_file(app, *offer, key == DialogKey::confirm);
     }
-    if (!close && menu_button("not now")) {
+    if (!close && menu_button("not now", true, key == DialogKey::cancel)) {
       offer.reset();
       close = true;
     }
@@ -311,6 +316,8 @@ void draw_update_dialog(StudioApp& app) {
 void draw_about_dialog(StudioApp& app) {
   auto& menu = app.device_menu;
   modal("About Korrimand", menu.about, [&] {
+    // Nothing here may start on its own, so Enter and Escape both close.
+    const bool keyed = dialog_key() != DialogKey::none;
     if (ImGui::BeginTable("facts", 2)) {
       for (const auto& [name, value] : about_facts(app)) {
         ImGui::TableNextRow();
@@ -333,16 +340,14 @@ void draw_about_dialog(StudioApp& app) {
     ImGui::Spacing();
     bool close = false;
     if (menu_button("check for updates", !app.job)) start_update_check(app);
-    if (app.job && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-      ImGui::SetTooltip("something else is running - this can wait for it");
-    }
+    if (app.job) hover_text("something else is running - this can wait for it");
     ImGui::SameLine();
     if (menu_button("copy details")) {
       ImGui::SetClipboardText(about_details(app).c_str());
       set_status(app, StatusKind::ok, "details copied - paste them into the report");
     }
     ImGui::SameLine();
-    if (menu_button("Close")) {
+    if (menu_button("Close", true, keyed)) {
       menu.about = false;
       close = true;
     }

@@ -18,7 +18,8 @@ constexpr ImU32 note_rule = IM_COL32(0xf8, 0xa4, 0x00, 0xff);
 void field_caption(const FieldLook& look) {
   if (look.caption.empty()) return;
   ImGui::TextUnformatted(look.caption.c_str());
-  if (*look.hover != '\0') hover_text(look.hover);
+  // Above the caption: below it lie the field and its refusal.
+  if (*look.hover != '\0') hover_text(look.hover, HoverSide::above);
 }
 
 // Remembers a refused text under the field's label, or forgets it once the field holds a good one.
@@ -52,7 +53,8 @@ bool text_field(InspectorState& state, const FieldLook& look, std::string& value
     edited = ImGui::InputTextWithHint(id.c_str(), look.hint, &text);
   }
   note_item(look.label);
-  if (*look.hover != '\0' && look.caption.empty()) hover_text(look.hover);
+  // Above the field, so the refusal under it stays readable while the user corrects the text.
+  if (*look.hover != '\0' && look.caption.empty()) hover_text(look.hover, HoverSide::above);
   bool changed = false;
   if (edited) {
     const Status checked = check ? check(text) : Status{};

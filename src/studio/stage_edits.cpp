@@ -142,6 +142,16 @@ void select_tile(StudioApp& app, TileSlot slot) {
   app.inspector = InspectorView::tile;
 }
 
+bool move_selection(StudioApp& app, int columns, int rows) {
+  const int width = app.grid.cols;
+  const int tile = static_cast<int>(app.selection.tile);
+  const int column = tile % width + columns;
+  const int row = tile / width + rows;
+  if (column < 0 || column >= width || row < 0 || row >= app.grid.rows) return false;
+  select_tile(app, TileSlot{app.selection.page, static_cast<std::size_t>(row * width + column)});
+  return true;
+}
+
 void start_tile_drag(StudioApp& app, TileSlot slot) {
   if (const auto* tile = tile_at(app, slot)) app.drag = TileDrag{slot.page, slot.tile, *tile};
 }

@@ -31,6 +31,10 @@ struct TileSlot {
 /// Selects a tile cell and turns the inspector to it.
 void select_tile(StudioApp& app, TileSlot slot);
 
+/// Moves the selection by whole cells (columns right, rows down) within its page's grid; at an edge
+/// it stays. Says whether it moved.
+bool move_selection(StudioApp& app, int columns, int rows);
+
 /// Starts dragging a tile of the selected profile.
 void start_tile_drag(StudioApp& app, TileSlot slot);
 /// Ends the drag in progress over `target` (nothing: outside the pages); `copy` when Ctrl is held.

@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
 #include "profile/grid.h"
 #include "profile/reflow.h"
@@ -50,12 +51,11 @@ void draw_strip_preview(const StudioApp& app, StudioView& view, float scale) {
   ImGui::Image(view.strip_texture, size);
   note_item("strip preview");
   view.strip_rect = std::pair(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-  if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip("the strip the device draws under every page, in its own 5x7 - the readings are a sample, the "
-                      "pixels are not. Drop an image here to set this profile's backdrop.\n%dx%d at %.1fx - the "
-                      "panel's own pixels",
-                      strip_width, strip_height, static_cast<double>(scale));
-  }
+  const auto hover = fmt::format("the strip the device draws under every page, in its own 5x7 - the readings are a "
+                                 "sample, the pixels are not. Drop an image here to set this profile's backdrop.\n{}x{} "
+                                 "at {:.1f}x - the panel's own pixels",
+                                 strip_width, strip_height, scale);
+  hover_text(hover.c_str());
   draw_page_dots(app, ImGui::GetItemRectMax(), scale);
 }
 
@@ -70,16 +70,16 @@ void draw_cell_menu(StudioApp& app, TileSlot slot) {
   ImGui::Separator();
   const auto* tile = tile_at(app, slot);
   const bool filled = tile && !is_empty_tile(*tile);
-  if (ImGui::MenuItem("Cut", nullptr, false, filled)) cut_tile(app, slot);
+  if (ImGui::MenuItem("Cut", "Ctrl+X", false, filled)) cut_tile(app, slot);
   note_item("Cut");
-  if (ImGui::MenuItem("Copy", nullptr, false, filled)) copy_tile(app, slot);
+  if (ImGui::MenuItem("Copy", "Ctrl+C", false, filled)) copy_tile(app, slot);
   note_item("Copy");
-  if (ImGui::MenuItem("Paste", nullptr, false, app.clipboard.has_value())) paste_tile(app, slot);
+  if (ImGui::MenuItem("Paste", "Ctrl+V", false, app.clipboard.has_value())) paste_tile(app, slot);
   note_item("Paste");
   if (ImGui::MenuItem("Save to library", nullptr, false, filled)) save_tile_to_library(app, slot);
   note_item("Save to library");
   hover_text("keep a copy under Other, to drag onto any page later");
-  if (ImGui::MenuItem("Clear", nullptr, false, filled)) clear_tile(app, slot);
+  if (ImGui::MenuItem("Clear", "Delete", false, filled)) clear_tile(app, slot);
   note_item("Clear");
   ImGui::EndPopup();
 }
@@ -106,7 +106,27 @@ void note_problem_mark(TileSlot slot, ImVec2 min) {
   note_item(fmt::format("problem on page {} tile {}", slot.page + 1, slot.tile + 1));
 }
 
-void draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, float scale) {
+// The keyboard moved the selection here: the cell takes the focus, shows it and scrolls into view.
+void take_keyboard_focus() {
+  auto& context = *ImGui::GetCurrentContext();
+  ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+  context.NavDisableHighlight = false;
+  ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
+}
+
+bool keyboard_focus_shown() { return ImGui::IsItemFocused() && !ImGui::GetCurrentContext()->NavDisableHighlight; }
+
+// Outside the cell, as ImGui rings a focused control, drawn once every cell of the page is down.
+void draw_focus_ring(ImVec2 min, ImVec2 max) {
+  constexpr float distance = 3;
+  constexpr float thickness = 2;
+  ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - distance, min.y - distance), ImVec2(max.x + distance, max.y + distance),
+                                      ImGui::GetColorU32(ImGuiCol_NavHighlight), ImGui::GetStyle().FrameRounding, 0,
+                                      thickness);
+}
+
+// Draws one cell; says whether it holds the keyboard's visible focus.
+bool draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, float scale) {
   const auto rect = tile_rect(app.grid.cols, app.grid.rows, static_cast<int>(slot.tile));
   const ImVec2 min(origin.x + static_cast<float>(rect.x) * scale, origin.y + static_cast<float>(rect.y) * scale);
   const ImVec2 max(min.x + static_cast<float>(rect.width) * scale, min.y + static_cast<float>(rect.height) * scale);
@@ -114,7 +134,13 @@ void draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, f
   const auto label = fmt::format("page {} tile {}", slot.page + 1, slot.tile + 1);
   ImGui::InvisibleButton(label.c_str(), ImVec2(max.x - min.x, max.y - min.y));
   note_item(label);
-  view.cells.push_back(CellOnScreen{slot, min, max});
+  view.cells.push_back(CellOnScreen{slot, ImGui::GetItemID(), min, max});
+  const bool selected = slot.page == app.selection.page && slot.tile == app.selection.tile;
+  if (selected && view.focus_selected_cell) {
+    take_keyboard_focus();
+    view.focus_selected_cell = false;
+  }
+  const bool focused = keyboard_focus_shown();
 
   auto* draw = ImGui::GetWindowDrawList();
   const auto& face = face_for(view.faces, app, app.selection.profile, slot.page, slot.tile);
@@ -127,7 +153,6 @@ void draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, f
   const auto& rule_problem = tile_problem(app, app.selection.profile, slot.page, slot.tile);
   const auto& problem = rule_problem.empty() ? face.error : rule_problem;
   if (!problem.empty()) draw_problem_mark(min, max);
-  const bool selected = slot.page == app.selection.page && slot.tile == app.selection.tile;
   if (selected) draw->AddRect(min, max, colour::accent, 0, 0, 2);
   const bool dragging = !std::holds_alternative<std::monostate>(app.drag);
   if (dragging && ImGui::IsMouseHoveringRect(min, max)) draw->AddRect(min, max, drag_tint(app), 0, 0, 3);
@@ -136,14 +161,16 @@ void draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, f
     select_tile(app, slot);
   }
   if (!dragging && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) start_tile_drag(app, slot);
-  if (!dragging && ImGui::IsItemHovered()) {
+  if (!dragging) {
+    // Below the tile, inside the stage: never over the inspector that edits it.
     const auto& hover = !problem.empty() ? problem
                                          : std::string("drag a tile to move it, Ctrl-drag to copy; right-click for "
                                                           "cut, copy, paste, save to library and clear");
-    ImGui::SetTooltip("%s", hover.c_str());
+    hover_text(hover.c_str(), HoverSide::below);
   }
   draw_cell_menu(app, slot);
   if (!problem.empty()) note_problem_mark(slot, min);
+  return focused;
 }
 
 void draw_page_header(StudioApp& app, std::size_t page, std::size_t pages) {
@@ -172,7 +199,11 @@ void draw_pages(StudioApp& app, StudioView& view, float scale) {
     ImGui::Dummy(ImVec2(0, 4));
     const ImVec2 origin(ImGui::GetCursorScreenPos().x + stage_margin, ImGui::GetCursorScreenPos().y);
     const auto cells = static_cast<std::size_t>(app.grid.cols * app.grid.rows);
-    for (std::size_t tile = 0; tile < cells; ++tile) draw_cell(app, view, TileSlot{page, tile}, origin, scale);
+    std::optional<CellOnScreen> focused;
+    for (std::size_t tile = 0; tile < cells; ++tile) {
+      if (draw_cell(app, view, TileSlot{page, tile}, origin, scale)) focused = view.cells.back();
+    }
+    if (focused) draw_focus_ring(focused->min, focused->max);
     ImGui::SetCursorScreenPos(ImVec2(origin.x - stage_margin, origin.y + tile_area_height * scale));
   }
 }
@@ -204,11 +235,13 @@ void draw_page_deletion_dialog(StudioApp& app) {
     ImGui::TextDisabled("Ctrl+Z brings it back.");
   }
   ImGui::Spacing();
+  // Enter deletes: the question is the confirmation, and Ctrl+Z still brings the page back.
+  const auto key = dialog_key();
   std::optional<bool> answer;
-  if (ImGui::Button("Delete page")) answer = true;
+  if (ImGui::Button("Delete page") || key == DialogKey::confirm) answer = true;
   note_item("Delete page");
   ImGui::SameLine();
-  if (ImGui::Button("Keep it")) answer = false;
+  if (ImGui::Button("Keep it") || key == DialogKey::cancel) answer = false;
   note_item("Keep it");
   if (answer || !app.page_to_delete) {
     answer_page_deletion(app, answer.value_or(false));

@@ -76,10 +76,6 @@ ImU32 status_colour(StatusKind kind) {
   return colour::quiet;
 }
 
-void hover_text(const char* text) {
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
-}
-
 void setup_studio_style() {
   auto& io = ImGui::GetIO();
   io.Fonts->AddFontDefault();
@@ -90,6 +86,8 @@ void setup_studio_style() {
     const auto path = font.u8string();
     io.Fonts->AddFontFromFileTTF(reinterpret_cast<const char*>(path.c_str()), font_size, &merge, studio_glyph_ranges());
   }
+  // Keyboard navigation: arrows move the focus between controls, Space presses the focused one.
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui::StyleColorsDark();
   auto& style = ImGui::GetStyle();
   style.WindowRounding = 0;
@@ -102,6 +100,8 @@ void setup_studio_style() {
   style.Colors[ImGuiCol_SliderGrab] = rgba(colour::accent);
   style.Colors[ImGuiCol_Header] = ImVec4(0.0F, 0.957F, 0.69F, 0.25F);
   style.Colors[ImGuiCol_HeaderHovered] = ImVec4(0.0F, 0.957F, 0.69F, 0.35F);
+  // White, so the keyboard's place reads apart from the green selection and the red problem mark.
+  style.Colors[ImGuiCol_NavHighlight] = rgba(colour::focus);
 }
 
 void draw_top_bar(StudioApp& app) {

@@ -20,6 +20,7 @@ namespace korrimand::studio {
 /// A tile cell as drawn this frame, for drops and the end of a drag.
 struct CellOnScreen {
   TileSlot slot{};
+  ImGuiID id = 0;
   ImVec2 min{};
   ImVec2 max{};
 };
@@ -35,6 +36,7 @@ struct StudioView {
   float profiles_height = 200;
   std::vector<CellOnScreen> cells{};
   std::optional<std::pair<ImVec2, ImVec2>> strip_rect{};
+  bool focus_selected_cell = false;  ///< the keyboard moved the selection: its cell takes the focus
 };
 
 /// Heights of the window's bars.
@@ -50,6 +52,7 @@ inline constexpr ImU32 quiet = IM_COL32(0x9a, 0xa0, 0xb0, 0xff);
 inline constexpr ImU32 warning = IM_COL32(0xf8, 0xa4, 0x00, 0xff);
 inline constexpr ImU32 error = IM_COL32(0xdc, 0x50, 0x50, 0xff);
 inline constexpr ImU32 place = IM_COL32(0x00, 0x9f, 0xff, 0xff);
+inline constexpr ImU32 focus = IM_COL32(0xff, 0xff, 0xff, 0xff);
 }  // namespace colour
 
 /// The glyph and colour of a status kind.
@@ -72,7 +75,26 @@ void draw_inspector(StudioApp& app, StudioView& view);
 /// The question before a page that holds tiles is deleted.
 void draw_page_deletion_dialog(StudioApp& app);
 
-/// A hover text for the last item, shown also while it is disabled.
-void hover_text(const char* text);
+/// Where a hover text opens: by the pointer, or held against the last item, below or above it, so
+/// that it leaves what the user edits beside the item readable.
+enum class HoverSide { pointer, below, above };
+
+/// A hover text for the last item, shown also while it is disabled, once the pointer has rested on
+/// the item for `hover_delay`; below or above the item it stays inside the current window's width.
+void hover_text(const char* text, HoverSide side = HoverSide::pointer);
+/// How long the pointer rests on an item before its hover text opens.
+inline constexpr double hover_delay = 0.4;
+/// The seconds left until a hover text that waits opens; nothing while none waits.
+[[nodiscard]] std::optional<double> hover_wait();
+
+/// What the keyboard asks of the open dialog this frame: Enter its default button, Escape to
+/// cancel. Called inside the dialog; a dialog that is just opening answers nothing, so the key that
+/// opened it cannot also answer it.
+enum class DialogKey { none, confirm, cancel };
+[[nodiscard]] DialogKey dialog_key();
+
+/// Arrows, Delete and Ctrl+C/X/V on the selected tile, while the keyboard is on the stage; before
+/// the frame draws, with the cells the last frame drew.
+void handle_tile_keys(StudioApp& app, StudioView& view);
 
 }  // namespace korrimand::studio

@@ -145,8 +145,9 @@ void draw_unsaved_dialog(StudioApp& app) {
   ImGui::TextUnformatted(text.c_str());
   note_item(text);
   ImGui::Spacing();
+  const auto key = dialog_key();
   bool close_dialog = false;
-  if (ImGui::Button("Save and close")) {
+  if (ImGui::Button("Save and close") || key == DialogKey::confirm) {
     save(app);
     app.close_now = !app.unsaved;
     close_dialog = true;
@@ -160,7 +161,7 @@ void draw_unsaved_dialog(StudioApp& app) {
   }
   note_item("Discard");
   ImGui::SameLine();
-  if (ImGui::Button("Keep editing")) close_dialog = true;
+  if (ImGui::Button("Keep editing") || key == DialogKey::cancel) close_dialog = true;
   note_item("Keep editing");
   if (close_dialog) {
     app.unsaved_dialog = false;
@@ -180,7 +181,12 @@ void handle_close(StudioApp& app, bool requested) {
 
 std::chrono::milliseconds next_redraw(const StudioApp& app) {
   const bool fresh_ok = app.status.kind == StatusKind::ok && Clock::now() - app.status.at < ok_message_life;
-  return app.job || fresh_ok ? busy_redraw : idle_redraw;
+  auto after = app.job || fresh_ok ? busy_redraw : idle_redraw;
+  // A hover text that waits opens when its time comes, also while the pointer stays still.
+  if (const auto wait = hover_wait()) {
+    after = std::min(after, std::chrono::milliseconds(static_cast<long long>(*wait * 1000) + 1));
+  }
+  return after;
 }
 
 void start_daemon_unless_running() {
@@ -195,9 +201,10 @@ void start_daemon_unless_running() {
 }  // namespace
 
 platform::GuiFrameAnswer studio_frame(StudioApp& app, StudioView& view, const platform::GuiEvents& events) {
+  handle_shortcuts(app);
+  handle_tile_keys(app, view);
   view.cells.clear();
   view.strip_rect.reset();
-  handle_shortcuts(app);
   refresh_deck_status(app, Clock::now());
   drain_job(app);
   draw_window(app, view);

@@ -256,6 +256,42 @@ TEST_F(DeviceMenuGui, WithoutAFileChooserAPathFieldAsks) {
 }
 
 // A refusal is said beside what caused it, and what the user typed stays there to be corrected.
+TEST_F(DeviceMenuGui, ThePathFieldHasTheKeyboardAndEnterAndEscapeAnswerTheDialogs) {
+  const std::string id = "com.example.menukeys";
+  scratch_.write("keys.korrimand", test::package_text(id));
+  ASSERT_TRUE(in_menu("Install a package..."));
+  ASSERT_TRUE(gui().item("file path"));
+  gui().type(utf8_of(scratch_.path() / "keys.korrimand"));
+  ASSERT_TRUE(app_.device_menu.path_prompt);
+  EXPECT_EQ(app_.device_menu.path_prompt->text, utf8_of(scratch_.path() / "keys.korrimand")) << "typed without a click";
+  gui().press("Enter");
+  EXPECT_FALSE(gui().item("file path"));
+  ASSERT_TRUE(gui().item("Install")) << "Enter opened the package, and the prompt waits for its own answer";
+  gui().press("Escape");
+  EXPECT_FALSE(gui().item("Install"));
+  EXPECT_FALSE(std::filesystem::exists(package_paths(id).enabled)) << "Escape installs nothing";
+
+  ASSERT_TRUE(in_menu("Install a package..."));
+  gui().press("Escape");
+  EXPECT_FALSE(gui().item("file path"));
+  EXPECT_FALSE(app_.device_menu.path_prompt);
+
+  ASSERT_TRUE(in_menu("4x2 - 8 tiles, 80x96"));
+  ASSERT_TRUE(gui().item("Reflow"));
+  gui().press("Escape");
+  EXPECT_FALSE(gui().item("Reflow"));
+  EXPECT_EQ(app_.grid, (GridRaw{4, 3}));
+  ASSERT_TRUE(in_menu("4x2 - 8 tiles, 80x96"));
+  gui().press("Enter");
+  EXPECT_EQ(app_.grid, (GridRaw{4, 2}));
+
+  ASSERT_TRUE(gui().click_item("about"));
+  ASSERT_TRUE(gui().item("about Studio"));
+  gui().press("Escape");
+  EXPECT_FALSE(gui().item("about Studio"));
+  EXPECT_FALSE(app_.device_menu.about);
+}
+
 TEST_F(DeviceMenuGui, ARefusedCalendarAddressIsExplainedUnderTheField) {
   ASSERT_TRUE(gui().click_item("device"));
   ASSERT_TRUE(gui().click_item("calendar address"));

@@ -94,6 +94,22 @@ TEST_F(StudioWindowPosix, ATileTheDeckWouldRefuseIsMarked) {
   EXPECT_TRUE(test::matches_studio_golden(png, "marked-tile"));
 }
 
+TEST_F(StudioWindowPosix, TheKeyboardFocusOnATile) {
+  const auto png = scratch_.path() / "keyboard-focus.png";
+  // Tile 1 selected, then the right arrow: tile 2 is selected and ringed as the keyboard's place.
+  int frame = 0;
+  capture(
+      png,
+      [](StudioApp& app) {
+        app.selection = Selection{0, 0, 0};
+        app.status = StatusMessage{StatusKind::info, "ready", Clock::now()};
+      },
+      [&frame](const StudioView&) {
+        ImGui::GetIO().KeysDown[ImGui::GetKeyIndex(ImGuiKey_RightArrow)] = ++frame == 2;
+      });
+  EXPECT_TRUE(test::matches_studio_golden(png, "keyboard-focus"));
+}
+
 }  // namespace
 }  // namespace korrimand::studio
 
