@@ -144,8 +144,8 @@ TEST_F(StudioGui, DeletingAPageThatHoldsTilesAsksAndMarksTheJumpsToIt) {
   EXPECT_FALSE(gui().item("problem on page 1 tile 11"));
   ASSERT_TRUE(gui().click_item("page 1 tile 12"));
   EXPECT_TRUE(gui().item("tile problem: profile default has a tile pointing at page 2 of 1"));
-  ASSERT_TRUE(gui().click_item("Save"));
-  EXPECT_EQ(status(), "saved 2 profile(s) - 1 tile(s) with a problem, marked on the stage; sync refuses them until "
+  ASSERT_TRUE(gui().click_item("Save"));  // only the profile that lost its page is written
+  EXPECT_EQ(status(), "saved 1 profile(s) - 1 tile(s) with a problem, marked on the stage; sync refuses them until "
                       "they are fixed");
   EXPECT_EQ(app_.status.kind, StatusKind::warning);
 
