@@ -9,6 +9,7 @@
 #include "platform/autostart.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "platform/wording.h"
 
 namespace korrimand::daemon {
 namespace {
@@ -47,7 +48,7 @@ void flip_autostart(DaemonState& state) {
                    : marked ? platform::remove_autostart()
                             : platform::write_autostart(*command);
   if (!changed) {
-    balloon(state, "Could not update the Windows startup entry", platform::BalloonIcon::error);
+    balloon(state, platform::system_wording().autostart_failed, platform::BalloonIcon::error);
     return;
   }
   std::string label(platform::autostart_label());
@@ -103,7 +104,7 @@ void update_tray_icon(DaemonState& state) {
     state.tray_refusal_logged = true;
     return;
   }
-  if (!state.tray_added) log_line("tray icon registered (Windows 11 puts new icons in the overflow flyout)");
+  if (!state.tray_added) log_line(fmt::format("tray icon registered{}", platform::system_wording().tray_registered));
   state.tray_added = true;
 }
 

@@ -16,6 +16,7 @@
 #include "studio/gui_probe.h"
 #include "studio/inspector_fields.h"
 #include "studio/studio_view.h"
+#include "platform/process.h"
 
 namespace korrimand::studio {
 namespace {
@@ -151,7 +152,7 @@ bool http_fields(ActionEditing& editing, const std::string& label, ActionSpec& a
                           candidate.body = text;
                           return curl_accepts(candidate);
                         });
-  quiet_line("fire-and-forget through curl.exe - nothing reads the response");
+  quiet_line(fmt::format("fire-and-forget through {} - nothing reads the response", platform::web_request_program()));
   return changed;
 }
 

@@ -11,6 +11,7 @@
 #include "studio/gui_probe.h"
 #include "studio/inspector_fields.h"
 #include "studio/studio_view.h"
+#include "platform/wording.h"
 
 namespace korrimand::studio {
 namespace {
@@ -133,7 +134,10 @@ bool condition_fields(InspectorState& state, const std::string& label, Cond& con
     }
     case CondType::title_contains:
       return text_field(state, FieldLook{"text", label + " title text", "part of a window title"}, cond.text);
-    case CondType::app_is: return text_field(state, FieldLook{"app", label + " app", "e.g. code.exe"}, cond.app);
+    case CondType::app_is: {
+      const auto hint = fmt::format("e.g. {}", platform::system_wording().example_app);
+      return text_field(state, FieldLook{"app", label + " app", hint.c_str()}, cond.app);
+    }
     case CondType::state: return state_fields(state, label, cond);
     case CondType::time_between: {
       const bool from = time_field(state, label, "from", cond.from);

@@ -23,6 +23,7 @@
 #include "profile/reflow.h"
 #include "studio/deck_jobs.h"
 #include "studio/session.h"
+#include "platform/wording.h"
 
 namespace korrimand::studio {
 namespace {
@@ -347,7 +348,7 @@ void show_downloaded_file(StudioApp& app) {
   }
   set_status(app, StatusKind::ok,
              app.device_menu.portable ? "close Studio, then extract the ZIP over this folder"
-                                      : "the installer is in the folder shown - run it from there; Windows will warn, because this build is unsigned");
+                                      : std::string(platform::system_wording().run_downloaded_update));
 }
 
 void open_product_site(StudioApp& app) {

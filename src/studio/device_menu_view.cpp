@@ -12,6 +12,7 @@
 #include "studio/gui_probe.h"
 #include "studio/session.h"
 #include "studio/studio_view.h"
+#include "platform/wording.h"
 
 namespace korrimand::studio {
 namespace {
@@ -63,7 +64,7 @@ void draw_bar_choosers(StudioApp& app) {
         const auto choice = fmt::format("{}: {}", corner_names[corner], reading_label(reading));
         if (ImGui::Selectable(choice.c_str(), app.settings.bar[corner] == reading)) set_bar_reading(app, corner, reading);
         note_item(choice);
-        if (reading == Reading::temp) hover_text("temperature needs a thermal zone Windows exposes; many desktops have none");
+        if (reading == Reading::temp) hover_text(std::string(platform::system_wording().temperature_missing).c_str());
       }
       ImGui::EndCombo();
     }

@@ -17,6 +17,7 @@
 #include "studio/inspector_parts.h"
 #include "studio/session.h"
 #include "studio/studio_view.h"
+#include "platform/wording.h"
 
 namespace korrimand::studio {
 namespace {
@@ -30,10 +31,10 @@ const char* field_label(TextField field) {
   return "";
 }
 
-const char* field_hint(TextField field) {
+std::string field_hint(TextField field) {
   switch (field) {
     case TextField::name: return "";
-    case TextField::programs: return "comma separated, e.g. olk.exe, outlook.exe";
+    case TextField::programs: return fmt::format("comma separated, e.g. {}", platform::system_wording().example_programs);
     case TextField::title: return "any window title";
   }
   return "";
@@ -62,7 +63,7 @@ void draw_text_field(StudioApp& app, TextField field) {
   ImGui::SetNextItemWidth(-1);
   std::array<char, 1024> text{};
   shown.copy(text.data(), text.size() - 1);
-  if (ImGui::InputTextWithHint(id.c_str(), field_hint(field), text.data(), text.size())) {
+  if (ImGui::InputTextWithHint(id.c_str(), field_hint(field).c_str(), text.data(), text.size())) {
     edit_text(app, field, text.data());
   }
   note_item(field_label(field));
