@@ -19,6 +19,10 @@ struct SystemWording {
   std::string_view temperature_missing;
   /// What to do with a downloaded update of an installed copy.
   std::string_view run_downloaded_update;
+  /// What the system will say when the downloaded update is installed.
+  std::string_view installing_update;
+  /// The program that shows a folder.
+  std::string_view file_manager;
 };
 
 [[nodiscard]] const SystemWording& system_wording();

@@ -263,12 +263,13 @@ void draw_offer_file(StudioApp& app, UpdateOffer& offer, bool confirmed) {
       ImGui::TextColored(menu_rgba(colour::accent), "\xe2\x97\x8f sha-256 matches the site");
       note_item("checksum matches");
       if (app.device_menu.portable) {
-        ImGui::TextWrapped("This copy is portable, so it cannot replace itself while it is running. The ZIP will be "
-                           "shown in Explorer - close Studio and extract it over this folder.");
+        ImGui::TextWrapped("%s", fmt::format("This copy is portable, so it cannot replace itself while it is running. The "
+                                             "ZIP will be shown in {} - close Studio and extract it over this folder.",
+                                             platform::system_wording().file_manager)
+                                     .c_str());
         if (menu_button("show me the file", true, confirmed)) show_downloaded_file(app);
       } else {
-        ImGui::TextWrapped("Windows will warn that the publisher is unknown: this build is not code-signed. More info "
-                           "\xe2\x86\x92 Run anyway.");
+        ImGui::TextWrapped("%s", std::string(platform::system_wording().installing_update).c_str());
         if (menu_button("install it", true, confirmed)) show_downloaded_file(app);
       }
       ImGui::SameLine();
