@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "snapshot/compiled_profiles.h"
 #include "support/scratch_dir.h"
+#include "bench_once.h"
 
 namespace korrimand {
 namespace {
@@ -153,8 +154,8 @@ void BM_AlternatesEveryTileChanges(benchmark::State& run) {
   run.counters["ticks_to_send_all"] = ticks_to_send_all(bench);
 }
 
-BENCHMARK(BM_AlternatesUnchanged)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AlternatesEveryTileChanges)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlternatesUnchanged)->UseManualTime()->Iterations(bench::iterations(2000))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlternatesEveryTileChanges)->UseManualTime()->Iterations(bench::iterations(200))->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korrimand

@@ -28,14 +28,17 @@
 #include "platform/child_process.h"
 #include "platform/daemon_channel.h"
 #include "platform/files.h"
+#include "platform/held_file.h"
 #include "platform/deck_line.h"
 #include "ports/virtual_ports.h"
 #include "support/built_paths.h"
 #include "support/key_recorder_posix.h"
 #include "support/memory_card.h"
+#include "support/process.h"
 #include "support/scoped_runtime.h"
 #include "support/x_display_posix.h"
 #include "vdeck/deck.h"
+#include "bench_once.h"
 
 namespace korrimand {
 namespace {
@@ -62,9 +65,10 @@ class ServedDeck {
     if (!pty) throw std::runtime_error(pty.error().render());
     pty_ = std::move(*pty);
     const ports::VirtualPortEntry entry{"latency", pty_->device(), 0x2341, 0x8036};
-    if (auto registered = ports::register_virtual_port(entry); !registered) {
-      throw std::runtime_error(registered.error().render());
-    }
+    auto registered = ports::register_virtual_port(entry);
+    if (!registered) throw std::runtime_error(registered.error().render());
+    // The entry counts only while its writer holds it: discovery removes an unheld one as stale.
+    entry_hold_ = std::move(*registered);
     deck_.boot(now_ms());
     server_ = std::jthread([this](std::stop_token stop) { serve(stop); });
   }
@@ -158,6 +162,7 @@ class ServedDeck {
   QuietLog log_;
   vdeck::Deck deck_{card_, log_, vdeck::DeckIdentity{}};
   std::unique_ptr<platform::DeckLine> pty_;
+  std::unique_ptr<platform::FileHold> entry_hold_;
   link::FrameDecoder decoder_;
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -183,7 +188,9 @@ std::unique_ptr<platform::ChildProcess> start_synced_daemon(benchmark::State& st
   const auto settle = [&](std::size_t from) { return deck.wait_for(from, is_show, 120s).has_value(); };
   if (!settle(0) || !platform::send_to_daemon(sync, Clock::now() + handoff::answer_limit) ||
       !settle(deck.frames_seen())) {
-    state.SkipWithError("the daemon did not connect or sync");
+    const auto said = test::slurp(folder / "daemon.log").value_or("");
+    const auto error = "the daemon did not connect or sync; its log ends:\n" + said.substr(said.size() - std::min<std::size_t>(said.size(), 2000));
+    state.SkipWithError(error.c_str());
     return nullptr;
   }
   return std::move(*daemon);
@@ -234,7 +241,7 @@ void BM_HandoffToFirstSyncFrame(benchmark::State& state) {
   daemon->terminate();
   (void)daemon->wait(5s);
 }
-BENCHMARK(BM_HandoffToFirstSyncFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HandoffToFirstSyncFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(20));
 
 // From a PRESS on the line to the program its tile launches running: CALC on the starter profile's
 // second page starts "calc.exe", here a shell script on the daemon's PATH that creates a file. The
@@ -280,7 +287,7 @@ void BM_PressToLaunchedProgram(benchmark::State& state) {
   daemon->terminate();
   (void)daemon->wait(5s);
 }
-BENCHMARK(BM_PressToLaunchedProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PressToLaunchedProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(200));
 
 // From a PRESS on the line to the first key of the text its tile types: a profile of one "text"
 // tile ("ok", keys the keymap has) and a focused window on Xvfb that notes when each key press
@@ -337,7 +344,7 @@ void BM_PressToTypedText(benchmark::State& state) {
   daemon->terminate();
   (void)daemon->wait(5s);
 }
-BENCHMARK(BM_PressToTypedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PressToTypedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(200));
 
 }  // namespace
 }  // namespace korrimand

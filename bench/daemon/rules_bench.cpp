@@ -15,6 +15,7 @@
 #include "daemon/package_events.h"
 #include "daemon/tick_measures.h"
 #include "support/scratch_dir.h"
+#include "bench_once.h"
 
 namespace korrimand {
 namespace {
@@ -76,8 +77,8 @@ void run_rules(benchmark::State& run, const std::string& wanted) {
 void BM_RulesNoneHold(benchmark::State& run) { run_rules(run, "browser"); }
 void BM_RulesAllHold(benchmark::State& run) { run_rules(run, "editor"); }
 
-BENCHMARK(BM_RulesNoneHold)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RulesAllHold)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RulesNoneHold)->UseManualTime()->Iterations(bench::iterations(2000))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RulesAllHold)->UseManualTime()->Iterations(bench::iterations(200))->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korrimand

@@ -25,6 +25,7 @@
 #include "profile/starters.h"
 #include "snapshot/compiled_profiles.h"
 #include "support/scratch_dir.h"
+#include "bench_once.h"
 
 namespace korrimand {
 namespace {
@@ -84,8 +85,8 @@ void run_ticks(benchmark::State& bench, int page) {
 void BM_TickAtRest(benchmark::State& bench) { run_ticks(bench, 0); }
 void BM_TickWithALiveTile(benchmark::State& bench) { run_ticks(bench, 1); }
 
-BENCHMARK(BM_TickAtRest)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TickWithALiveTile)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickAtRest)->UseManualTime()->Iterations(bench::iterations(60))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWithALiveTile)->UseManualTime()->Iterations(bench::iterations(60))->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korrimand

@@ -15,6 +15,7 @@
 #include "platform/child_process.h"
 #include "ports/virtual_ports.h"
 #include "support/built_paths.h"
+#include "bench_once.h"
 
 namespace korrimand {
 namespace {
@@ -131,7 +132,7 @@ BENCHMARK(flash_28k)
     ->Args({57600, 0})
     ->Args({57600, 1})
     ->Args({0, 0})
-    ->Iterations(1)
+    ->Iterations(bench::iterations(1))
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

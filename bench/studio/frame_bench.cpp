@@ -17,6 +17,7 @@
 #include "support/scoped_variable.h"
 #include "support/scratch_dir.h"
 #include "support/x_display_posix.h"
+#include "bench_once.h"
 
 namespace korrimand::studio {
 namespace {
@@ -52,6 +53,9 @@ void StudioFrameOnALargeDocument(benchmark::State& state) {
   auto& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(1340, 820);
   io.IniFilename = nullptr;
+  // Keyboard navigation is on in Studio's style, and ImGui then wants every key mapped, as a window
+  // backend maps them; no key is ever pressed here.
+  for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
   setup_studio_style();
   unsigned char* pixels = nullptr;
   int width = 0;
@@ -70,7 +74,7 @@ void StudioFrameOnALargeDocument(benchmark::State& state) {
   app.job.reset();
   ImGui::DestroyContext(context);
 }
-BENCHMARK(StudioFrameOnALargeDocument)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(StudioFrameOnALargeDocument)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3));
 
 // Reading the profiles, opening the window (GL context, fonts, ImGui) and drawing the first frame
 // with every face; the process's own start is bench/startup's.
@@ -105,7 +109,7 @@ void StudioStartToFirstFrame(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(StudioStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(StudioStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(10));
 
 }  // namespace
 }  // namespace korrimand::studio

@@ -24,6 +24,7 @@
 #include "profile/starters.h"
 #include "support/built_paths.h"
 #include "support/scoped_runtime.h"
+#include "bench_once.h"
 
 namespace korrimand {
 namespace {
@@ -221,7 +222,7 @@ void sync_everything(benchmark::State& state) {
   }
   totals.report(state);
 }
-BENCHMARK(sync_everything)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(sync_everything)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(bench::iterations(1));
 
 void sync_one_changed_tile(benchmark::State& state) {
   auto& deck = timed_deck();
@@ -246,7 +247,7 @@ void sync_one_changed_tile(benchmark::State& state) {
   }
   totals.report(state);
 }
-BENCHMARK(sync_one_changed_tile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(sync_one_changed_tile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::iterations(4));
 
 // The CPU side of one badge redraw, during which the line is idle.
 void sync_badge_render(benchmark::State& state) {
