@@ -105,13 +105,25 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
   }
 }
 
-void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba) {
+namespace {
+
+void* create_texture(int width, int height, std::span<const std::uint8_t> rgba, GuiSampling sampling) {
   if (!gui_window_running || width <= 0 || height <= 0 ||
       rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     return nullptr;
   }
   gui_drawn.on_screen = false;  // the name may be one just released, now with other pixels
-  return upload_gui_texture(width, height, rgba);
+  return upload_gui_texture(width, height, rgba, sampling);
+}
+
+}  // namespace
+
+void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba) {
+  return create_texture(width, height, rgba, GuiSampling::smooth);
+}
+
+void* create_gui_pixel_texture(int width, int height, std::span<const std::uint8_t> rgba) {
+  return create_texture(width, height, rgba, GuiSampling::pixels);
 }
 
 void destroy_gui_texture(void* texture) {

@@ -64,6 +64,9 @@ struct GuiFrameAnswer {
 /// A texture for ImGui::Image from RGBA8 pixels (row by row). Only while the window runs, on its
 /// thread (inside `setup` or `frame`); the window's end releases what is left.
 [[nodiscard]] void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba);
+/// The same, sampled nearest: drawn at a whole multiple of its size, every pixel stays a sharp
+/// square (the deck's faces as the panel shows them). Smaller, it would drop pixels.
+[[nodiscard]] void* create_gui_pixel_texture(int width, int height, std::span<const std::uint8_t> rgba);
 void destroy_gui_texture(void* texture);
 
 /// Font files that add to ImGui's own font, in order, for labels in Japanese and other scripts and

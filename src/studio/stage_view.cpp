@@ -1,7 +1,10 @@
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "profile/grid.h"
 #include "profile/reflow.h"
+#include "studio/display_scale.h"
 #include "studio/gui_probe.h"
 #include "studio/strip_preview.h"
 #include "studio/studio_view.h"
@@ -11,13 +14,14 @@ namespace korrimand::studio {
 namespace {
 
 constexpr float stage_margin = 16;
-constexpr float max_magnification = 3;
-constexpr float min_magnification = 1;
 
 float magnification() {
   const float room = ImGui::GetContentRegionAvail().x - 2 * stage_margin;
-  return std::clamp(room / static_cast<float>(tile_area_width), min_magnification, max_magnification);
+  return static_cast<float>(stage_magnification(room, 1));
 }
+
+// Whole pixels, so that each of the panel's pixels covers the same whole block of the screen's.
+ImVec2 on_whole_pixels(ImVec2 point) { return ImVec2(std::floor(point.x), std::floor(point.y)); }
 
 void refresh_strip_texture(const StudioApp& app, StudioView& view) {
   const auto& screen = app.profiles[app.selection.profile].screen;
@@ -26,7 +30,7 @@ void refresh_strip_texture(const StudioApp& app, StudioView& view) {
   const auto backdrop = build_backdrop(screen, app.profiles_folder, app.grid.cols, app.grid.rows);
   const Backdrop* drawn_over = backdrop && *backdrop ? &**backdrop : nullptr;
   const auto pixels = strip_preview_rgba(app.settings, drawn_over);
-  view.strip_texture = view.faces.maker.create(strip_width, strip_height, pixels);
+  view.strip_texture = make_pixel_texture(view.faces.maker, strip_width, strip_height, pixels);
   view.strip_screen = screen;
   view.strip_drawn = true;
 }
@@ -46,6 +50,7 @@ void draw_page_dots(const StudioApp& app, ImVec2 strip_max, float scale) {
 void draw_strip_preview(const StudioApp& app, StudioView& view, float scale) {
   refresh_strip_texture(app, view);
   ImGui::SetCursorPosX(stage_margin);
+  ImGui::SetCursorScreenPos(on_whole_pixels(ImGui::GetCursorScreenPos()));
   const ImVec2 size(strip_width * scale, strip_height * scale);
   ImGui::Image(view.strip_texture, size);
   note_item("strip preview");
@@ -170,7 +175,7 @@ void draw_pages(StudioApp& app, StudioView& view, float scale) {
     ImGui::Dummy(ImVec2(0, 10));
     draw_page_header(app, page, pages);
     ImGui::Dummy(ImVec2(0, 4));
-    const ImVec2 origin(ImGui::GetCursorScreenPos().x + stage_margin, ImGui::GetCursorScreenPos().y);
+    const ImVec2 origin = on_whole_pixels(ImVec2(ImGui::GetCursorScreenPos().x + stage_margin, ImGui::GetCursorScreenPos().y));
     const auto cells = static_cast<std::size_t>(app.grid.cols * app.grid.rows);
     for (std::size_t tile = 0; tile < cells; ++tile) draw_cell(app, view, TileSlot{page, tile}, origin, scale);
     ImGui::SetCursorScreenPos(ImVec2(origin.x - stage_margin, origin.y + tile_area_height * scale));

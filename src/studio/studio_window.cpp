@@ -220,10 +220,14 @@ StudioView make_studio_view(TextureMaker textures) {
   return view;
 }
 
+TextureMaker window_textures() {
+  return TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture, platform::create_gui_pixel_texture};
+}
+
 Status run_studio() {
   start_daemon_unless_running();
   auto app = open_studio(data_dir(), profiles_dir());
-  auto view = make_studio_view(TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
+  auto view = make_studio_view(window_textures());
   platform::GuiWindowSpec spec;
   spec.title = "Korrimand Studio";
   spec.width = 1340;

@@ -20,8 +20,7 @@ namespace korrimand::test {
 [[nodiscard]] inline Status capture_studio(studio::StudioApp& app, const std::filesystem::path& png,
                                            const std::function<void(const studio::StudioView&)>& pointer = {},
                                            int last_frame = 4) {
-  auto view = studio::make_studio_view(
-      studio::TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
+  auto view = studio::make_studio_view(studio::window_textures());
   int frames = 0;
   auto ran = platform::run_gui_window(
       {"Korrimand Studio", 1340, 820, 940, 640, {}}, studio::setup_studio_style, [&](const platform::GuiEvents& events) {
