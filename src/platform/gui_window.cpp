@@ -74,9 +74,18 @@ Result<GuiFrameAnswer> run_frame(NativeGuiWindow& window, const std::function<Gu
   return answer;
 }
 
+// The fonts made again at a new scale: ImGui's atlas emptied, filled by `setup`, uploaded anew.
+void rescale(const GuiSetup& setup, float scale) {
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui::GetIO().Fonts->Clear();
+  setup(scale);
+  (void)ImGui_ImplOpenGL3_CreateFontsTexture();
+  gui_drawn.on_screen = false;
+}
+
 }  // namespace
 
-Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& setup,
+Status run_gui_window(const GuiWindowSpec& spec, const GuiSetup& setup,
                       const std::function<GuiFrameAnswer(const GuiEvents&)>& frame) {
   const auto cannot_open = [&](Error cause) {
     return fail(wrap(std::move(cause), fmt::format("cannot open the window \"{}\"", spec.title)));
@@ -89,7 +98,8 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
   gui_drawn = {};
   (*window)->show();
 
-  setup();
+  float scale = (*window)->content_scale();
+  setup(scale);
   bool first = true;
   GuiFrameAnswer answer;
   for (;;) {
@@ -98,6 +108,10 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     const bool again = first || (*window)->take_input();
     (*window)->wait_for_input(again ? std::chrono::milliseconds(0) : answer.redraw_after);
     first = false;
+    if (const float now = (*window)->content_scale(); now != scale) {
+      scale = now;
+      rescale(setup, scale);
+    }
     auto framed = run_frame(**window, frame);
     if (!framed) return std::unexpected(framed.error());
     answer = std::move(*framed);

@@ -13,6 +13,7 @@
 #include "base/utf8_path.h"
 #include "picture/image.h"
 #include "platform/files.h"
+#include "profile/grid.h"
 #include "profile/starters.h"
 #include "studio/stage_edits.h"
 #include "studio/studio_start.h"
@@ -89,6 +90,36 @@ TEST_F(StudioWindowPosix, TheStageShowsThePanelsOwnPixels) {
   }
   EXPECT_GT(blocks, 1000u);
   EXPECT_EQ(uneven, 0u) << "of " << blocks << " blocks of 2x2 screen pixels";
+}
+
+// The desktop at 150 % as xrdb leaves it (Xft.dpi in the root window's resources): Studio opens
+// one and a half times as large, its font too, and the stage stays at whole magnifications.
+TEST_F(StudioWindowPosix, OpensLargerOnADesktopAt144Dpi) {
+  const test::ScopedVariable no_override("KORRIMAND_SCALE", std::nullopt);
+  test::FakeWindowManager resources;
+  ASSERT_TRUE(resources.connect(screen_->name()));
+  resources.set_text(resources.root, "RESOURCE_MANAGER", XCB_ATOM_STRING, "Xft.dpi:\t144\n");
+  resources.settle();
+
+  const auto png = scratch_.path() / "scaled.png";
+  float font_size = 0;
+  std::vector<CellOnScreen> cells;
+  capture(png, [](StudioApp&) {}, [&](const StudioView& view) {
+    font_size = ImGui::GetFontSize();
+    cells = view.cells;
+  });
+  auto bytes = platform::read_file(png, test::whole_file);
+  ASSERT_TRUE(bytes);
+  const auto picture = decode_image(*bytes);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 2010);
+  EXPECT_EQ(picture->height, 1230);
+  EXPECT_EQ(font_size, 19.5F);
+  ASSERT_FALSE(cells.empty());
+  for (const auto& cell : cells) {
+    const auto width = cell.max.x - cell.min.x;
+    EXPECT_EQ(width, 3 * static_cast<float>(tile_rect(4, 3, static_cast<int>(cell.slot.tile)).width));
+  }
 }
 
 TEST_F(StudioWindowPosix, ATileDragInProgress) {
