@@ -56,7 +56,7 @@ void StudioFrameOnALargeDocument(benchmark::State& state) {
   // Keyboard navigation is on in Studio's style, and ImGui then wants every key mapped, as a window
   // backend maps them; no key is ever pressed here.
   for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
-  setup_studio_style();
+  setup_studio_style(1);
   unsigned char* pixels = nullptr;
   int width = 0;
   int height = 0;

@@ -46,11 +46,13 @@ class NativeGuiWindow {
   /// True when the window system lost the picture (uncovered, resized) since the last call; clears it.
   [[nodiscard]] virtual bool take_picture_lost() = 0;
   [[nodiscard]] virtual GuiDrawingSize drawing_size() = 0;
+  /// The display's scale where the window is now (platform/gui_scale.h), KORRIMAND_SCALE's if set.
+  [[nodiscard]] virtual float content_scale() = 0;
   /// Shows the frame just drawn.
   virtual void present() = 0;
 };
 
-/// Opens the window as `spec` asks, with an OpenGL 3.0 context current. The error is the reason
+/// Opens the window as `spec` asks, its sizes times the display's scale, with an OpenGL 3.0 context current. The error is the reason
 /// alone; the caller names the window.
 [[nodiscard]] Result<std::unique_ptr<NativeGuiWindow>> open_native_gui_window(const GuiWindowSpec& spec);
 

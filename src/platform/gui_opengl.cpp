@@ -35,12 +35,13 @@ Status draw_gui_frame(ImDrawData& data, int width, int height, const std::filesy
   return capture_back_buffer(capture, width, height);
 }
 
-void* upload_gui_texture(int width, int height, std::span<const std::uint8_t> rgba) {
+void* upload_gui_texture(int width, int height, std::span<const std::uint8_t> rgba, GuiSampling sampling) {
+  const GLint filter = sampling == GuiSampling::pixels ? GL_NEAREST : GL_LINEAR;
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

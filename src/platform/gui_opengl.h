@@ -16,9 +16,15 @@ namespace korrimand::platform {
 /// not empty, saves the back buffer there as a PNG (the error names the file).
 [[nodiscard]] Status draw_gui_frame(ImDrawData& data, int width, int height, const std::filesystem::path& capture);
 
-/// A linear-filtered, edge-clamped texture from `width` x `height` RGBA8 pixels, as ImGui's texture
-/// id; the caller has checked the context and the sizes.
-[[nodiscard]] void* upload_gui_texture(int width, int height, std::span<const std::uint8_t> rgba);
+/// How a texture is sampled when drawn at another size.
+enum class GuiSampling {
+  smooth,  ///< linear: pictures shown smaller than they are
+  pixels,  ///< nearest: each pixel a sharp block, for pictures shown at whole multiples
+};
+
+/// An edge-clamped texture from `width` x `height` RGBA8 pixels, as ImGui's texture id; the caller
+/// has checked the context and the sizes.
+[[nodiscard]] void* upload_gui_texture(int width, int height, std::span<const std::uint8_t> rgba, GuiSampling sampling);
 void release_gui_texture(void* texture);
 
 }  // namespace korrimand::platform

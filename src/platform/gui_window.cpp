@@ -74,9 +74,18 @@ Result<GuiFrameAnswer> run_frame(NativeGuiWindow& window, const std::function<Gu
   return answer;
 }
 
+// The fonts made again at a new scale: ImGui's atlas emptied, filled by `setup`, uploaded anew.
+void rescale(const GuiSetup& setup, float scale) {
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui::GetIO().Fonts->Clear();
+  setup(scale);
+  (void)ImGui_ImplOpenGL3_CreateFontsTexture();
+  gui_drawn.on_screen = false;
+}
+
 }  // namespace
 
-Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& setup,
+Status run_gui_window(const GuiWindowSpec& spec, const GuiSetup& setup,
                       const std::function<GuiFrameAnswer(const GuiEvents&)>& frame) {
   const auto cannot_open = [&](Error cause) {
     return fail(wrap(std::move(cause), fmt::format("cannot open the window \"{}\"", spec.title)));
@@ -89,7 +98,8 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
   gui_drawn = {};
   (*window)->show();
 
-  setup();
+  float scale = (*window)->content_scale();
+  setup(scale);
   bool first = true;
   GuiFrameAnswer answer;
   for (;;) {
@@ -98,6 +108,10 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
     const bool again = first || (*window)->take_input();
     (*window)->wait_for_input(again ? std::chrono::milliseconds(0) : answer.redraw_after);
     first = false;
+    if (const float now = (*window)->content_scale(); now != scale) {
+      scale = now;
+      rescale(setup, scale);
+    }
     auto framed = run_frame(**window, frame);
     if (!framed) return std::unexpected(framed.error());
     answer = std::move(*framed);
@@ -105,13 +119,25 @@ Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& se
   }
 }
 
-void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba) {
+namespace {
+
+void* create_texture(int width, int height, std::span<const std::uint8_t> rgba, GuiSampling sampling) {
   if (!gui_window_running || width <= 0 || height <= 0 ||
       rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     return nullptr;
   }
   gui_drawn.on_screen = false;  // the name may be one just released, now with other pixels
-  return upload_gui_texture(width, height, rgba);
+  return upload_gui_texture(width, height, rgba, sampling);
+}
+
+}  // namespace
+
+void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba) {
+  return create_texture(width, height, rgba, GuiSampling::smooth);
+}
+
+void* create_gui_pixel_texture(int width, int height, std::span<const std::uint8_t> rgba) {
+  return create_texture(width, height, rgba, GuiSampling::pixels);
 }
 
 void destroy_gui_texture(void* texture) {

@@ -24,7 +24,8 @@ struct GuiImage {
   std::vector<std::uint8_t> rgba;
 };
 
-/// The window as it opens. Sizes are the drawing area's, without the frame around it.
+/// The window as it opens. Sizes are the drawing area's, without the frame around it, at the
+/// display's scale 1 (96 DPI): the window opens at them times the scale of the display it is on.
 struct GuiWindowSpec {
   std::string title;
   int width = 0;
@@ -54,16 +55,24 @@ struct GuiFrameAnswer {
   std::filesystem::path capture{};
 };
 
-/// Opens the window, sets up Dear ImGui on it, calls `setup` once before the first frame (fonts and
-/// style go there), then calls `frame` between ImGui::NewFrame and ImGui::Render until it answers
-/// close. ImGui keeps no settings file. Fails with a chain of causes when the window cannot be
-/// opened (no display, no OpenGL 3). One window at a time, on the calling thread.
-[[nodiscard]] Status run_gui_window(const GuiWindowSpec& spec, const std::function<void()>& setup,
+/// Makes the fonts and the style for the display's scale (1 at 96 DPI) on an empty font atlas.
+using GuiSetup = std::function<void(float scale)>;
+
+/// Opens the window, sets up Dear ImGui on it, calls `setup` with the display's scale before the
+/// first frame and again between frames whenever that scale changes (the window moved to a monitor
+/// of another DPI, the desktop's scale changed; the window's size follows by itself), then calls
+/// `frame` between ImGui::NewFrame and ImGui::Render until it answers close. ImGui keeps no settings
+/// file. Fails with a chain of causes when the window cannot be opened (no display, no OpenGL 3).
+/// One window at a time, on the calling thread.
+[[nodiscard]] Status run_gui_window(const GuiWindowSpec& spec, const GuiSetup& setup,
                                     const std::function<GuiFrameAnswer(const GuiEvents&)>& frame);
 
 /// A texture for ImGui::Image from RGBA8 pixels (row by row). Only while the window runs, on its
 /// thread (inside `setup` or `frame`); the window's end releases what is left.
 [[nodiscard]] void* create_gui_texture(int width, int height, std::span<const std::uint8_t> rgba);
+/// The same, sampled nearest: drawn at a whole multiple of its size, every pixel stays a sharp
+/// square (the deck's faces as the panel shows them). Smaller, it would drop pixels.
+[[nodiscard]] void* create_gui_pixel_texture(int width, int height, std::span<const std::uint8_t> rgba);
 void destroy_gui_texture(void* texture);
 
 /// Font files that add to ImGui's own font, in order, for labels in Japanese and other scripts and

@@ -28,7 +28,8 @@ bool draw_presets(const std::string& label, std::string& colour, std::span<const
     if (index > 0) ImGui::SameLine();
     const auto id = fmt::format("{} preset {}", label, presets[index]);
     const ImVec4 shown(rgb->red / 255.0F, rgb->green / 255.0F, rgb->blue / 255.0F, 1);
-    if (ImGui::ColorButton(id.c_str(), shown, ImGuiColorEditFlags_NoTooltip, ImVec2(swatch_side, swatch_side)) &&
+    const ImVec2 swatch(scaled(swatch_side), scaled(swatch_side));
+    if (ImGui::ColorButton(id.c_str(), shown, ImGuiColorEditFlags_NoTooltip, swatch) &&
         colour != presets[index]) {
       colour = std::string(presets[index]);
       changed = true;
@@ -69,13 +70,13 @@ bool colour_picker(InspectorState& state, const std::string& label, std::string&
   const auto popup = label + " picker";
   const ImVec4 shown(picked[0], picked[1], picked[2], 1);
   if (ImGui::ColorButton(("##" + popup).c_str(), shown, ImGuiColorEditFlags_NoTooltip,
-                         ImVec2(swatch_side * 2, ImGui::GetFrameHeight()))) {
+                         ImVec2(scaled(swatch_side * 2), ImGui::GetFrameHeight()))) {
     ImGui::OpenPopup(popup.c_str());
   }
   note_item(popup);
   hover_text(picker_hover, HoverSide::above);
   if (ImGui::BeginPopup(popup.c_str())) {
-    ImGui::SetNextItemWidth(picker_width);
+    ImGui::SetNextItemWidth(scaled(picker_width));
     constexpr auto flags = ImGuiColorEditFlags_PickerHueBar | ImGuiColorEditFlags_NoSidePreview |
                            ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_DisplayHSV | ImGuiColorEditFlags_NoLabel;
     if (ImGui::ColorPicker3(("##" + popup + " square").c_str(), picked, flags)) {

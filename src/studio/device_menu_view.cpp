@@ -166,7 +166,7 @@ void draw_path_prompt(StudioApp& app) {
     ImGui::TextUnformatted(question.filter.name.c_str());
     std::array<char, 4096> text{};
     prompt->text.copy(text.data(), text.size() - 1);
-    ImGui::SetNextItemWidth(420);
+    ImGui::SetNextItemWidth(scaled(420));
     // Opened to type a path: the field has the keyboard at once.
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
     if (ImGui::InputTextWithHint("##path", "the file's full path", text.data(), text.size())) prompt->text = text.data();
@@ -255,7 +255,7 @@ void draw_offer_file(StudioApp& app, UpdateOffer& offer, bool confirmed) {
       const int percent = download_percent(app);
       ImGui::TextUnformatted("downloading\xe2\x80\xa6");
       const auto overlay = fmt::format("{}%", percent);
-      ImGui::ProgressBar(static_cast<float>(percent) / 100.0F, ImVec2(300, 0), overlay.c_str());
+      ImGui::ProgressBar(static_cast<float>(percent) / 100.0F, ImVec2(scaled(300), 0), overlay.c_str());
       note_item("download progress");
       break;
     }
@@ -369,7 +369,7 @@ void draw_device_controls(StudioApp& app, StudioView& view) {
     options.hold_mark = menu.hold_mark;
     clear_faces(view.faces);
   }
-  ImGui::SetNextItemWidth(120);
+  ImGui::SetNextItemWidth(scaled(120));
   int brightness = menu.brightness;
   if (ImGui::SliderInt("##bright", &brightness, 0, 100, "bright %d%%")) preview_brightness(app, brightness);
   note_item("bright");
@@ -379,7 +379,7 @@ void draw_device_controls(StudioApp& app, StudioView& view) {
   if (ImGui::Button("device")) ImGui::OpenPopup("device menu");
   note_item("device");
   hover_text("settings that belong to the deck rather than to a profile");
-  ImGui::SetNextWindowSize(ImVec2(device_menu_width, 0));
+  ImGui::SetNextWindowSize(ImVec2(scaled(device_menu_width), 0));
   if (ImGui::BeginPopup("device menu")) {
     draw_menu_body(app);
     ImGui::EndPopup();

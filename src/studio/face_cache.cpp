@@ -52,7 +52,7 @@ void redraw(FaceCache& cache, CachedFace& face, const StudioApp& app, std::size_
   } else if (*canvas) {
     face.width = (*canvas)->width;
     face.height = (*canvas)->height;
-    face.texture = cache.maker.create(face.width, face.height, canvas_rgba(**canvas));
+    face.texture = make_pixel_texture(cache.maker, face.width, face.height, canvas_rgba(**canvas));
   }
 }
 
@@ -74,6 +74,10 @@ const CachedFace& face_for(FaceCache& cache, const StudioApp& app, std::size_t p
     redraw(cache, face, app, profile, tile);
   }
   return face;
+}
+
+void* make_pixel_texture(const TextureMaker& maker, int width, int height, std::span<const std::uint8_t> rgba) {
+  return maker.create_pixels ? maker.create_pixels(width, height, rgba) : maker.create(width, height, rgba);
 }
 
 std::vector<std::uint8_t> canvas_rgba(const Canvas& canvas) {

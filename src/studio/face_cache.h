@@ -19,9 +19,17 @@ namespace korrimand::studio {
 
 /// Where textures come from: the window's, or the tests' stand-in.
 struct TextureMaker {
-  std::function<void*(int width, int height, std::span<const std::uint8_t> rgba)> create;
+  using Create = std::function<void*(int width, int height, std::span<const std::uint8_t> rgba)>;
+  Create create;
   std::function<void(void*)> destroy;
+  /// For pictures drawn at whole multiples of their size, each pixel a sharp block; a stand-in
+  /// without one makes them with `create`.
+  Create create_pixels{};
 };
+
+/// A texture for a picture of the panel's own pixels, drawn magnified.
+[[nodiscard]] void* make_pixel_texture(const TextureMaker& maker, int width, int height,
+                                       std::span<const std::uint8_t> rgba);
 
 struct CachedFace {
   TileSpec tile{};

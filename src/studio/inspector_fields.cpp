@@ -113,8 +113,8 @@ void quiet_line(const std::string& text) {
 }
 
 void note_box(const std::string& text, const std::string& label) {
-  constexpr float pad = 8;
-  constexpr float rule = 3;
+  const float pad = scaled(8);
+  const float rule = scaled(3);
   auto* draw = ImGui::GetWindowDrawList();
   const auto top_left = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;

@@ -89,8 +89,8 @@ void draw_profile_rows(StudioApp& app) {
     const auto name = app.profiles[index].name;
     const bool selected = index == app.selection.profile;
     const auto cursor = ImGui::GetCursorPos();
-    const float line_width = ImGui::GetContentRegionAvail().x - 8;
-    const float row_height = ImGui::GetTextLineHeight() * 2 + 6;
+    const float line_width = ImGui::GetContentRegionAvail().x - scaled(8);
+    const float row_height = ImGui::GetTextLineHeight() * 2 + scaled(6);
     if (ImGui::Selectable("##profile", selected, 0, ImVec2(0, row_height))) {
       // Committing a new name can move profiles; the click still means the profile it was on.
       commit_text_edit(app);
@@ -98,13 +98,13 @@ void draw_profile_rows(StudioApp& app) {
     }
     note_item(fmt::format("profile {}", name));
     draw_profile_menu(app, index);
-    ImGui::SetCursorPos(ImVec2(cursor.x + 4, cursor.y + 2));
+    ImGui::SetCursorPos(ImVec2(cursor.x + scaled(4), cursor.y + scaled(2)));
     draw_row_line(name, line_width, false, fmt::format("profile {} name", name));
-    ImGui::SetCursorPosX(cursor.x + 4);
+    ImGui::SetCursorPosX(cursor.x + scaled(4));
     draw_row_line(note, line_width, true, fmt::format("profile {} note", name));
-    ImGui::SetCursorPos(ImVec2(cursor.x, cursor.y + row_height + 2));
+    ImGui::SetCursorPos(ImVec2(cursor.x, cursor.y + row_height + scaled(2)));
     if (selected) {
-      ImGui::SetCursorPosX(cursor.x + 4);
+      ImGui::SetCursorPosX(cursor.x + scaled(4));
       draw_profile_buttons(app, index);
       ImGui::Spacing();
     }
@@ -113,9 +113,9 @@ void draw_profile_rows(StudioApp& app) {
 }
 
 void draw_profiles(StudioApp& app, StudioView& view) {
-  ImGui::BeginChild("profiles", ImVec2(0, view.profiles_height), false);
-  ImGui::Dummy(ImVec2(0, rail_margin));
-  ImGui::Indent(rail_margin);
+  ImGui::BeginChild("profiles", ImVec2(0, scaled(view.profiles_height)), false);
+  ImGui::Dummy(ImVec2(0, scaled(rail_margin)));
+  ImGui::Indent(scaled(rail_margin));
   ImGui::TextUnformatted("Profiles");
   ImGui::SameLine();
   ImGui::TextDisabled("%zu/%zu", app.profiles.size(), max_profiles);
@@ -126,14 +126,15 @@ void draw_profiles(StudioApp& app, StudioView& view) {
   ImGui::EndDisabled();
   note_item("+ profile");
   if (full) hover_text(profiles_full_hover().c_str());
-  ImGui::Unindent(rail_margin);
+  ImGui::Unindent(scaled(rail_margin));
   ImGui::Spacing();
   draw_profile_rows(app);
   ImGui::EndChild();
 
-  ImGui::InvisibleButton("profiles splitter", ImVec2(-1, 6));
+  ImGui::InvisibleButton("profiles splitter", ImVec2(-1, scaled(6)));
   if (ImGui::IsItemActive()) {
-    view.profiles_height = std::max(min_profiles_height, view.profiles_height + ImGui::GetIO().MouseDelta.y);
+    view.profiles_height =
+        std::max(min_profiles_height, view.profiles_height + ImGui::GetIO().MouseDelta.y / ui_scale());
   }
   if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
 }
@@ -162,7 +163,9 @@ void draw_entry(StudioApp& app, StudioView& view, const ShownEntry& shown) {
   const auto& entry = *shown.entry;
   ImGui::PushID(shown.entry);
   const auto cursor = ImGui::GetCursorScreenPos();
-  ImGui::InvisibleButton("##entry", ImVec2(ImGui::GetContentRegionAvail().x, entry_face_height + 4));
+  const float face_width = scaled(entry_face_width);
+  const float face_height = scaled(entry_face_height);
+  ImGui::InvisibleButton("##entry", ImVec2(ImGui::GetContentRegionAvail().x, face_height + scaled(4)));
   note_item(fmt::format("library {}", entry.name));
   if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
       std::holds_alternative<std::monostate>(app.drag)) {
@@ -170,17 +173,17 @@ void draw_entry(StudioApp& app, StudioView& view, const ShownEntry& shown) {
   }
   if (ImGui::IsItemVisible()) {
     auto* draw = ImGui::GetWindowDrawList();
-    const ImVec2 face_min(cursor.x, cursor.y + 2);
-    const ImVec2 face_max(face_min.x + entry_face_width, face_min.y + entry_face_height);
+    const ImVec2 face_min(cursor.x, cursor.y + scaled(2));
+    const ImVec2 face_max(face_min.x + face_width, face_min.y + face_height);
     if (const auto& face = entry_face(view, app, entry); face.texture) {
       draw->AddImage(face.texture, face_min, face_max);
     } else {
       draw->AddRectFilled(face_min, face_max, IM_COL32(0x1c, 0x1f, 0x28, 0xff));
     }
-    const float text_y = cursor.y + (entry_face_height + 4 - ImGui::GetTextLineHeight()) / 2;
-    const float text_width = ImGui::GetItemRectMax().x - (face_max.x + 8);
+    const float text_y = cursor.y + (face_height + scaled(4) - ImGui::GetTextLineHeight()) / 2;
+    const float text_width = ImGui::GetItemRectMax().x - (face_max.x + scaled(8));
     const auto name_line = fit_line(entry.name, text_width, drawn_width);
-    draw->AddText(ImVec2(face_max.x + 8, text_y), ImGui::GetColorU32(ImGuiCol_Text), name_line.c_str());
+    draw->AddText(ImVec2(face_max.x + scaled(8), text_y), ImGui::GetColorU32(ImGuiCol_Text), name_line.c_str());
   }
   if (shown.user_index && ImGui::BeginPopupContextItem()) {
     if (ImGui::MenuItem("Remove from library")) remove_library_entry(app, *shown.user_index);
@@ -194,7 +197,7 @@ void draw_library_filter(StudioApp& app) {
   ImGui::TextUnformatted("Library");
   std::array<char, 256> buffer{};
   app.library_filter.copy(buffer.data(), buffer.size() - 1);
-  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 30);
+  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - scaled(30));
   if (ImGui::InputTextWithHint("##filter", "filter", buffer.data(), buffer.size())) app.library_filter = buffer.data();
   note_item("filter");
   ImGui::SameLine();
@@ -207,14 +210,14 @@ void draw_library_filter(StudioApp& app) {
 
 void draw_library(StudioApp& app, StudioView& view) {
   ImGui::BeginChild("library", ImVec2(0, 0), false);
-  ImGui::Indent(rail_margin);
+  ImGui::Indent(scaled(rail_margin));
   draw_library_filter(app);
   for (const auto& group : library_groups(app, builtin_library())) {
     const auto header = fmt::format("{}  ({})###{}", group.title, group.entries.size(), group.title);
     if (!ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) continue;
     for (const auto& shown : group.entries) draw_entry(app, view, shown);
   }
-  ImGui::Unindent(rail_margin);
+  ImGui::Unindent(scaled(rail_margin));
   ImGui::EndChild();
 }
 

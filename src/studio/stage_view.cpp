@@ -1,8 +1,11 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
+#include <cmath>
+
 #include "profile/grid.h"
 #include "profile/reflow.h"
+#include "studio/display_scale.h"
 #include "studio/gui_probe.h"
 #include "studio/strip_preview.h"
 #include "studio/studio_view.h"
@@ -12,13 +15,14 @@ namespace korrimand::studio {
 namespace {
 
 constexpr float stage_margin = 16;
-constexpr float max_magnification = 3;
-constexpr float min_magnification = 1;
 
 float magnification() {
-  const float room = ImGui::GetContentRegionAvail().x - 2 * stage_margin;
-  return std::clamp(room / static_cast<float>(tile_area_width), min_magnification, max_magnification);
+  const float room = ImGui::GetContentRegionAvail().x - 2 * scaled(stage_margin);
+  return static_cast<float>(stage_magnification(room, ui_scale()));
 }
+
+// Whole pixels, so that each of the panel's pixels covers the same whole block of the screen's.
+ImVec2 on_whole_pixels(ImVec2 point) { return ImVec2(std::floor(point.x), std::floor(point.y)); }
 
 void refresh_strip_texture(const StudioApp& app, StudioView& view) {
   const auto& screen = app.profiles[app.selection.profile].screen;
@@ -27,7 +31,7 @@ void refresh_strip_texture(const StudioApp& app, StudioView& view) {
   const auto backdrop = build_backdrop(screen, app.profiles_folder, app.grid.cols, app.grid.rows);
   const Backdrop* drawn_over = backdrop && *backdrop ? &**backdrop : nullptr;
   const auto pixels = strip_preview_rgba(app.settings, drawn_over);
-  view.strip_texture = view.faces.maker.create(strip_width, strip_height, pixels);
+  view.strip_texture = make_pixel_texture(view.faces.maker, strip_width, strip_height, pixels);
   view.strip_screen = screen;
   view.strip_drawn = true;
 }
@@ -46,7 +50,8 @@ void draw_page_dots(const StudioApp& app, ImVec2 strip_max, float scale) {
 
 void draw_strip_preview(const StudioApp& app, StudioView& view, float scale) {
   refresh_strip_texture(app, view);
-  ImGui::SetCursorPosX(stage_margin);
+  ImGui::SetCursorPosX(scaled(stage_margin));
+  ImGui::SetCursorScreenPos(on_whole_pixels(ImGui::GetCursorScreenPos()));
   const ImVec2 size(strip_width * scale, strip_height * scale);
   ImGui::Image(view.strip_texture, size);
   note_item("strip preview");
@@ -90,19 +95,21 @@ constexpr float problem_inset = 4;  // inside the selection's frame, so both sho
 // Drawn over the face on the stage only: the deck shows the tile as the compiler would make it.
 void draw_problem_mark(ImVec2 min, ImVec2 max) {
   auto* draw = ImGui::GetWindowDrawList();
-  draw->AddRect(ImVec2(min.x + problem_inset, min.y + problem_inset), ImVec2(max.x - problem_inset, max.y - problem_inset),
-                colour::error, 0, 0, 2);
-  const float offset = problem_inset + problem_badge_radius + 2;
+  const float inset = scaled(problem_inset);
+  draw->AddRect(ImVec2(min.x + inset, min.y + inset), ImVec2(max.x - inset, max.y - inset), colour::error, 0, 0, scaled(2));
+  const float radius = scaled(problem_badge_radius);
+  const float offset = inset + radius + scaled(2);
   const ImVec2 centre(min.x + offset, min.y + offset);
-  draw->AddCircleFilled(centre, problem_badge_radius, colour::error);
+  draw->AddCircleFilled(centre, radius, colour::error);
   const auto size = ImGui::CalcTextSize("!");
   draw->AddText(ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), IM_COL32(0xff, 0xff, 0xff, 0xff), "!");
 }
 
 // An item where the badge is, for tests that look for the mark; it takes no clicks from the cell.
 void note_problem_mark(TileSlot slot, ImVec2 min) {
-  ImGui::SetCursorScreenPos(ImVec2(min.x + problem_inset + 2, min.y + problem_inset + 2));
-  ImGui::Dummy(ImVec2(2 * problem_badge_radius, 2 * problem_badge_radius));
+  const float at = scaled(problem_inset + 2);
+  ImGui::SetCursorScreenPos(ImVec2(min.x + at, min.y + at));
+  ImGui::Dummy(ImVec2(scaled(2 * problem_badge_radius), scaled(2 * problem_badge_radius)));
   note_item(fmt::format("problem on page {} tile {}", slot.page + 1, slot.tile + 1));
 }
 
@@ -153,9 +160,9 @@ bool draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, f
   const auto& rule_problem = tile_problem(app, app.selection.profile, slot.page, slot.tile);
   const auto& problem = rule_problem.empty() ? face.error : rule_problem;
   if (!problem.empty()) draw_problem_mark(min, max);
-  if (selected) draw->AddRect(min, max, colour::accent, 0, 0, 2);
+  if (selected) draw->AddRect(min, max, colour::accent, 0, 0, scaled(2));
   const bool dragging = !std::holds_alternative<std::monostate>(app.drag);
-  if (dragging && ImGui::IsMouseHoveringRect(min, max)) draw->AddRect(min, max, drag_tint(app), 0, 0, 3);
+  if (dragging && ImGui::IsMouseHoveringRect(min, max)) draw->AddRect(min, max, drag_tint(app), 0, 0, scaled(3));
 
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left) || ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
     select_tile(app, slot);
@@ -174,14 +181,14 @@ bool draw_cell(StudioApp& app, StudioView& view, TileSlot slot, ImVec2 origin, f
 }
 
 void draw_page_header(StudioApp& app, std::size_t page, std::size_t pages) {
-  ImGui::SetCursorPosX(stage_margin);
+  ImGui::SetCursorPosX(scaled(stage_margin));
   const auto header = fmt::format("page {}", page + 1);
   if (page == app.selection.page) {
     ImGui::TextUnformatted(header.c_str());
   } else {
     ImGui::TextDisabled("%s", header.c_str());
   }
-  ImGui::SameLine(0, 8);
+  ImGui::SameLine(0, scaled(8));
   ImGui::BeginDisabled(pages <= 1);
   const auto button = fmt::format("\xe2\x88\x92##page {}", page + 1);
   const bool clicked = ImGui::SmallButton(button.c_str());
@@ -194,17 +201,18 @@ void draw_page_header(StudioApp& app, std::size_t page, std::size_t pages) {
 void draw_pages(StudioApp& app, StudioView& view, float scale) {
   const auto pages = app.profiles[app.selection.profile].pages.size();
   for (std::size_t page = 0; page < pages && page < app.profiles[app.selection.profile].pages.size(); ++page) {
-    ImGui::Dummy(ImVec2(0, 10));
+    ImGui::Dummy(ImVec2(0, scaled(10)));
     draw_page_header(app, page, pages);
-    ImGui::Dummy(ImVec2(0, 4));
-    const ImVec2 origin(ImGui::GetCursorScreenPos().x + stage_margin, ImGui::GetCursorScreenPos().y);
+    ImGui::Dummy(ImVec2(0, scaled(4)));
+    const float margin = scaled(stage_margin);
+    const ImVec2 origin = on_whole_pixels(ImVec2(ImGui::GetCursorScreenPos().x + margin, ImGui::GetCursorScreenPos().y));
     const auto cells = static_cast<std::size_t>(app.grid.cols * app.grid.rows);
     std::optional<CellOnScreen> focused;
     for (std::size_t tile = 0; tile < cells; ++tile) {
       if (draw_cell(app, view, TileSlot{page, tile}, origin, scale)) focused = view.cells.back();
     }
     if (focused) draw_focus_ring(focused->min, focused->max);
-    ImGui::SetCursorScreenPos(ImVec2(origin.x - stage_margin, origin.y + tile_area_height * scale));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x - margin, origin.y + tile_area_height * scale));
   }
 }
 
@@ -213,14 +221,14 @@ void draw_pages(StudioApp& app, StudioView& view, float scale) {
 void draw_stage(StudioApp& app, StudioView& view) {
   if (app.selection.profile >= app.profiles.size()) return;
   const float scale = magnification();
-  ImGui::Dummy(ImVec2(0, stage_margin));
+  ImGui::Dummy(ImVec2(0, scaled(stage_margin)));
   draw_strip_preview(app, view, scale);
   draw_pages(app, view, scale);
-  ImGui::Dummy(ImVec2(0, 10));
-  ImGui::SetCursorPosX(stage_margin);
+  ImGui::Dummy(ImVec2(0, scaled(10)));
+  ImGui::SetCursorPosX(scaled(stage_margin));
   if (ImGui::Button("+ page")) add_page(app);
   note_item("+ page");
-  ImGui::Dummy(ImVec2(0, stage_margin));
+  ImGui::Dummy(ImVec2(0, scaled(stage_margin)));
 }
 
 void draw_page_deletion_dialog(StudioApp& app) {

@@ -3,6 +3,7 @@
 #include "base/version.h"
 #include "firmware/carried_firmware.h"
 #include "studio/deck_jobs.h"
+#include "studio/display_scale.h"
 #include "studio/device_menu.h"
 #include "studio/gui_probe.h"
 #include "studio/session.h"
@@ -11,8 +12,6 @@
 
 namespace korrimand::studio {
 namespace {
-
-constexpr float font_size = 13;
 
 ImVec4 rgba(ImU32 packed) { return ImGui::ColorConvertU32ToFloat4(packed); }
 
@@ -30,7 +29,7 @@ void draw_word_mark(const StudioApp& app) {
   auto* draw = ImGui::GetWindowDrawList();
   const auto at = ImGui::GetCursorScreenPos();
   const float side = ImGui::GetTextLineHeight();
-  draw->AddRectFilled(at, ImVec2(at.x + side, at.y + side), colour::accent, 3);
+  draw->AddRectFilled(at, ImVec2(at.x + side, at.y + side), colour::accent, scaled(3));
   ImGui::Dummy(ImVec2(side, side));
   ImGui::SameLine();
   ImGui::TextUnformatted("KORRI");
@@ -76,20 +75,24 @@ ImU32 status_colour(StatusKind kind) {
   return colour::quiet;
 }
 
-void setup_studio_style() {
+void setup_studio_style(float scale) {
   auto& io = ImGui::GetIO();
-  io.Fonts->AddFontDefault();
+  const float size = studio_font_size(scale);
+  ImFontConfig base;
+  base.SizePixels = size;
+  io.Fonts->AddFontDefault(&base);
   // The Japanese font first; a later one only adds what the fonts before it lack (DejaVu's arrows).
   for (const auto& font : usable_fallback_fonts(platform::fallback_font_candidates())) {
     ImFontConfig merge;
     merge.MergeMode = true;
     const auto path = font.u8string();
-    io.Fonts->AddFontFromFileTTF(reinterpret_cast<const char*>(path.c_str()), font_size, &merge, studio_glyph_ranges());
+    io.Fonts->AddFontFromFileTTF(reinterpret_cast<const char*>(path.c_str()), size, &merge, studio_glyph_ranges());
   }
   // Keyboard navigation: arrows move the focus between controls, Space presses the focused one.
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  ImGui::StyleColorsDark();
   auto& style = ImGui::GetStyle();
+  style = ImGuiStyle();  // from scratch: a second scale must not multiply the first
+  ImGui::StyleColorsDark();
   style.WindowRounding = 0;
   style.FrameRounding = 3;
   style.Colors[ImGuiCol_WindowBg] = rgba(colour::panel);
@@ -102,12 +105,17 @@ void setup_studio_style() {
   style.Colors[ImGuiCol_HeaderHovered] = ImVec4(0.0F, 0.957F, 0.69F, 0.35F);
   // White, so the keyboard's place reads apart from the green selection and the red problem mark.
   style.Colors[ImGuiCol_NavHighlight] = rgba(colour::focus);
+  style.ScaleAllSizes(scale);
 }
+
+float ui_scale() { return ImGui::GetFontSize() / studio_font_size(1); }
+
+float scaled(float length) { return length * ui_scale(); }
 
 void draw_top_bar(StudioApp& app) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, colour::bar);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 8));
-  ImGui::BeginChild("top bar", ImVec2(0, top_bar_height), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(scaled(16), scaled(8)));
+  ImGui::BeginChild("top bar", ImVec2(0, scaled(top_bar_height)), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
   draw_word_mark(app);
 
   const auto blocked = save_blocked_reason(app);
@@ -116,10 +124,10 @@ void draw_top_bar(StudioApp& app) {
   const auto [deck_kind, deck_text] = deck_status_text(app.deck.seen, carried);
   const auto spacing = ImGui::GetStyle().ItemSpacing.x;
   float width = text_button_width("Sync to deck") + text_button_width("Save") + text_button_width("redo") +
-                text_button_width("undo") + ImGui::CalcTextSize(deck_text.c_str()).x + 20 + spacing * 6;
+                text_button_width("undo") + ImGui::CalcTextSize(deck_text.c_str()).x + scaled(20) + spacing * 6;
   if (blocked) width += ImGui::CalcTextSize("!").x + spacing;
   if (offer_firmware) width += text_button_width("Update firmware") + spacing;
-  ImGui::SameLine(ImGui::GetWindowWidth() - 16 - width);
+  ImGui::SameLine(ImGui::GetWindowWidth() - scaled(16) - width);
 
   if (offer_firmware) {
     const auto hover = fmt::format("writes firmware {} to the deck - it restarts, and the card is re-synced after",
@@ -152,17 +160,17 @@ void draw_top_bar(StudioApp& app) {
 
 void draw_bottom_bar(StudioApp& app, StudioView& view) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, colour::bar);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 4));
-  ImGui::BeginChild("bottom bar", ImVec2(0, bottom_bar_height), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(scaled(16), scaled(4)));
+  ImGui::BeginChild("bottom bar", ImVec2(0, scaled(bottom_bar_height)), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
   const auto shown = shown_status(app, Clock::now());
   ImGui::TextColored(rgba(status_colour(shown.kind)), "%s %s", status_glyph(shown.kind), shown.text.c_str());
   note_item("status line");
 
   const auto version = fmt::format("Korrimand {}", program_version);
   const auto spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float width = 120 + text_button_width("device") + text_button_width("about") +
+  const float width = scaled(120) + text_button_width("device") + text_button_width("about") +
                       ImGui::CalcTextSize(version.c_str()).x + spacing * 4;
-  ImGui::SameLine(ImGui::GetWindowWidth() - 16 - width);
+  ImGui::SameLine(ImGui::GetWindowWidth() - scaled(16) - width);
   draw_device_controls(app, view);
   ImGui::SameLine();
   ImGui::TextColored(rgba(colour::quiet), "%s", version.c_str());

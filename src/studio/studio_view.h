@@ -32,6 +32,7 @@ struct StudioView {
   void* strip_texture = nullptr;
   std::optional<ScreenSpec> strip_screen{};
   bool strip_drawn = false;
+  // Both at 96 DPI, as the splitters leave them; drawn scaled.
   float inspector_width = 360;
   float profiles_height = 200;
   std::vector<CellOnScreen> cells{};
@@ -39,7 +40,7 @@ struct StudioView {
   bool focus_selected_cell = false;  ///< the keyboard moved the selection: its cell takes the focus
 };
 
-/// Heights of the window's bars.
+/// Heights of the window's bars at 96 DPI.
 inline constexpr float top_bar_height = 40;
 inline constexpr float bottom_bar_height = 30;
 
@@ -59,8 +60,14 @@ inline constexpr ImU32 focus = IM_COL32(0xff, 0xff, 0xff, 0xff);
 [[nodiscard]] const char* status_glyph(StatusKind kind);
 [[nodiscard]] ImU32 status_colour(StatusKind kind);
 
-/// Style and fonts, before the first frame: the dark theme and a fallback font for other scripts.
-void setup_studio_style();
+/// Style and fonts for the display's scale (1 at 96 DPI), before the first frame and again when the
+/// scale changes: the dark theme and a fallback font for other scripts, on an empty font atlas.
+void setup_studio_style(float scale);
+
+/// The interface's scale: the font's size over its size at 96 DPI.
+[[nodiscard]] float ui_scale();
+/// A length given at 96 DPI, at the interface's scale.
+[[nodiscard]] float scaled(float length);
 
 /// One frame of the whole window.
 [[nodiscard]] platform::GuiFrameAnswer studio_frame(StudioApp& app, StudioView& view, const platform::GuiEvents& events);

@@ -43,30 +43,32 @@ void handle_shortcuts(StudioApp& app) {
 }
 
 void draw_inspector_splitter(StudioView& view) {
-  ImGui::InvisibleButton("inspector splitter", ImVec2(splitter_width, -1));
+  ImGui::InvisibleButton("inspector splitter", ImVec2(scaled(splitter_width), -1));
   if (ImGui::IsItemActive()) {
-    view.inspector_width = std::clamp(view.inspector_width - ImGui::GetIO().MouseDelta.x, min_inspector, max_inspector);
+    view.inspector_width =
+        std::clamp(view.inspector_width - ImGui::GetIO().MouseDelta.x / ui_scale(), min_inspector, max_inspector);
   }
   if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
 }
 
 void draw_middle(StudioApp& app, StudioView& view) {
-  const float height = ImGui::GetContentRegionAvail().y - bottom_bar_height;
+  const float height = ImGui::GetContentRegionAvail().y - scaled(bottom_bar_height);
   ImGui::BeginChild("middle", ImVec2(0, height), false, ImGuiWindowFlags_NoScrollbar);
-  ImGui::BeginChild("rail", ImVec2(rail_width, 0), false);
+  ImGui::BeginChild("rail", ImVec2(scaled(rail_width), 0), false);
   draw_rail(app, view);
   ImGui::EndChild();
   ImGui::SameLine(0, 0);
-  const float stage_width = ImGui::GetContentRegionAvail().x - view.inspector_width - splitter_width;
+  const float stage_width =
+      ImGui::GetContentRegionAvail().x - scaled(view.inspector_width) - scaled(splitter_width);
   // The scrollbar always takes its room: the faces' size follows the width, and a scrollbar that
   // came and went with it would make the pages jump between two sizes.
-  ImGui::BeginChild("stage", ImVec2(std::max(stage_width, 100.0F), 0), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+  ImGui::BeginChild("stage", ImVec2(std::max(stage_width, scaled(100)), 0), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
   draw_stage(app, view);
   ImGui::EndChild();
   ImGui::SameLine(0, 0);
   draw_inspector_splitter(view);
   ImGui::SameLine(0, 0);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 16));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(scaled(16), scaled(16)));
   ImGui::BeginChild("inspector", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
   draw_inspector(app, view);
   ImGui::EndChild();
@@ -116,10 +118,12 @@ void follow_drag(StudioApp& app, const StudioView& view) {
   const auto tint = library ? colour::place : io.KeyCtrl ? colour::warning : colour::accent;
   // Above the pointer, where the hover text that opens below it leaves it readable, on a plate of
   // its own over the faces.
-  const ImVec2 at(io.MousePos.x + 14, io.MousePos.y - 22);
+  const ImVec2 at(io.MousePos.x + scaled(14), io.MousePos.y - scaled(22));
   const ImVec2 size = ImGui::CalcTextSize(word);
   auto* layer = ImGui::GetForegroundDrawList();
-  layer->AddRectFilled(ImVec2(at.x - 4, at.y - 2), ImVec2(at.x + size.x + 4, at.y + size.y + 2), colour::panel, 3);
+  const float pad = scaled(4);
+  layer->AddRectFilled(ImVec2(at.x - pad, at.y - pad / 2), ImVec2(at.x + size.x + pad, at.y + size.y + pad / 2),
+                       colour::panel, scaled(3));
   layer->AddText(at, tint, word);
   ImGui::SetTooltip("%s", library ? "drop on a tile to put this there - it replaces what is on it, and Ctrl+Z puts it back"
                                   : "drop on a tile to swap the two, on any page, Ctrl to copy instead");
@@ -229,10 +233,14 @@ StudioView make_studio_view(TextureMaker textures) {
   return view;
 }
 
+TextureMaker window_textures() {
+  return TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture, platform::create_gui_pixel_texture};
+}
+
 Status run_studio() {
   start_daemon_unless_running();
   auto app = open_studio(data_dir(), profiles_dir());
-  auto view = make_studio_view(TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
+  auto view = make_studio_view(window_textures());
   platform::GuiWindowSpec spec;
   spec.title = "Korrimand Studio";
   spec.width = 1340;

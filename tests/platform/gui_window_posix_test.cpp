@@ -137,7 +137,7 @@ TEST_F(GuiWindowPosix, DrawsATextureAndTextAndCapturesWhatItDrew) {
   void* texture = nullptr;
   int frames = 0;
   auto ran = run_gui_window(
-      spec(), [&] { texture = create_gui_texture(picture.width, picture.height, picture.rgba); },
+      spec(), [&](float) { texture = create_gui_texture(picture.width, picture.height, picture.rgba); },
       [&](const GuiEvents&) {
         test::draw_scene(texture);
         ++frames;
@@ -160,7 +160,7 @@ TEST_F(GuiWindowPosix, TexturesAreOnlyMadeWhileTheWindowRuns) {
   const auto picture = test::quadrant_picture();
   EXPECT_EQ(create_gui_texture(picture.width, picture.height, picture.rgba), nullptr);
   auto ran = run_gui_window(
-      spec(), [] {},
+      spec(), [](float) {},
       [&](const GuiEvents&) {
         void* made = create_gui_texture(picture.width, picture.height, picture.rgba);
         EXPECT_NE(made, nullptr);
@@ -182,7 +182,7 @@ TEST_F(GuiWindowPosix, TheCloseButtonAsksTheFrameWhichEndsTheLoop) {
   int frames_between_requests = 0;
   std::thread second_request;
   auto ran = run_gui_window(
-      spec(), [] {},
+      spec(), [](float) {},
       [&](const GuiEvents& events) {
         ++frames;
         if (window == XCB_WINDOW_NONE) {
@@ -216,7 +216,7 @@ TEST_F(GuiWindowPosix, TheWindowManagerReadsTheSmallestSizeAndTheIcon) {
   std::vector<std::uint32_t> hints;
   std::vector<std::uint32_t> icon;
   auto ran = run_gui_window(
-      with_icon, [] {},
+      with_icon, [](float) {},
       [&](const GuiEvents&) {
         // A loaded machine may show the window in the tree only a few frames later.
         const xcb_window_t window = peer->find(x_window_title);
@@ -372,7 +372,7 @@ TEST_F(GuiWindowPosix, FilesDroppedFromAnotherProgramReachTheFrameWithTheMouseWh
   ImVec2 mouse_at_drop{-1, -1};
   int frames_after_source = 0;
   auto ran = run_gui_window(
-      spec(), [] {},
+      spec(), [](float) {},
       [&](const GuiEvents& events) {
         // A loaded machine may show the window in the tree only a few frames later.
         if (window == XCB_WINDOW_NONE && (window = peer->find(x_window_title)) != XCB_WINDOW_NONE) {
@@ -412,7 +412,7 @@ TEST_F(GuiWindowPosix, TheClipboardIsTheDesktops) {
   std::thread other_program;
   int frames = 0;
   auto ran = run_gui_window(
-      spec(), [] {},
+      spec(), [](float) {},
       [&](const GuiEvents&) {
         if (++frames == 1) {
           ImGui::SetClipboardText(ours.c_str());
@@ -458,7 +458,7 @@ TEST_F(GuiWindowPosix, NoDisplayOrNoOpenGl3IsAnErrorThatSaysWhy) {
     test::ScopedVariable indirect("LIBGL_ALWAYS_INDIRECT", c.indirect ? std::optional<std::string>("1") : std::nullopt);
     bool frame_ran = false;
     auto ran = run_gui_window(
-        spec(), [] {},
+        spec(), [](float) {},
         [&](const GuiEvents&) {
           frame_ran = true;
           return GuiFrameAnswer{.close = true};

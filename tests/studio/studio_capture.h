@@ -13,18 +13,19 @@
 
 namespace korrimand::test {
 
-/// Runs Studio on `app` in a 1340 x 820 window until its `last_frame`, saved to `png`.
+/// Runs Studio on `app` in a 1340 x 820 window (times the display's scale) until its `last_frame`,
+/// saved to `png`.
 /// `pointer` places ImGui's mouse each frame; by default it is off the window, since the display's
 /// pointer sits mid-screen, over a tile whose hover text would cover the picture. What it sets
 /// reaches ImGui in the next frame.
 [[nodiscard]] inline Status capture_studio(studio::StudioApp& app, const std::filesystem::path& png,
                                            const std::function<void(const studio::StudioView&)>& pointer = {},
                                            int last_frame = 4) {
-  auto view = studio::make_studio_view(
-      studio::TextureMaker{platform::create_gui_texture, platform::destroy_gui_texture});
+  auto view = studio::make_studio_view(studio::window_textures());
   int frames = 0;
   auto ran = platform::run_gui_window(
-      {"Korrimand Studio", 1340, 820, 940, 640, {}}, studio::setup_studio_style, [&](const platform::GuiEvents& events) {
+      {"Korrimand Studio", 1340, 820, 940, 640, {}}, studio::setup_studio_style,
+      [&](const platform::GuiEvents& events) {
         ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
         if (pointer) pointer(view);
         auto answer = studio::studio_frame(app, view, events);

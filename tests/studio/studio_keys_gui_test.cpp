@@ -29,7 +29,7 @@ class StudioKeys : public ::testing::Test {
     view_ = make_studio_view(TextureMaker{[this](int, int, std::span<const std::uint8_t>) -> void* { return &view_; },
                                           [](void*) {}});
     driver_.emplace([this](const platform::GuiEvents& events) { return studio_frame(app_, view_, events); },
-                    ImVec2(1340, 1600), setup_studio_style);
+                    ImVec2(1340, 1600), [] { setup_studio_style(1); });
     driver_->run_frames(2);
   }
   std::filesystem::path profiles() const { return scratch_.path() / "profiles"; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "base/utf8_path.h"
 #include "picture/image.h"
 #include "platform/files.h"
+#include "profile/grid.h"
 #include "profile/starters.h"
 #include "studio/stage_edits.h"
 #include "studio/studio_start.h"
@@ -20,6 +22,7 @@
 #include "studio/studio_window.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_dir.h"
+#include "support/whole_file.h"
 #include "support/x_display_posix.h"
 
 namespace korrimand::studio {
@@ -55,6 +58,68 @@ TEST_F(StudioWindowPosix, TheStarterProfilesOnTheStage) {
   const auto png = scratch_.path() / "starters.png";
   capture(png, [](StudioApp& app) { app.status = StatusMessage{StatusKind::info, "ready", Clock::now()}; });
   EXPECT_TRUE(test::matches_studio_golden(png, "starters"));
+}
+
+// Each of the panel's pixels a sharp square of the screen's: the faces drawn at a whole
+// magnification (2 in this window) and sampled nearest, never smoothed.
+TEST_F(StudioWindowPosix, TheStageShowsThePanelsOwnPixels) {
+  const auto png = scratch_.path() / "crisp-stage.png";  // the starters golden is the crisp stage
+  std::vector<CellOnScreen> cells;
+  capture(png, [](StudioApp& app) { app.status = StatusMessage{StatusKind::info, "ready", Clock::now()}; },
+          [&](const StudioView& view) { cells = view.cells; });
+  EXPECT_TRUE(test::matches_studio_golden(png, "starters"));
+
+  auto bytes = platform::read_file(png, test::whole_file);
+  ASSERT_TRUE(bytes);
+  const auto picture = decode_image(*bytes);
+  ASSERT_TRUE(picture);
+  ASSERT_FALSE(cells.empty());
+  const auto pixel = [&](int x, int y) {
+    const auto at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->width) + static_cast<std::size_t>(x)) * 4;
+    return std::array{picture->rgba[at], picture->rgba[at + 1], picture->rgba[at + 2]};
+  };
+  const auto& face = cells.front();  // a starter tile with a label and a picture
+  std::size_t blocks = 0;
+  std::size_t uneven = 0;
+  for (int y = static_cast<int>(face.min.y) + 4; y + 1 < static_cast<int>(face.max.y) - 4; y += 2) {
+    for (int x = static_cast<int>(face.min.x) + 4; x + 1 < static_cast<int>(face.max.x) - 4; x += 2) {
+      ++blocks;
+      const auto first = pixel(x, y);
+      if (pixel(x + 1, y) != first || pixel(x, y + 1) != first || pixel(x + 1, y + 1) != first) ++uneven;
+    }
+  }
+  EXPECT_GT(blocks, 1000u);
+  EXPECT_EQ(uneven, 0u) << "of " << blocks << " blocks of 2x2 screen pixels";
+}
+
+// The desktop at 150 % as xrdb leaves it (Xft.dpi in the root window's resources): Studio opens
+// one and a half times as large, its font too, and the stage stays at whole magnifications.
+TEST_F(StudioWindowPosix, OpensLargerOnADesktopAt144Dpi) {
+  const test::ScopedVariable no_override("KORRIMAND_SCALE", std::nullopt);
+  test::FakeWindowManager resources;
+  ASSERT_TRUE(resources.connect(screen_->name()));
+  resources.set_text(resources.root, "RESOURCE_MANAGER", XCB_ATOM_STRING, "Xft.dpi:\t144\n");
+  resources.settle();
+
+  const auto png = scratch_.path() / "scaled.png";
+  float font_size = 0;
+  std::vector<CellOnScreen> cells;
+  capture(png, [](StudioApp&) {}, [&](const StudioView& view) {
+    font_size = ImGui::GetFontSize();
+    cells = view.cells;
+  });
+  auto bytes = platform::read_file(png, test::whole_file);
+  ASSERT_TRUE(bytes);
+  const auto picture = decode_image(*bytes);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 2010);
+  EXPECT_EQ(picture->height, 1230);
+  EXPECT_EQ(font_size, 19.5F);
+  ASSERT_FALSE(cells.empty());
+  for (const auto& cell : cells) {
+    const auto width = cell.max.x - cell.min.x;
+    EXPECT_EQ(width, 3 * static_cast<float>(tile_rect(4, 3, static_cast<int>(cell.slot.tile)).width));
+  }
 }
 
 TEST_F(StudioWindowPosix, ATileDragInProgress) {

@@ -22,6 +22,7 @@
 
 #include "base/utf8_path.h"
 #include "platform/gui_native_window.h"
+#include "platform/gui_scale.h"
 
 namespace korrimand::platform {
 namespace {
@@ -42,6 +43,7 @@ struct GlfwWindowState {
   double cursor_y = 0;
   double drop_x = 0;
   double drop_y = 0;
+  float scale = 1;  // the display's, as the window was last sized for it
   bool input = true;
   bool picture_lost = false;
 };
@@ -79,10 +81,33 @@ void install_glfw_callbacks(GLFWwindow* window) {
   glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { glfw_state_of(w).input = true; });
   glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { glfw_state_of(w).input = true; });
   glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { glfw_state_of(w).input = true; });
+  glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x_scale, float) {
+    // Another monitor or a new desktop scale: the window keeps its size in the display's units.
+    GlfwWindowState& state = glfw_state_of(w);
+    const float scale = chosen_scale(x_scale);
+    if (scale != state.scale) {
+      int width = 0;
+      int height = 0;
+      glfwGetWindowSize(w, &width, &height);
+      glfwSetWindowSize(w, scaled_pixels(width, scale / state.scale), scaled_pixels(height, scale / state.scale));
+      state.scale = scale;
+    }
+    state.input = true;
+  });
   glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
     glfw_state_of(w).picture_lost = true;
     glfw_state_of(w).input = true;
   });
+}
+
+// The desktop's scale on the monitor a new window opens on (Xft.dpi / 96 on X11).
+float primary_monitor_scale() {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  if (monitor == nullptr) return 1;
+  float x_scale = 1;
+  float y_scale = 1;
+  glfwGetMonitorContentScale(monitor, &x_scale, &y_scale);
+  return x_scale;
 }
 
 // A GLFW window with its context current; the state outlives the window, whose callbacks write it.
@@ -104,10 +129,15 @@ class GlfwWindow final : public NativeGuiWindow {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
-    window_ = glfwCreateWindow(spec.width, spec.height, spec.title.c_str(), nullptr, nullptr);
+    // Sized in the display's pixels, which X11 gives GLFW as they are: the scale is applied here.
+    state_.scale = chosen_scale(primary_monitor_scale());
+    const float scale = state_.scale;
+    window_ = glfwCreateWindow(scaled_pixels(spec.width, scale), scaled_pixels(spec.height, scale), spec.title.c_str(),
+                               nullptr, nullptr);
     if (window_ == nullptr) return fail("no OpenGL 3 window: {}", glfw_last_error);
-    glfwSetWindowSizeLimits(window_, spec.min_width > 0 ? spec.min_width : GLFW_DONT_CARE,
-                            spec.min_height > 0 ? spec.min_height : GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetWindowSizeLimits(window_, spec.min_width > 0 ? scaled_pixels(spec.min_width, scale) : GLFW_DONT_CARE,
+                            spec.min_height > 0 ? scaled_pixels(spec.min_height, scale) : GLFW_DONT_CARE,
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
     const auto& icon = spec.icon;
     if (icon.width > 0 && icon.height > 0 &&
         icon.rgba.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
@@ -147,6 +177,8 @@ class GlfwWindow final : public NativeGuiWindow {
     glfwGetFramebufferSize(window_, &size.width, &size.height);
     return size;
   }
+
+  float content_scale() override { return state_.scale; }
 
   void present() override { glfwSwapBuffers(window_); }
 

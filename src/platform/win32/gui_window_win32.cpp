@@ -25,12 +25,17 @@
 
 #include "base/utf8_path.h"
 #include "platform/gui_native_window.h"
+#include "platform/gui_scale.h"
 #include "platform/system.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 // Declared by the backend's header only under "#if 0", so that it needs no <windows.h>.
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w, LPARAM l);
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0  // Windows 8.1 on; older headers stop before it
+#endif
 
 namespace korrimand::platform {
 namespace {
@@ -48,8 +53,9 @@ using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 struct Win32WindowState {
   GuiEvents events;
   POINT drop_point{};
-  int min_width = 0;  // the whole window's, frame included
+  int min_width = 0;  // the drawing area's at scale 1
   int min_height = 0;
+  float scale = 1;  // the monitor's, as the window was last sized for it
   bool input = true;
   bool picture_lost = false;
 };
@@ -77,6 +83,25 @@ void take_dropped_files(Win32WindowState& state, HDROP drop) {
   DragFinish(drop);
 }
 
+// The whole window's size for a drawing area of `width` x `height`.
+SIZE outer_size(int width, int height) {
+  RECT rect{0, 0, width, height};
+  AdjustWindowRectEx(&rect, studio_window_style, FALSE, 0);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// A move to a monitor of another DPI: the window takes the size Windows suggests for it there, unless
+// KORRIMAND_SCALE holds the scale where it is.
+void follow_new_dpi(HWND window, Win32WindowState& state, WPARAM w, LPARAM l) {
+  const float scale = chosen_scale(scale_of_dpi(LOWORD(w)));
+  if (scale == state.scale) return;
+  state.scale = scale;
+  state.input = true;
+  const auto* suggested = reinterpret_cast<const RECT*>(l);
+  SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+               suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CALLBACK studio_window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
@@ -91,8 +116,16 @@ LRESULT CALLBACK studio_window_procedure(HWND window, UINT message, WPARAM w, LP
       // Also the first message of all, before WM_NCCREATE hands the state over.
       if (state != nullptr) {
         auto* limits = reinterpret_cast<MINMAXINFO*>(l);
-        limits->ptMinTrackSize.x = state->min_width;
-        limits->ptMinTrackSize.y = state->min_height;
+        const SIZE smallest = outer_size(scaled_pixels(state->min_width, state->scale),
+                                         scaled_pixels(state->min_height, state->scale));
+        limits->ptMinTrackSize.x = state->min_width > 0 ? smallest.cx : 0;
+        limits->ptMinTrackSize.y = state->min_height > 0 ? smallest.cy : 0;
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED:
+      if (state != nullptr) {
+        follow_new_dpi(window, *state, w, l);
         return 0;
       }
       break;
@@ -115,13 +148,6 @@ LRESULT CALLBACK studio_window_procedure(HWND window, UINT message, WPARAM w, LP
       break;
   }
   return DefWindowProcW(window, message, w, l);
-}
-
-// The whole window's size for a drawing area of `width` x `height`.
-SIZE outer_size(int width, int height) {
-  RECT rect{0, 0, width, height};
-  AdjustWindowRectEx(&rect, studio_window_style, FALSE, 0);
-  return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
 HICON program_icon(int size_metric_x, int size_metric_y) {
@@ -155,6 +181,24 @@ int opengl_major_version() {
   int major = 0;
   int minor = 0;
   return text != nullptr && std::sscanf(text, "%d.%d", &major, &minor) == 2 ? major : 0;
+}
+
+// Windows scales nothing for the window: Studio draws at each monitor's own DPI and hears of a move
+// to another (WM_DPICHANGED). Per-monitor awareness v2 where the system has it (Windows 10 1703 on),
+// else the best ImGui's backend finds.
+void follow_monitor_dpi() {
+  using SetAwarenessContext = BOOL(WINAPI*)(HANDLE);
+  const auto per_monitor_v2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+  const auto set_context = reinterpret_cast<SetAwarenessContext>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  // Refused also when the awareness is set already (a second window in the process): nothing to do then.
+  if (set_context != nullptr && (set_context(per_monitor_v2) != FALSE || GetLastError() == ERROR_ACCESS_DENIED)) return;
+  ImGui_ImplWin32_EnableDpiAwareness();
+}
+
+// The scale of the primary monitor, where a window opened at CW_USEDEFAULT appears.
+float primary_monitor_scale() {
+  return ImGui_ImplWin32_GetDpiScaleForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
 }
 
 // The window and its OpenGL context, torn down in reverse on every way out.
@@ -237,10 +281,11 @@ class Win32Window final : public NativeGuiWindow {
  public:
   Status open(const GuiWindowSpec& spec) {
     if (auto registered = register_studio_class(); !registered) return registered;
-    const SIZE initial = outer_size(spec.width, spec.height);
-    const SIZE smallest = outer_size(spec.min_width, spec.min_height);
-    state_.min_width = spec.min_width > 0 ? smallest.cx : 0;
-    state_.min_height = spec.min_height > 0 ? smallest.cy : 0;
+    follow_monitor_dpi();
+    state_.scale = chosen_scale(primary_monitor_scale());
+    const SIZE initial = outer_size(scaled_pixels(spec.width, state_.scale), scaled_pixels(spec.height, state_.scale));
+    state_.min_width = std::max(spec.min_width, 0);
+    state_.min_height = std::max(spec.min_height, 0);
     session_.window =
         CreateWindowExW(0, studio_window_class, to_wide(spec.title).c_str(), studio_window_style, CW_USEDEFAULT,
                         CW_USEDEFAULT, initial.cx, initial.cy, nullptr, nullptr, GetModuleHandleW(nullptr), &state_);
@@ -281,6 +326,8 @@ class Win32Window final : public NativeGuiWindow {
     GetClientRect(session_.window, &client);
     return {client.right - client.left, client.bottom - client.top};
   }
+
+  float content_scale() override { return state_.scale; }
 
   void present() override { SwapBuffers(session_.device); }
 

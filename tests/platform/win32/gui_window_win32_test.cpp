@@ -76,7 +76,7 @@ TEST_F(GuiWindowWin32, OpensAtItsSizeAndCapturesTheTextureAndTextItDrew) {
   RECT client{};
   MINMAXINFO limits{};
   auto ran = run_gui_window(
-      win32_spec(), [&] { texture = create_gui_texture(picture.width, picture.height, picture.rgba); },
+      win32_spec(), [&](float) { texture = create_gui_texture(picture.width, picture.height, picture.rgba); },
       [&](const GuiEvents&) {
         test::draw_scene(texture);
         const HWND window = studio_window();
@@ -112,7 +112,7 @@ TEST_F(GuiWindowWin32, WmCloseAsksTheFrameWhichEndsTheLoop) {
   int frames_between_requests = 0;
   std::thread second_request;
   auto ran = run_gui_window(
-      win32_spec(), [] {},
+      win32_spec(), [](float) {},
       [&](const GuiEvents& events) {
         if (window == nullptr) {
           window = studio_window();
@@ -169,7 +169,7 @@ TEST_F(GuiWindowWin32, TakesDroppedFilesWithTheMouseWhereTheyFellAndSharesTheCli
   std::optional<std::string> read_by_others;
   std::string read_by_frame;
   auto ran = run_gui_window(
-      win32_spec(), [] {},
+      win32_spec(), [](float) {},
       [&](const GuiEvents& events) {
         if (++frames == 1) {
           ImGui::SetClipboardText("copied in Studio 日本");
