@@ -25,7 +25,7 @@ korrimand_built_paths(korrimand_tests
   source_dir "${korrimand_windows_source_dir}/src")
 add_dependencies(korrimand_tests korrimand korrimand-write-arguments korrimand-virtual-deck)
 if(KORRIMAND_UNITY)
-  set_target_properties(korrimand_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
+  korrimand_unity(korrimand_tests 10)
 endif()
 
 # One Wine start costs far more than most tests, so the binary runs whole, in two shards for the
