@@ -90,6 +90,7 @@ void setup_studio_style() {
     const auto path = font.u8string();
     io.Fonts->AddFontFromFileTTF(reinterpret_cast<const char*>(path.c_str()), font_size, &merge, studio_glyph_ranges());
   }
+  merge_carried_control_glyphs(*io.Fonts, font_size);
   ImGui::StyleColorsDark();
   auto& style = ImGui::GetStyle();
   style.WindowRounding = 0;
