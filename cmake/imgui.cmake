@@ -38,6 +38,11 @@ if(KORRIMAND_PLATFORM STREQUAL "win32")
 else()
   target_link_libraries(korrimand_imgui PUBLIC PkgConfig::GUI ${CMAKE_DL_LIBS})
 endif()
+if(KORRIMAND_SANITIZE)
+  # As Debian's library was: ImGui's own undefined behaviour is not ours to fix, and those checks
+  # abort. The address checks stay, for the buffers our code hands it.
+  target_compile_options(korrimand_imgui PRIVATE -fno-sanitize=undefined)
+endif()
 set_target_properties(korrimand_imgui PROPERTIES UNITY_BUILD OFF)
 add_library(PkgConfig::IMGUI INTERFACE IMPORTED GLOBAL)
 set_target_properties(PkgConfig::IMGUI PROPERTIES INTERFACE_LINK_LIBRARIES korrimand_imgui)
