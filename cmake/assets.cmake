@@ -66,6 +66,16 @@ korrimand_embed(${korrimand_assets_library} ${korrimand_asset_dir}/vever_bg.png 
 # its icon resource 1 (cmake/windows_resources.cmake).
 korrimand_embed(${korrimand_assets_library} ${korrimand_asset_dir}/windows/tray-connected.ico program_icon_ico)
 
+# The font Studio carries for the glyphs of its own controls (src/studio/ui_font.h): DejaVu Sans
+# from Debian's fonts-dejavu-core, under the licence in assets/fonts/dejavu-licence.txt.
+set(KORRIMAND_CONTROL_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH
+  "DejaVu Sans, which Studio carries for its controls' glyphs")
+if(NOT EXISTS ${KORRIMAND_CONTROL_FONT})
+  message(FATAL_ERROR "${KORRIMAND_CONTROL_FONT} is missing: run scripts/bootstrap (fonts-dejavu-core)")
+endif()
+korrimand_library_of(korrimand_studio_assets_library studio)
+korrimand_embed(${korrimand_studio_assets_library} ${KORRIMAND_CONTROL_FONT} control_font_ttf)
+
 # The generator of the sample backdrop. The picture itself is committed; rebuild it with
 #   build/korrimand-make-backdrop assets/vever_bg.png
 # A host tool: the Linux build makes it.

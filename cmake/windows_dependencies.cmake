@@ -32,34 +32,3 @@ add_library(korrimand_stb STATIC ${PROJECT_BINARY_DIR}/generated/stb_implementat
 target_include_directories(korrimand_stb PUBLIC ${korrimand_host_headers} ${korrimand_host_headers}/stb)
 add_library(PkgConfig::STB INTERFACE IMPORTED GLOBAL)
 set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_LINK_LIBRARIES korrimand_stb)
-
-# Dear ImGui 1.86 with its Win32 and OpenGL 3 backends, compiled here from Debian's source package
-# (no Debian package builds it for MinGW). scripts/bootstrap fetches that source into a cache folder
-# outside the repository; its code is never part of the project.
-if(DEFINED ENV{XDG_CACHE_HOME} AND IS_ABSOLUTE "$ENV{XDG_CACHE_HOME}")
-  set(korrimand_cache_home $ENV{XDG_CACHE_HOME})
-else()
-  set(korrimand_cache_home $ENV{HOME}/.cache)
-endif()
-set(KORRIMAND_IMGUI_SOURCE ${korrimand_cache_home}/korrimand/imgui-1.86 CACHE PATH
-  "Dear ImGui 1.86's source (Debian's imgui source package), which scripts/bootstrap fetches")
-if(NOT EXISTS ${KORRIMAND_IMGUI_SOURCE}/imgui.h)
-  message(FATAL_ERROR "no Dear ImGui source in ${KORRIMAND_IMGUI_SOURCE}: run scripts/bootstrap")
-endif()
-file(STRINGS ${KORRIMAND_IMGUI_SOURCE}/imgui.h korrimand_imgui_version REGEX "^#define IMGUI_VERSION +\"")
-if(NOT korrimand_imgui_version MATCHES "\"1\\.86\"")
-  message(FATAL_ERROR "${KORRIMAND_IMGUI_SOURCE} holds ${korrimand_imgui_version}, not Dear ImGui 1.86: remove it and run scripts/bootstrap")
-endif()
-add_library(korrimand_imgui STATIC
-  ${KORRIMAND_IMGUI_SOURCE}/imgui.cpp ${KORRIMAND_IMGUI_SOURCE}/imgui_draw.cpp
-  ${KORRIMAND_IMGUI_SOURCE}/imgui_tables.cpp ${KORRIMAND_IMGUI_SOURCE}/imgui_widgets.cpp
-  ${KORRIMAND_IMGUI_SOURCE}/misc/cpp/imgui_stdlib.cpp
-  ${KORRIMAND_IMGUI_SOURCE}/backends/imgui_impl_win32.cpp ${KORRIMAND_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp)
-# The same include forms as Debian's headers on Linux: <imgui.h>, <imgui_stdlib.h>, <backends/...>.
-target_include_directories(korrimand_imgui SYSTEM PUBLIC ${KORRIMAND_IMGUI_SOURCE} ${KORRIMAND_IMGUI_SOURCE}/misc/cpp)
-# The input method's candidate window follows the text cursor (ImGui leaves this off for MinGW).
-target_compile_definitions(korrimand_imgui PRIVATE IMGUI_ENABLE_WIN32_DEFAULT_IME_FUNCTIONS)
-target_link_libraries(korrimand_imgui PUBLIC imm32 dwmapi user32 gdi32)
-set_target_properties(korrimand_imgui PROPERTIES UNITY_BUILD OFF)
-add_library(PkgConfig::IMGUI INTERFACE IMPORTED GLOBAL)
-set_target_properties(PkgConfig::IMGUI PROPERTIES INTERFACE_LINK_LIBRARIES korrimand_imgui)

@@ -1,7 +1,7 @@
 #pragma once
 // A caption drawn with the system's own fonts, for turning a label the panel's ASCII font cannot
 // show into a picture. Windows: GDI on a 32-bit memory bitmap with the default face, anti-aliased.
-// Linux: fontconfig's default sans face for the caption's characters, drawn by FreeType.
+// Linux: each character in the first of fontconfig's sans faces that has it, drawn by FreeType.
 
 #include <cstdint>
 #include <span>

@@ -88,6 +88,7 @@ void setup_studio_style(float scale) {
     const auto path = font.u8string();
     io.Fonts->AddFontFromFileTTF(reinterpret_cast<const char*>(path.c_str()), size, &merge, studio_glyph_ranges());
   }
+  merge_carried_control_glyphs(*io.Fonts, size);
   // Keyboard navigation: arrows move the focus between controls, Space presses the focused one.
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   auto& style = ImGui::GetStyle();

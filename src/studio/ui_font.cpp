@@ -39,15 +39,33 @@ const ImWchar* studio_glyph_ranges() {
   static const ImVector<ImWchar> ranges = [] {
     ImFontGlyphRangesBuilder builder;
     builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesJapanese());
-    // The status glyphs, the delete button's minus, arrows, the ellipsis and the menu pointer; the
-    // update dialog's bullet and check dot and the link arrow of "About".
-    builder.AddText("\xe2\x96\xab\xe2\x96\xaa\xc3\x97\xe2\x88\x92\xe2\x80\x94\xe2\x80\xa6\xe2\x86\x90\xe2\x86\x92\xe2\x96\xb8");
-    builder.AddText("\xe2\x80\xa2\xe2\x97\x8f\xe2\x86\x97");
+    builder.AddText(control_glyphs.data(), control_glyphs.data() + control_glyphs.size());
     ImVector<ImWchar> built;
     builder.BuildRanges(&built);
     return built;
   }();
   return ranges.Data;
+}
+
+const ImWchar* control_glyph_ranges() {
+  static const ImVector<ImWchar> ranges = [] {
+    ImFontGlyphRangesBuilder builder;
+    builder.AddText(control_glyphs.data(), control_glyphs.data() + control_glyphs.size());
+    ImVector<ImWchar> built;
+    builder.BuildRanges(&built);
+    return built;
+  }();
+  return ranges.Data;
+}
+
+void merge_carried_control_glyphs(ImFontAtlas& atlas, float size) {
+  const std::string_view font = assets::control_font_ttf();
+  ImFontConfig carried;
+  carried.MergeMode = true;
+  carried.FontDataOwnedByAtlas = false;  // the program's own bytes, never freed
+  // ImGui takes the bytes as writable but only reads them.
+  atlas.AddFontFromMemoryTTF(const_cast<char*>(font.data()), static_cast<int>(font.size()), size, &carried,
+                             control_glyph_ranges());
 }
 
 }  // namespace korrimand::studio

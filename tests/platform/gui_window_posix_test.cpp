@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <xcb/xcb.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -436,6 +437,33 @@ TEST_F(GuiWindowPosix, TheClipboardIsTheDesktops) {
   ASSERT_TRUE(ran) << ran.error().render();
   EXPECT_EQ(read_by_other, ours);
   EXPECT_EQ(read_by_frame, theirs);
+}
+
+// Typed through XTest on keys whose layout carries the characters, into a field with ImGui's
+// keyboard focus in a window with the display's: every character arrives whole, those past U+FFFF
+// too.
+TEST_F(GuiWindowPosix, EveryTypedCharacterReachesTheFocusedFieldWhole) {
+  const std::string typed = "Zur\u00fcck a\u00fcb \u65e5\U0001F600!";
+  std::array<char, 256> field{};
+  int frames = 0;
+  auto ran = run_gui_window(
+      spec(), [] {},
+      [&](const GuiEvents&) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("typing");
+        if (frames == 0) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##field", field.data(), field.size());
+        ImGui::End();
+        if (++frames == 3) {
+          const xcb_window_t window = peer->find(x_window_title);
+          xcb_set_input_focus(peer->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+          std::free(xcb_get_input_focus_reply(peer->connection(), xcb_get_input_focus(peer->connection()), nullptr));
+          test::type_on_keys_of_their_own(peer->connection(), U"Zur\u00fcck a\u00fcb \u65e5\U0001F600!");
+        }
+        return GuiFrameAnswer{.redraw_after = 20ms, .close = field.data() == typed || frames > 200};
+      });
+  ASSERT_TRUE(ran) << ran.error().render();
+  EXPECT_EQ(std::string(field.data()), typed);
 }
 
 TEST_F(GuiWindowPosix, NoDisplayOrNoOpenGl3IsAnErrorThatSaysWhy) {

@@ -521,6 +521,23 @@ TEST_F(InspectorGui, MakeIconBakesALabelIntoAPicture) {
   EXPECT_EQ(status(), "undid: made an icon from a label");
 }
 
+// What the user typed is what the profile keeps, characters past U+FFFF too: typed, then edited
+// again where it stands (the field reads it back in), saved and read by a new Studio byte for
+// byte. The panel's font lacks them, so the label warns and offers make icon.
+TEST_F(InspectorGui, ALabelKeepsEveryCharacterTypedThroughSaveAndLoad) {
+  const std::string typed = "Go \U0001F600 \u65e5\u672c";
+  type_into("Label", typed);
+  type_after("Label", " \U0001F44D");
+  const std::string expected = typed + " \U0001F44D";
+  EXPECT_EQ(tile().label, expected);
+  EXPECT_TRUE(gui().item("Label ascii warning"));
+  EXPECT_TRUE(gui().item("make icon"));
+  EXPECT_EQ(saved_tile()["label"], expected);
+  const auto reopened = open_studio(scratch_.path(), profiles());
+  ASSERT_FALSE(reopened.profiles.empty());
+  EXPECT_EQ(reopened.profiles[0].pages[0][0].label, expected);
+}
+
 TEST_F(InspectorGui, MakeIconRefusesALabelOfWhitespace) {
   tile().label = "\t ";
   gui().run_frames(2);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
 
 namespace korrimand::test {
@@ -152,6 +153,42 @@ void FakeWindowManager::move_pointer(xcb_window_t window, int x, int y) const {
 void FakeWindowManager::left_button(bool down) const {
   xcb_test_fake_input(connection, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   settle();
+}
+
+void type_on_keys_of_their_own(xcb_connection_t* connection, std::u32string_view text) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const xcb_keycode_t first = setup->min_keycode;
+  const int count = setup->max_keycode - first + 1;
+  auto* mapping = xcb_get_keyboard_mapping_reply(
+      connection, xcb_get_keyboard_mapping(connection, first, static_cast<std::uint8_t>(count)), nullptr);
+  if (mapping == nullptr) return;
+  const int per_key = mapping->keysyms_per_keycode;
+  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+  std::vector<xcb_keycode_t> spare;
+  for (int key = 0; key < count; ++key) {
+    bool empty = true;
+    for (int column = 0; column < per_key; ++column) empty = empty && symbols[key * per_key + column] == 0;
+    if (empty) spare.push_back(static_cast<xcb_keycode_t>(first + key));
+  }
+  std::map<char32_t, xcb_keycode_t> keys;
+  for (const char32_t character : text) {
+    if (keys.contains(character) || keys.size() == spare.size()) continue;
+    const xcb_keycode_t key = spare[keys.size()];
+    keys[character] = key;
+    // Latin-1 keysyms are the characters' own numbers; the others are 0x01000000 plus the number.
+    const xcb_keysym_t keysym = character < 0x100 ? character : 0x01000000 | character;
+    const std::vector<xcb_keysym_t> row(static_cast<std::size_t>(per_key), keysym);
+    xcb_change_keyboard_mapping(connection, 1, key, static_cast<std::uint8_t>(per_key), row.data());
+  }
+  std::free(mapping);
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  for (const char32_t character : text) {
+    const auto key = keys.find(character);
+    if (key == keys.end()) continue;
+    xcb_test_fake_input(connection, XCB_KEY_PRESS, key->second, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection, XCB_KEY_RELEASE, key->second, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  }
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 std::unique_ptr<BackgroundProcess> run_program_named(const std::filesystem::path& folder, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/process.h"
@@ -76,6 +77,11 @@ struct ManagedDisplay {
   /// A mapped window of the test's own process (korrimand_tests, which no profile follows).
   [[nodiscard]] xcb_window_t own_window(const std::string& title) const;
 };
+
+/// Types `text` through XTEST on `connection`'s display into the window with the keyboard focus,
+/// each character on a spare key (one with no symbols) that carries it from then on, as a keyboard
+/// whose layout has those characters types them: no remapping races the window reading the keys.
+void type_on_keys_of_their_own(xcb_connection_t* connection, std::u32string_view text);
 
 /// A harmless program that runs until stopped and whose image file is called `name` (a copy of
 /// sleep in `folder`): /proc/PID/exe names it, as it names a real program in front.

@@ -10,14 +10,17 @@
 
 #include <shlobj.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "actions/typing.h"
 #include "base/utf8_path.h"
 #include "platform/win32/wide_text.h"
 #include "support/environment.h"
@@ -195,6 +198,53 @@ TEST_F(GuiWindowWin32, TakesDroppedFilesWithTheMouseWhereTheyFellAndSharesTheCli
   EXPECT_EQ(mouse_at_drop.y, 90);
   EXPECT_EQ(read_by_others, "copied in Studio 日本");
   EXPECT_EQ(read_by_frame, "copied elsewhere デッキ");
+}
+
+// A field with the keyboard focus, drawn each frame; `typing` runs once it has the focus, and the
+// loop ends when the field holds `expected` or after a few seconds' frames.
+std::string typed_into_field(const std::function<void()>& typing, const std::string& expected) {
+  std::array<char, 256> field{};
+  int frames = 0;
+  auto ran = run_gui_window(
+      win32_spec(), [] {},
+      [&](const GuiEvents&) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("typing");
+        if (frames == 0) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##field", field.data(), field.size());
+        ImGui::End();
+        if (++frames == 3) typing();
+        return GuiFrameAnswer{.redraw_after = 20ms, .close = field.data() == expected || frames > 200};
+      });
+  EXPECT_TRUE(ran) << ran.error().render();
+  return field.data();
+}
+
+// What a keyboard, an input method or Notepad's neighbours hand a window: one WM_CHAR per UTF-16
+// unit, a character past U+FFFF as its two surrogates in a row.
+TEST_F(GuiWindowWin32, EveryTypedCharacterReachesTheFocusedFieldWhole) {
+  const std::wstring typed = L"Zur\u00fcck a\u00fcb \u65e5\U0001F600!";
+  const std::string expected = to_utf8(typed);
+  const auto posted = typed_into_field(
+      [&] {
+        for (const wchar_t unit : typed) PostMessageW(studio_window(), WM_CHAR, unit, 1);
+      },
+      expected);
+  EXPECT_EQ(posted, expected) << "posted as WM_CHAR";
+  // SendInput's KEYEVENTF_UNICODE, as a soft keyboard types; only where Wine gives the window the focus.
+  bool focused = false;
+  const auto sent = typed_into_field(
+      [&] {
+        SetForegroundWindow(studio_window());
+        focused = GetForegroundWindow() == studio_window();
+        if (focused) {
+          EXPECT_TRUE(actions::type_text(expected));
+        }
+      },
+      expected);
+  if (focused) {
+    EXPECT_EQ(sent, expected) << "typed through SendInput";
+  }
 }
 
 TEST(GuiFallbackFontsWin32, OneJapaneseFontOfTheWindowsFolderThenTheSymbols) {
