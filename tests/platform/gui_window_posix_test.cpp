@@ -447,7 +447,7 @@ TEST_F(GuiWindowPosix, EveryTypedCharacterReachesTheFocusedFieldWhole) {
   std::array<char, 256> field{};
   int frames = 0;
   auto ran = run_gui_window(
-      spec(), [] {},
+      spec(), [](float) {},
       [&](const GuiEvents&) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::Begin("typing");

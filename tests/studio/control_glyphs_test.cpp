@@ -27,7 +27,7 @@ TEST(ControlGlyphs, AreInTheAtlasWithoutAnySystemFont) {
   const test::ScopedVariable no_fontconfig_fonts("FONTCONFIG_FILE", utf8_of(config));
   const test::ScopedVariable no_windows_fonts("WINDIR", utf8_of(scratch.path() / "Windows"));
   test::GuiDriver driver([](const platform::GuiEvents&) { return platform::GuiFrameAnswer{}; }, {400, 300},
-                         setup_studio_style);
+                         [] { setup_studio_style(1); });
   const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
   for (std::size_t at = 0; at < control_glyphs.size();) {
     const auto character = decode_utf8(control_glyphs, at);

@@ -206,7 +206,7 @@ std::string typed_into_field(const std::function<void()>& typing, const std::str
   std::array<char, 256> field{};
   int frames = 0;
   auto ran = run_gui_window(
-      win32_spec(), [] {},
+      win32_spec(), [](float) {},
       [&](const GuiEvents&) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::Begin("typing");
