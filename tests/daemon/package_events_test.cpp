@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "home/data_dir.h"
+#include "home/one_value_settings.h"
 #include "link/fake_serial_port.h"
 #include "platform/files.h"
 #include "support/whole_file.h"
@@ -77,6 +78,7 @@ class PackageRules : public testing::Test {
   std::size_t log_start = 0;
 
   void SetUp() override {
+    ASSERT_TRUE(set_notifications(true, 2));  // a process-wide setting another test may have left off
     state.link = link::make_link(std::make_unique<test::FakeSerialPort>());
     state.packages.capabilities = {notice_capability("com.a", "hello", "", "from a"),
                                    notice_capability("com.b", "hello", "Bee", "from b")};

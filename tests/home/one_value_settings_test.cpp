@@ -70,7 +70,13 @@ class SettingsFilesTest : public ::testing::Test {
     appdata_ = test::environment("APPDATA");
     test::set_environment("APPDATA", dir_.path().string());
   }
-  void TearDown() override { test::set_environment("APPDATA", appdata_); }
+  void TearDown() override {
+    // The settings are the process's: the tests after these, in the same process, find the defaults.
+    const ScratchDir empty;
+    load_one_value_settings(empty.path());
+    reload_notifications(empty.path());
+    test::set_environment("APPDATA", appdata_);
+  }
   std::filesystem::path file(const char* name) const { return dir_.path() / "Korrimand" / name; }
 
   ScratchDir dir_;
