@@ -20,6 +20,7 @@
 #include "support/scratch_dir.h"
 #include "packages/package_fixtures.h"
 #include "support/whole_file.h"
+#include "studio/stand_in_textures.h"
 
 namespace korrimand::studio {
 namespace {
@@ -37,11 +38,6 @@ Profile menu_profile(std::string name, std::size_t pages, std::size_t used) {
   return profile;
 }
 
-TextureMaker menu_textures() {
-  return TextureMaker{[](int, int, std::span<const std::uint8_t>) -> void* { return reinterpret_cast<void*>(1); },
-                      [](void*) {}};
-}
-
 class DeviceMenuGui : public ::testing::Test {
  protected:
   void open(std::vector<Profile> profiles) {
@@ -55,7 +51,7 @@ class DeviceMenuGui : public ::testing::Test {
       if (!chosen_) return fail("no file chooser answered");
       return *chosen_;
     };
-    view_ = make_studio_view(menu_textures());
+    view_ = make_studio_view(test::stand_in_textures());
     driver_.emplace([this](const platform::GuiEvents& events) { return studio_frame(app_, view_, events); });
     driver_->run_frames(2);
   }

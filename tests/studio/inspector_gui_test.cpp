@@ -24,6 +24,7 @@
 #include "studio/studio_window.h"
 #include "support/scratch_dir.h"
 #include "support/whole_file.h"
+#include "studio/stand_in_textures.h"
 
 namespace korrimand::studio {
 namespace {
@@ -31,17 +32,12 @@ namespace {
 using test::GuiDriver;
 using test::ScratchDir;
 
-TextureMaker inspector_textures() {
-  return TextureMaker{[](int, int, std::span<const std::uint8_t>) -> void* { return reinterpret_cast<void*>(1); },
-                      [](void*) {}};
-}
-
 class InspectorGui : public ::testing::Test {
  public:
   void SetUp() override {
     ASSERT_TRUE(save_profiles(profiles(), {edits_test::profile_labelled_by_place("default", 2), edits_test::profile_labelled_by_place("code", 1)}));
     app_ = open_studio(scratch_.path(), profiles());
-    view_ = make_studio_view(inspector_textures());
+    view_ = make_studio_view(test::stand_in_textures());
     // Tall enough that the longest editor stays on screen without scrolling.
     driver_.emplace([this](const platform::GuiEvents& events) { return studio_frame(app_, view_, events); },
                     ImVec2(1340, 4000));

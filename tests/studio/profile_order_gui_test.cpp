@@ -18,16 +18,12 @@
 #include "studio/studio_window.h"
 #include "support/scratch_dir.h"
 #include "vdeck/config_reader.h"
+#include "studio/stand_in_textures.h"
 
 namespace korrimand::studio::links_gui_test {
 namespace {
 
 using test::GuiDriver;
-
-TextureMaker link_test_textures() {
-  return TextureMaker{[](int, int, std::span<const std::uint8_t>) -> void* { return reinterpret_cast<void*>(1); },
-                      [](void*) {}};
-}
 
 // "default", "code", "outlook" and "zed", one page each; nothing links anywhere yet.
 class ProfileLinks : public ::testing::Test {
@@ -39,7 +35,7 @@ class ProfileLinks : public ::testing::Test {
     }
     ASSERT_TRUE(save_profiles(profiles_folder(), profiles));
     app_ = open_studio(scratch_.path(), profiles_folder());
-    view_ = make_studio_view(link_test_textures());
+    view_ = make_studio_view(test::stand_in_textures());
     // Tall enough that the tile's editors and the rail's rows are on screen without scrolling.
     driver_.emplace([this](const platform::GuiEvents& events) { return studio_frame(app_, view_, events); },
                     ImVec2(1340, 4000));

@@ -15,14 +15,10 @@
 #include "studio/studio_fixture.h"
 #include "studio/studio_window.h"
 #include "support/scratch_dir.h"
+#include "studio/stand_in_textures.h"
 
 namespace korrimand::studio {
 namespace {
-
-TextureMaker stand_in_textures() {
-  return TextureMaker{[](int, int, std::span<const std::uint8_t>) -> void* { return reinterpret_cast<void*>(1); },
-                      [](void*) {}};
-}
 
 struct StageSizeCase {
   float window_width;
@@ -38,7 +34,7 @@ TEST_P(StageMagnification, TilesAreWholeMultiplesOfThePanelsPixels) {
   const auto profiles = scratch.path() / "profiles";
   ASSERT_TRUE(save_profiles(profiles, {edits_test::profile_labelled_by_place("default", 1)}));
   auto app = open_studio(scratch.path(), profiles);
-  auto view = make_studio_view(stand_in_textures());
+  auto view = make_studio_view(test::stand_in_textures());
   test::GuiDriver driver([&](const platform::GuiEvents& events) { return studio_frame(app, view, events); },
                          ImVec2(the_case.window_width, 1200));
   driver.run_frames(3);
@@ -79,7 +75,7 @@ struct ScaledStudio {
     const auto profiles = scratch.path() / "profiles";
     EXPECT_TRUE(save_profiles(profiles, {edits_test::profile_labelled_by_place("default", 1)}));
     app = open_studio(scratch.path(), profiles);
-    view = make_studio_view(stand_in_textures());
+    view = make_studio_view(test::stand_in_textures());
     const ImVec2 window(static_cast<float>(platform::scaled_pixels(1340, at)), static_cast<float>(platform::scaled_pixels(820, at)));
     driver.emplace([this](const platform::GuiEvents& events) { return studio_frame(app, view, events); }, window,
                    [at] { setup_studio_style(at); });
